@@ -1,0 +1,79 @@
+#pragma once
+// Text primitives shared by the protocol client and the windows. Every text
+// is Windows-1250 in a std::string; positions are 1-based where the callers
+// count that way. None of these throws on bad input.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Replaces every occurrence of find (left to right, case-sensitive); the
+/// inserted replacement is never rescanned; an empty find changes nothing.
+std::string ReplaceAll(std::string_view find, std::string_view replacement, std::string_view text);
+
+/// Every character equal to from becomes to.
+std::string ReplaceChar(std::string_view text, char from, char to);
+
+/// Tags (from "<" to ">") and text runs, with the four entities &quot; &lt;
+/// &gt; &amp; decoded in text and any other "&" dropped. Unterminated tags at
+/// the end are dropped.
+std::vector<std::string> HTMLTokens(std::string_view text);
+
+/// HTMLTokens with other one-character delimiters in place of "<" and ">".
+std::vector<std::string> DelimitedTokens(std::string_view text, char open, char close);
+
+/// Text outside tags; the scan starts inside a tag, so text in front of the
+/// first ">" is lost. Then &lt; &gt; &quot; &lt; &nbsp; are decoded.
+std::string StripTags(std::string_view text);
+
+/// "#RRGGBB" (any "#" removed, last six hex digits count) to a Windows colour
+/// value (red in the low byte); 0 when the text is not hexadecimal.
+uint32_t ColorFromHex(std::string_view text);
+
+/// Windows colour value to "#rrggbb" in lower case. System colours (high byte
+/// 0x80) are resolved through the fixed table of the classic scheme.
+std::string ColorToHex(uint32_t color);
+
+/// Unsigned hexadecimal of up to 64 bits; 0 for any non-hex character or empty.
+uint64_t HexToInt(std::string_view text);
+
+/// Pairs of hex digits to bytes; a trailing odd digit is ignored.
+std::string HexToText(std::string_view text);
+
+/// Two upper-case hex digits per byte.
+std::string TextToHex(std::string_view text);
+
+/// Bytes 32..126 kept, others "_", each followed by "_".
+std::string PrintableDump(std::string_view text);
+
+/// Letters, digits, "-", "." and "_" kept; space as "+" or "%20"; any other
+/// byte as "%XX".
+std::string URLEncode(std::string_view text, bool spaceAsPlus);
+
+/// First dotted quad matching \b\d{1,3}(\.\d{1,3}){3}\b, or empty.
+std::string FindIPv4(std::string_view text);
+
+/// True when "http://", "www." or "ftp://" (any case) followed by a non-space
+/// stands at the 1-based position.
+bool IsURLAt(std::string_view text, size_t position);
+
+/// ASCII-only case mapping: only A-Z / a-z change.
+std::string UpperCaseAscii(std::string_view text);
+std::string LowerCaseAscii(std::string_view text);
+
+/// Equal ignoring the case of A-Z only.
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+/// Windows-1250 case folding for every letter of the code page (Polish ones
+/// included), used for look-ups in string lists.
+std::string UpperCaseAnsi(std::string_view text);
+
+/// Membership in a string list ignoring case for all letters of the code page.
+bool ListContainsText(const std::vector<std::string>& list, std::string_view item);
+
+/// Index in a string list ignoring case for all letters; -1 when absent.
+int ListIndexOfText(const std::vector<std::string>& list, std::string_view item);
+
+/// Appends one record to a conversation log, creating the file with the page
+/// template first; every I/O failure is swallowed.
+void AppendHTMLLog(const std::string& fileName, std::string_view html);

@@ -1,0 +1,20 @@
+#pragma once
+// The protocol's own UTF-8 converters and their compositions with the code
+// page. They reproduce the service's quirks on purpose (see the .cpp).
+#include <string>
+#include <string_view>
+
+/// UTF-16 to UTF-8, one code unit at a time (surrogate halves become three
+/// bytes each; no four-byte sequences are produced).
+std::string WideToUTF8(std::u16string_view wide);
+
+/// UTF-8 to UTF-16; any missing or out-of-range continuation byte makes the
+/// whole result empty. Four-byte leads are read as three-byte leads.
+std::u16string UTF8ToWide(std::string_view utf8);
+
+/// Windows-1250 text to wire UTF-8.
+std::string AnsiToUTF8(std::string_view ansi);
+
+/// Wire UTF-8 to Windows-1250 ("?" for characters the code page lacks, empty
+/// for ill-formed UTF-8).
+std::string UTF8ToAnsi(std::string_view utf8);

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers for the windows: time prefix, file names, capitalisation, files.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TClock;
+
+/// "/" to backslash.
+std::string SlashesToBackslashes(std::string_view text);
+
+/// Lower-cases A-Z, then upper-cases the first character if it is a-z.
+std::string Capitalize(std::string_view text);
+
+/// Characters after the last ".", lower-cased (A-Z); the whole name when none.
+std::string FileExtension(std::string_view name);
+
+/// The ten characters \ / : * | < > " ? . replaced by "_".
+std::string SafeFileName(std::string_view text);
+
+/// The path with one backslash added unless it already ends in one.
+std::string WithTrailingBackslash(std::string_view path);
+
+/// "<font color=\"GRAY\">[HH:MM:SS] </font>" for the clock's local time.
+std::string TimePrefix(const TClock& clock);
+
+/// True when the file exists and an exclusive lock on it cannot be taken (or
+/// it cannot be opened for reading and writing); false when it does not exist.
+bool IsFileLocked(const std::string& name);
+
+/// Appends the full path of every subdirectory of folder to list.
+void ListSubdirectories(const std::string& folder, std::vector<std::string>& list);
+
+/// XOR of every byte with key (texts of at most 255 bytes; longer texts are
+/// cut to 255). Applying it twice restores the text.
+std::string Scramble(std::string_view text, uint8_t key);
+
+/// "%d.%d.%d.%d" of the program version; the file name is accepted for the
+/// designed signature and only the running program (empty name) has a version.
+std::string FileVersionString(const std::string& fileName = {});
+
+/// The client identification sent at login: "Zelk " + FileVersionString().
+std::string DefaultClientName();

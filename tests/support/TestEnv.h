@@ -1,0 +1,19 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace zelk::test {
+
+/// The fresh, empty ZELK_HOME folder of the running test (removed after it).
+std::filesystem::path HomeDir();
+
+/// Folder holding the built executables (tavolin-testserver, zelk-cli, ...).
+std::filesystem::path BinaryDir();
+
+/// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+/// Writes bytes to a file, replacing it.
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace zelk::test
