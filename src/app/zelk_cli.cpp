@@ -1,15 +1,341 @@
-// zelk-cli: the headless console client.
-#include <cstdio>
-#include <cstring>
+// zelk-cli: a headless console client for scripting, for looking at what a
+// server sends and for end-to-end tests. Every event of the session is one
+// JSON object per line on standard output; every line of standard input is
+// said in the current room ("\room NAME" switches rooms).
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
-int main(int argc, char** argv) {
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/QueueSynchronizer.h"
+#include "platform/SocketTransport.h"
+#include "protocol/Tavolin.h"
+#include "text/WireText.h"
+#include "text/Zelk_Functions.h"
+
+namespace {
+
+/// Builds one JSON object; texts are Windows-1250 and leave as UTF-8.
+class TJsonLine {
+ public:
+  explicit TJsonLine(const char* event) { Text("event", event); }
+
+  TJsonLine& Text(const char* key, const std::string& ansi) {
+    Key(key);
+    Quote(AnsiToUTF8(ansi));
+    return *this;
+  }
+  TJsonLine& Number(const char* key, long long value) {
+    Key(key);
+    out_ += std::to_string(value);
+    return *this;
+  }
+  TJsonLine& Flag(const char* key, bool value) {
+    Key(key);
+    out_ += value ? "true" : "false";
+    return *this;
+  }
+  TJsonLine& Object(const char* key, const TJsonLine& inner) {
+    Key(key);
+    out_ += inner.Body();
+    return *this;
+  }
+  std::string Body() const { return "{" + out_ + "}"; }
+  void Print() const {
+    std::string line = Body() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  /// An object without the "event" key, for nested records.
+  static TJsonLine Record() { return TJsonLine(); }
+
+ private:
+  TJsonLine() = default;
+  void Key(const char* key) {
+    if (!out_.empty()) out_ += ",";
+    Quote(key);
+    out_ += ":";
+  }
+  void Quote(const std::string& utf8) {
+    out_ += '"';
+    for (unsigned char c : utf8) {
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out_ += buf;
+          } else {
+            out_ += static_cast<char>(c);
+          }
+      }
+    }
+    out_ += '"';
+  }
+  std::string out_;
+};
+
+struct TOptions {
+  std::string Host, Nick, Room, Password, CodeBase, SocksHost;
+  int Port = 0, SocksPort = 0, SocksVersion = 5;
+  bool UseSocks = false, DebugScreen = false;
+};
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
+  std::fprintf(stderr,
+               "usage: zelk-cli --host H --port P --nick N --room R [--password X] [--codebase URL]\n"
+               "                [--socks HOST:PORT --socks-version 4|5] [--home DIR] [--debugscreen]\n"
+               "       zelk-cli --version\n");
+  return 2;
+}
+
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  port = std::atoi(text.c_str());
+  return port >= 1 && port <= 65535;
+}
+
+/// Reads the options; returns -1 to go on, or the exit status.
+int ParseOptions(int argc, char** argv, TOptions& o) {
+  bool versionSet = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Zelk %d.%d.%d.%d\n", ZELK_VERSION_MAJOR, ZELK_VERSION_MINOR, ZELK_VERSION_PATCH,
-                  ZELK_VERSION_TWEAK);
+    std::string a = argv[i];
+    if (a == "--version") {
+      std::printf("%s\n", DefaultClientName().c_str());
       return 0;
     }
+    if (a == "--debugscreen") {
+      o.DebugScreen = true;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage(a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a);
+    std::string v = argv[++i];
+    if (a == "--host") {
+      o.Host = v;
+    } else if (a == "--port") {
+      if (!ParsePort(v, o.Port)) return Usage("--port needs a number from 1 to 65535");
+    } else if (a == "--nick") {
+      o.Nick = v;
+    } else if (a == "--room") {
+      o.Room = v;
+    } else if (a == "--password") {
+      o.Password = v;
+    } else if (a == "--codebase") {
+      o.CodeBase = v;
+    } else if (a == "--socks") {
+      size_t colon = v.rfind(':');
+      if (colon == std::string::npos || colon == 0 || !ParsePort(v.substr(colon + 1), o.SocksPort))
+        return Usage("--socks needs HOST:PORT");
+      o.SocksHost = v.substr(0, colon);
+      if (o.SocksHost.size() > 2 && o.SocksHost.front() == '[' && o.SocksHost.back() == ']')
+        o.SocksHost = o.SocksHost.substr(1, o.SocksHost.size() - 2);
+      o.UseSocks = true;
+    } else if (a == "--socks-version") {
+      if (v != "4" && v != "5") return Usage("--socks-version must be 4 or 5");
+      o.SocksVersion = v == "4" ? 4 : 5;
+      versionSet = true;
+    } else if (a == "--home") {
+      if (v.empty()) return Usage("--home needs a folder");
+      setenv("ZELK_HOME", v.c_str(), 1);
+    } else {
+      return Usage("unknown argument " + a);
+    }
   }
-  std::printf("usage: zelk-cli --host H --port P --nick N --room R [options]\n");
-  return 0;
+  if (o.Host.empty()) return Usage("--host is required");
+  if (o.Port == 0) return Usage("--port is required");
+  if (o.Nick.empty()) return Usage("--nick is required");
+  if (o.Room.empty()) return Usage("--room is required");
+  if (versionSet && !o.UseSocks) return Usage("--socks-version needs --socks");
+  return -1;
+}
+
+TJsonLine UserStatusRecord(const TUserStatus& s) {
+  TJsonLine r = TJsonLine::Record();
+  r.Text("Nick", s.Nick).Text("Room", s.Room).Number("Color", s.Color).Number("ColorIndex", s.ColorIndex);
+  r.Flag("Priv", s.Priv).Flag("Op", s.Op);
+  return r;
+}
+
+TJsonLine IndividualStatusRecord(const TIndividualStatus& s) {
+  TJsonLine r = TJsonLine::Record();
+  r.Text("Nick", s.Nick).Text("Room", s.Room).Flag("Buddy", s.Buddy).Flag("Ignored", s.Ignored);
+  r.Flag("SelfMark", s.SelfMark);
+  return r;
+}
+
+/// Prints the worker hand-overs that reach the window handle.
+class TPrintingWindow : public TWindowHandle {
+ public:
+  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override {
+    const char* name = Msg == MsgIPInfo ? "IPInfo" : Msg == MsgRoomUsers ? "RoomUsers" : "Message";
+    TJsonLine(name).Text("Text", Text).Text("Room", Room).Print();
+  }
+};
+
+void WireEvents(TTavolin& t) {
+  t.OnError = [](int ID, const std::string& Text) { TJsonLine("OnError").Number("ID", ID).Text("Text", Text).Print(); };
+  t.OnConnected = [](TTavolin*) { TJsonLine("OnConnected").Print(); };
+  t.OnDisconnected = [](TTavolin*) { TJsonLine("OnDisconnected").Print(); };
+  t.OnDedug = [](const std::string& Info, const std::string& Text) {
+    TJsonLine("OnDedug").Text("Info", Info).Text("Text", Text).Print();
+  };
+  t.OnHTMLMain = [](const std::string& Text, const std::string& Room) {
+    TJsonLine("OnHTMLMain").Text("Text", Text).Text("Room", Room).Print();
+  };
+  t.OnHTMLPriv = [](const std::string& Text, const std::string& UserFrom, const std::string& UserTo) {
+    TJsonLine("OnHTMLPriv").Text("Text", Text).Text("UserFrom", UserFrom).Text("UserTo", UserTo).Print();
+  };
+  t.OnIndividualStatus = [](const TIndividualStatus& UserInfo) {
+    TJsonLine("OnIndividualStatus").Object("UserInfo", IndividualStatusRecord(UserInfo)).Print();
+  };
+  t.OnListRequest = [](const std::string& Name, const std::string& Text) {
+    TJsonLine("OnListRequest").Text("Name", Name).Text("Text", Text).Print();
+  };
+  t.OnListRooms = [](const std::string& Rooms) { TJsonLine("OnListRooms").Text("Rooms", Rooms).Print(); };
+  t.OnRoomDescription = [](const std::string& Name, const std::string& Description) {
+    TJsonLine("OnRoomDescription").Text("Name", Name).Text("Description", Description).Print();
+  };
+  t.OnRoomIn = [](const std::string& Room) { TJsonLine("OnRoomIn").Text("Room", Room).Print(); };
+  t.OnRoomOut = [](const std::string& Room) { TJsonLine("OnRoomOut").Text("Room", Room).Print(); };
+  t.OnTopic = [](const std::string& Topic, const std::string& Room) {
+    TJsonLine("OnTopic").Text("Topic", Topic).Text("Room", Room).Print();
+  };
+  t.OnServerSettings = [](const std::string& Categories) {
+    TJsonLine("OnServerSettings").Text("Categories", Categories).Print();
+  };
+  t.OnUserCount = [](uint16_t Count, const std::string& Room) {
+    TJsonLine("OnUserCount").Number("Count", Count).Text("Room", Room).Print();
+  };
+  t.OnUserIn = [](const std::string& User, const std::string& Room, uint32_t UserColor, bool UserOp,
+                  bool UserPriv) {
+    TJsonLine("OnUserIn")
+        .Text("User", User)
+        .Text("Room", Room)
+        .Number("UserColor", UserColor)
+        .Flag("UserOp", UserOp)
+        .Flag("UserPriv", UserPriv)
+        .Print();
+  };
+  t.OnUserOut = [](const std::string& User, const std::string& Room) {
+    TJsonLine("OnUserOut").Text("User", User).Text("Room", Room).Print();
+  };
+  t.OnUserStatus = [](const TUserStatus& UserInfo) {
+    TJsonLine("OnUserStatus").Object("UserInfo", UserStatusRecord(UserInfo)).Print();
+  };
+}
+
+/// Splits off complete lines from the bytes read so far.
+std::vector<std::string> TakeLines(std::string& pending, bool atEnd) {
+  std::vector<std::string> lines;
+  size_t start = 0, nl;
+  while ((nl = pending.find('\n', start)) != std::string::npos) {
+    std::string line = pending.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = nl + 1;
+  }
+  pending.erase(0, start);
+  if (atEnd && !pending.empty()) {
+    lines.push_back(pending);
+    pending.clear();
+  }
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  int status = ParseOptions(argc, argv, options);
+  if (status >= 0) return status;
+  signal(SIGPIPE, SIG_IGN);
+
+  TQueueSynchronizer sync;
+  TPrintingWindow window;
+  TTavolin tavolin(sync, &window);
+  WireEvents(tavolin);
+  tavolin.DebugScreen = options.DebugScreen;
+
+  // Lines are read only once the session is up: a line typed before the
+  // login could not be sent anyway. A session that ends or fails ends the
+  // program; the end of input ends it normally.
+  bool everConnected = false, ended = false, inputDone = false;
+  int exitStatus = 0;
+  auto onConnected = tavolin.OnConnected;
+  tavolin.OnConnected = [&](TTavolin* sender) {
+    everConnected = true;
+    onConnected(sender);
+  };
+  auto onDisconnected = tavolin.OnDisconnected;
+  tavolin.OnDisconnected = [&](TTavolin* sender) {
+    onDisconnected(sender);
+    ended = true;
+    if (!inputDone) exitStatus = 1;
+  };
+  auto onError = tavolin.OnError;
+  tavolin.OnError = [&](int id, const std::string& text) {
+    onError(id, text);
+    ended = true;
+    if (!inputDone) exitStatus = 1;
+  };
+
+  if (options.UseSocks)
+    tavolin.ConnectSocks(options.Host, options.Port, options.SocksVersion == 4 ? 0 : 1, options.CodeBase,
+                         UTF8ToAnsi(options.Room), UTF8ToAnsi(options.Password), UTF8ToAnsi(options.Nick),
+                         options.SocksPort, options.SocksHost);
+  else
+    tavolin.Connect(options.Host, options.Port, options.CodeBase, UTF8ToAnsi(options.Room),
+                    UTF8ToAnsi(options.Password), UTF8ToAnsi(options.Nick));
+
+  std::string room = UTF8ToAnsi(options.Room);
+  std::string pending;
+  int64_t nextTick = MonotonicMs() + 400;
+  int64_t quitDeadline = 0;
+  while (!ended) {
+    bool readInput = everConnected && !inputDone;
+    pollfd fds[2] = {{sync.WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    int64_t wait = nextTick - MonotonicMs();
+    if (wait < 0) wait = 0;
+    poll(fds, readInput ? 2 : 1, static_cast<int>(wait));
+    sync.Drain();
+    if (MonotonicMs() >= nextTick) {
+      tavolin.Tick();
+      nextTick = MonotonicMs() + 400;
+    }
+    if (readInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      ssize_t r = read(STDIN_FILENO, buf, sizeof buf);
+      bool atEnd = r <= 0;
+      if (r > 0) pending.append(buf, static_cast<size_t>(r));
+      for (const std::string& line : TakeLines(pending, atEnd)) {
+        if (line.rfind("\\room ", 0) == 0) {
+          room = UTF8ToAnsi(line.substr(6));
+          continue;
+        }
+        tavolin.SendText(UTF8ToAnsi(line), room);
+      }
+      if (atEnd) {
+        inputDone = true;
+        tavolin.Disconnect();
+        quitDeadline = MonotonicMs() + 5000;
+      }
+    }
+    if (quitDeadline && MonotonicMs() >= quitDeadline) break;
+  }
+  return exitStatus;
 }

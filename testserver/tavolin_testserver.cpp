@@ -1,0 +1,521 @@
+// tavolin-testserver: a small Tavolin chat server for integration tests and
+// for trying the client locally. One thread, one poll() loop, any number of
+// clients. It speaks UTF-8 throughout and never converts texts.
+//
+//   tavolin-testserver --port P [--bind 127.0.0.1] [--ping-interval S] [--bench]
+//
+// Port 0 picks a free port. The line "listening on PORT" on standard output
+// tells the port once the server accepts connections.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/TavolinCodec.h"
+
+namespace {
+
+/// Output held for one client above which the client is dropped.
+constexpr size_t MaxClientOutput = 8u << 20;
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+struct TClient {
+  int Fd = -1;
+  TPacketStream Stream;
+  std::string Out;
+  bool LoggedIn = false;
+  bool Closing = false;
+  std::string Nick;
+  std::string ClientName;
+  std::vector<std::string> Rooms;
+  bool PingOutstanding = false;
+  // Benchmark stream: packets still to send, the gap between them and when
+  // the next one is due.
+  long FloodLeft = 0;
+  int64_t FloodGapNs = 0;
+  int64_t FloodNextNs = 0;
+  std::string FloodRoom;
+};
+
+struct TRoom {
+  std::vector<int> Members;  // client ids in order of entry
+  std::string Topic;
+};
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
+
+/// Packet of the given type with integers after the type and raw UTF-8 strings.
+std::string Packet(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& strs) {
+  std::string p = BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
+  for (uint16_t v : ints) AppendInt(p, v);
+  for (const auto& s : strs) AppendRawString(p, s);
+  Seal(p);
+  return p;
+}
+
+/// The service's colour tags "<#RRGGBB>" as font tags, each closed at the end.
+std::string ColorTagsToFonts(const std::string& text) {
+  std::string out;
+  int open = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '<' && i + 8 < text.size() + 0 && text[i + 1] == '#' && text[i + 8] == '>' &&
+        std::all_of(text.begin() + static_cast<long>(i) + 2, text.begin() + static_cast<long>(i) + 8,
+                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+      out += "<font color=#" + text.substr(i + 2, 6) + ">";
+      ++open;
+      i += 9;
+    } else {
+      out += text[i++];
+    }
+  }
+  for (int k = 0; k < open; ++k) out += "</font>";
+  return out;
+}
+
+const char* NickColor(const std::string& nick) {
+  static const char* colors[] = {"#0000DF", "#00BFBF", "#DF00DF", "#D2691E", "#008B8B", "#008000", "#2080FF"};
+  unsigned h = 0;
+  for (unsigned char c : nick) h = h * 31 + c;
+  return colors[h % (sizeof colors / sizeof colors[0])];
+}
+
+class TServer {
+ public:
+  TServer(int listenFd, int pingIntervalS, bool bench)
+      : listen_(listenFd), pingIntervalNs_(static_cast<int64_t>(pingIntervalS) * 1000000000), bench_(bench) {
+    nextPingNs_ = NowNs() + pingIntervalNs_;
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<pollfd> fds;
+      std::vector<int> ids;
+      fds.push_back({listen_, POLLIN, 0});
+      ids.push_back(-1);
+      for (auto& [id, c] : clients_) {
+        short ev = POLLIN;
+        if (!c.Out.empty()) ev |= POLLOUT;
+        fds.push_back({c.Fd, ev, 0});
+        ids.push_back(id);
+      }
+      int64_t now = NowNs();
+      int64_t wait = pingIntervalNs_ > 0 ? nextPingNs_ - now : 3600LL * 1000000000;
+      for (auto& [id, c] : clients_)
+        if (c.FloodLeft > 0 && c.Out.size() < 65536) wait = std::min(wait, c.FloodNextNs - now);
+      if (wait < 0) wait = 0;
+      timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+      int r = ppoll(fds.data(), fds.size(), &ts, nullptr);
+      if (r < 0 && errno != EINTR) return;
+      if (r > 0) {
+        if (fds[0].revents & POLLIN) Accept();
+        for (size_t i = 1; i < fds.size(); ++i) {
+          auto it = clients_.find(ids[i]);
+          if (it == clients_.end()) continue;
+          if (fds[i].revents & POLLOUT) Flush(ids[i]);
+          if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Read(ids[i]);
+        }
+      }
+      Floods();
+      if (pingIntervalNs_ > 0 && NowNs() >= nextPingNs_) Pings();
+      Reap();
+    }
+  }
+
+ private:
+  void Accept() {
+    for (;;) {
+      int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) return;
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      TClient c;
+      c.Fd = fd;
+      clients_.emplace(nextId_++, std::move(c));
+    }
+  }
+
+  void Read(int id) {
+    TClient& c = clients_.at(id);
+    char buf[65536];
+    for (;;) {
+      ssize_t r = recv(c.Fd, buf, sizeof buf, 0);
+      if (r > 0) {
+        std::string whole;
+        if (!c.Stream.Feed(std::string_view(buf, static_cast<size_t>(r)), whole)) {
+          Drop(id);
+          return;
+        }
+        SplitChunk(whole, [&](const TPacketView& p) { Handle(id, p); });
+        if (!clients_.count(id) || clients_.at(id).Closing) return;
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      Drop(id);
+      return;
+    }
+  }
+
+  void Flush(int id) {
+    TClient& c = clients_.at(id);
+    while (!c.Out.empty()) {
+      ssize_t w = send(c.Fd, c.Out.data(), c.Out.size(), MSG_NOSIGNAL);
+      if (w > 0) {
+        c.Out.erase(0, static_cast<size_t>(w));
+        continue;
+      }
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      Drop(id);
+      return;
+    }
+  }
+
+  void SendTo(int id, const std::string& packet) {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second.Closing) return;
+    TClient& c = it->second;
+    if (c.Out.size() + packet.size() > MaxClientOutput) {
+      Drop(id);
+      return;
+    }
+    c.Out += packet;
+    Flush(id);
+  }
+
+  void SendToRoom(const std::string& room, const std::string& packet, int except = -1) {
+    auto it = rooms_.find(room);
+    if (it == rooms_.end()) return;
+    std::vector<int> members = it->second.Members;
+    for (int id : members)
+      if (id != except) SendTo(id, packet);
+  }
+
+  void Notice(int id, const std::string& html) { SendTo(id, Packet(65535, {}, {html})); }
+
+  // A client that is going away is marked and removed after the loop pass,
+  // so handlers never lose the record they work on.
+  void Drop(int id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second.Closing) return;
+    TClient& c = it->second;
+    c.Closing = true;
+    std::vector<std::string> rooms = c.Rooms;
+    for (const auto& room : rooms) LeaveRoom(id, room, false);
+  }
+
+  void Reap() {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      if (it->second.Closing) {
+        close(it->second.Fd);
+        it = clients_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  int FindByNick(const std::string& nick) {
+    for (auto& [id, c] : clients_)
+      if (c.LoggedIn && !c.Closing && LowerAscii(c.Nick) == LowerAscii(nick)) return id;
+    return -1;
+  }
+
+  void Handle(int id, const TPacketView& p) {
+    TClient& c = clients_.at(id);
+    if (c.Closing) return;
+    if (p.N == 0) {  // the keep-alive reply
+      c.PingOutstanding = false;
+      return;
+    }
+    switch (p.Type) {
+      case 1400: Login(id, p); break;
+      case 410:
+        if (c.LoggedIn) Text(id, ReadString(p.Bytes, 1, p.N, p.M), ReadString(p.Bytes, 2, p.N, p.M));
+        break;
+      default: break;  // 411, 1410 and the rest are not served yet
+    }
+  }
+
+  void Login(int id, const TPacketView& p) {
+    TClient& c = clients_.at(id);
+    if (c.LoggedIn) return;
+    std::string nick = Trim(ReadString(p.Bytes, 1, p.N, p.M));
+    std::string room = Trim(ReadString(p.Bytes, 4, p.N, p.M));
+    if (nick.empty() || nick.find(' ') != std::string::npos) {
+      Notice(id, "<font color=red>** Niepoprawny nick.</font>");
+      Drop(id);
+      return;
+    }
+    if (FindByNick(nick) >= 0) {
+      Notice(id, "<font color=red>** Nick <b>" + nick + "</b> jest zaj\xC4\x99ty.</font>");
+      Drop(id);
+      return;
+    }
+    c.Nick = nick;
+    c.ClientName = ReadString(p.Bytes, 8, p.N, p.M);
+    c.LoggedIn = true;
+    SendTo(id, Packet(626, {},
+                      {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
+                       "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
+                       "Og\xC3\xB3lne Towarzyskie Regionalne"}));
+    JoinRoom(id, room.empty() ? std::string("Hydepark") : room);
+  }
+
+  void JoinRoom(int id, const std::string& room) {
+    TClient& c = clients_.at(id);
+    if (std::find(c.Rooms.begin(), c.Rooms.end(), room) != c.Rooms.end()) return;
+    TRoom& r = rooms_[room];
+    r.Members.push_back(id);
+    c.Rooms.push_back(room);
+    SendTo(id, Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}));
+    // The room's user list, the newcomer included: integers 1..4 unused, then
+    // status and individual status per user.
+    std::vector<uint16_t> ints = {0, 0, 0, 0};
+    std::vector<std::string> strs = {room};
+    for (int member : r.Members) {
+      const TClient& m = clients_.at(member);
+      strs.push_back(m.Nick);
+      strs.push_back(m.ClientName);
+      ints.push_back(0);
+      ints.push_back(member == id ? 4 : 0);
+    }
+    SendTo(id, Packet(619, ints, strs));
+    if (!r.Topic.empty())
+      SendTo(id, Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + r.Topic, room}));
+    SendToRoom(room, Packet(615, {0}, {c.Nick, room, c.ClientName}), id);
+  }
+
+  void LeaveRoom(int id, const std::string& room, bool tellLeaver) {
+    TClient& c = clients_.at(id);
+    auto pos = std::find(c.Rooms.begin(), c.Rooms.end(), room);
+    if (pos == c.Rooms.end()) return;
+    c.Rooms.erase(pos);
+    TRoom& r = rooms_[room];
+    r.Members.erase(std::remove(r.Members.begin(), r.Members.end(), id), r.Members.end());
+    if (tellLeaver)
+      SendTo(id, Packet(631, {}, {"<font color=green>** opuszczasz pok\xC3\xB3j <b>" + room + "</b></font>", room}));
+    SendToRoom(room, Packet(616, {}, {c.Nick, room}));
+    if (r.Members.empty()) rooms_.erase(room);
+  }
+
+  bool InRoom(int id, const std::string& room) {
+    const TClient& c = clients_.at(id);
+    return std::find(c.Rooms.begin(), c.Rooms.end(), room) != c.Rooms.end();
+  }
+
+  void Text(int id, const std::string& rawLine, const std::string& room) {
+    std::string line = Trim(rawLine);
+    if (line.empty()) return;
+    const std::string nick = clients_.at(id).Nick;
+    if (line[0] != '/') {
+      if (!InRoom(id, room)) {
+        Notice(id, "<font color=red>** Nie jeste\xC5\x9B w pokoju <b>" + room + "</b>.</font>");
+        return;
+      }
+      SendToRoom(room, Packet(610, {},
+                              {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick + "</font></b>: " +
+                                   ColorTagsToFonts(line),
+                               room}));
+      return;
+    }
+    size_t space = line.find(' ');
+    std::string command = line.substr(0, space);
+    std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+    if (command == "/join") {
+      if (rest.empty())
+        Notice(id, "<font color=red>** U\xC5\xBCycie: /join pok\xC3\xB3j</font>");
+      else
+        JoinRoom(id, rest);
+    } else if (command == "/part") {
+      LeaveRoom(id, rest.empty() ? room : rest, true);
+    } else if (command == "/quit") {
+      Drop(id);
+    } else if (command == "/me") {
+      if (InRoom(id, room))
+        SendToRoom(room, Packet(610, {}, {"<font color=#800080>* <b>" + nick + "</b> " + rest + "</font>", room}));
+    } else if (command == "/topic") {
+      if (!InRoom(id, room)) return;
+      rooms_[room].Topic = rest;
+      SendToRoom(room,
+                 Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + rest, room}));
+    } else if (command == "/msg") {
+      size_t sp = rest.find(' ');
+      std::string to = rest.substr(0, sp);
+      std::string text = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
+      int target = to.empty() ? -1 : FindByNick(to);
+      if (target < 0) {
+        Notice(id, "<font color=red>** Nie ma u\xC5\xBCytkownika <b>" + to + "</b>.</font>");
+        return;
+      }
+      std::string html = ColorTagsToFonts(text);
+      SendTo(target, Packet(611, {}, {html, nick}));
+      SendTo(id, Packet(611, {}, {html, nick, clients_.at(target).Nick}));
+    } else if (command == "/flood" && bench_) {
+      StartFlood(id, rest, room);
+    } else {
+      Notice(id, "<font color=red>** Nieznane polecenie: <b>" + command + "</b></font>");
+    }
+  }
+
+  // "/flood COUNT [GAP_US]": room text packets of about 200 bytes, each
+  // carrying the monotonic time of its write, for the benchmark.
+  void StartFlood(int id, const std::string& args, const std::string& room) {
+    TClient& c = clients_.at(id);
+    char* end = nullptr;
+    c.FloodLeft = std::strtol(args.c_str(), &end, 10);
+    c.FloodGapNs = static_cast<int64_t>(std::strtol(end, nullptr, 10)) * 1000;
+    c.FloodNextNs = NowNs();
+    c.FloodRoom = room;
+  }
+
+  void Floods() {
+    for (auto& [id, c] : clients_) {
+      while (c.FloodLeft > 0 && !c.Closing && c.Out.size() < 65536) {
+        int64_t now = NowNs();
+        if (now < c.FloodNextNs) break;
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, " t=%lld;", static_cast<long long>(now));
+        static const std::string filler(150, 'x');
+        std::string text = "<b><font color=#0000DF>bench</font></b>: " + filler + stamp;
+        c.Out += Packet(610, {}, {text, c.FloodRoom});
+        --c.FloodLeft;
+        c.FloodNextNs = c.FloodGapNs > 0 ? now + c.FloodGapNs : now;
+        // Paced packets leave one by one; a flood goes out in batches.
+        if (c.FloodGapNs > 0 || c.Out.size() >= 16384 || c.FloodLeft == 0) Flush(id);
+      }
+    }
+  }
+
+  void Pings() {
+    for (auto& [id, c] : clients_) {
+      if (!c.LoggedIn || c.Closing) continue;
+      if (c.PingOutstanding) {
+        Drop(id);
+        continue;
+      }
+      c.PingOutstanding = true;
+      SendTo(id, Packet(1, {}, {}));
+    }
+    nextPingNs_ = NowNs() + pingIntervalNs_;
+  }
+
+  int listen_;
+  int64_t pingIntervalNs_;
+  int64_t nextPingNs_ = 0;
+  bool bench_;
+  int nextId_ = 1;
+  std::map<int, TClient> clients_;
+  std::map<std::string, TRoom> rooms_;
+};
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "tavolin-testserver: %s\n", message);
+  std::fprintf(stderr, "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = -1, ping = 30;
+  bool bench = false;
+  std::string bind = "127.0.0.1";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    if (a == "--port") {
+      const char* v = value("--port");
+      if (!v) return Usage("--port needs a number");
+      char* end = nullptr;
+      long p = std::strtol(v, &end, 10);
+      if (*end || p < 0 || p > 65535) return Usage("--port needs a number from 0 to 65535");
+      port = static_cast<int>(p);
+    } else if (a == "--bind") {
+      const char* v = value("--bind");
+      if (!v) return Usage("--bind needs an address");
+      bind = v;
+    } else if (a == "--ping-interval") {
+      const char* v = value("--ping-interval");
+      if (!v) return Usage("--ping-interval needs a number of seconds");
+      char* end = nullptr;
+      long s = std::strtol(v, &end, 10);
+      if (*end || s < 0 || s > 86400) return Usage("--ping-interval needs seconds from 0 (off) to 86400");
+      ping = static_cast<int>(s);
+    } else if (a == "--bench") {
+      bench = true;
+    } else {
+      return Usage(("unknown argument " + a).c_str());
+    }
+  }
+  if (port < 0) return Usage("--port is required");
+  signal(SIGPIPE, SIG_IGN);
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(bind.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (rc != 0) {
+    std::fprintf(stderr, "tavolin-testserver: cannot resolve %s: %s\n", bind.c_str(), gai_strerror(rc));
+    return 1;
+  }
+  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) < 0 || listen(fd, 128) < 0) {
+    std::fprintf(stderr, "tavolin-testserver: cannot listen on %s:%d: %s\n", bind.c_str(), port,
+                 std::strerror(errno));
+    return 1;
+  }
+  freeaddrinfo(found);
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  int actual = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                                : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+  std::printf("listening on %d\n", actual);
+  std::fflush(stdout);
+  TServer server(fd, ping, bench);
+  server.Run();
+  return 0;
+}
