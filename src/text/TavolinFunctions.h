@@ -22,6 +22,16 @@ std::vector<std::string> HTMLTokens(std::string_view text);
 /// HTMLTokens with other one-character delimiters in place of "<" and ">".
 std::vector<std::string> DelimitedTokens(std::string_view text, char open, char close);
 
+/// One token of the HTMLTokens scan, telling a tag from a text run (a decoded
+/// "&lt;b&gt;" looks like a tag but is text).
+struct THTMLToken {
+  std::string Text;
+  bool IsTag = false;
+};
+
+/// The HTMLTokens / DelimitedTokens scan with the kind of every token kept.
+std::vector<THTMLToken> ScanHTMLTokens(std::string_view text, char open = '<', char close = '>');
+
 /// Text outside tags; the scan starts inside a tag, so text in front of the
 /// first ">" is lost. Then &lt; &gt; &quot; &lt; &nbsp; are decoded.
 std::string StripTags(std::string_view text);
