@@ -1,3 +1,10 @@
+// GCC 12 reports a false -Wmaybe-uninitialized inside <regex> (std::function
+// moves in the automaton) when built with the sanitizers; the regex here is
+// only the reference the scanner is checked against.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
