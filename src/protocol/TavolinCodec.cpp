@@ -102,15 +102,13 @@ std::string ReadString(std::string_view packet, int number, int n, int m) {
 }
 
 std::vector<std::string_view> ReadAllStrings(std::string_view packet, int n, int m) {
-  if (m <= 0) return {};
-  std::vector<std::string_view> fields(static_cast<size_t>(m));
-  if (n < 0) return fields;
+  std::vector<std::string_view> fields;
+  if (m <= 0 || n < 0) return fields;
   size_t p = kHeaderSize + 2 * static_cast<size_t>(n);
-  for (auto& field : fields) {
-    if (p + 2 > packet.size()) break;
+  while (fields.size() < static_cast<size_t>(m) && p + 2 <= packet.size()) {
     size_t length = Get16(packet, p);
     if (length > packet.size() - (p + 2)) break;
-    field = packet.substr(p + 2, length);
+    fields.push_back(packet.substr(p + 2, length));
     p += length + 3;
   }
   return fields;

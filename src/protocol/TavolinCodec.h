@@ -45,10 +45,11 @@ uint16_t ReadInt(std::string_view packet, int index, int n);
 /// above m, and for a field that would run past the end of the packet.
 std::string ReadString(std::string_view packet, int number, int n, int m);
 
-/// All m string fields in one pass (still UTF-8, views into packet), for
+/// The string fields in one pass (still UTF-8, views into packet), for
 /// handlers that walk every field: calling ReadString for each would walk
-/// the packet once per field. A field that would run past the end reads as
-/// empty, and so do the fields after it.
+/// the packet once per field. At most m fields; the list stops in front of
+/// a field that would run past the end of the packet, so a lying m costs
+/// nothing. Element k - 1 equals ReadString(packet, k, n, m).
 std::vector<std::string_view> ReadAllStrings(std::string_view packet, int n, int m);
 
 /// Pairs of hex characters to bytes; a pair with a non-hex character is 0x00;

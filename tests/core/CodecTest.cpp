@@ -180,12 +180,29 @@ TEST(Codec, ReadsStringsByNumberAndNeverPastTheEnd) {
 
 TEST(Codec, ReadAllStringsAgreesWithReadString) {
   std::string packet = MakePacket({619}, {"a", "", "ccc", std::string(1000, 'd')});
-  for (std::string p : {packet, packet.substr(0, packet.size() - 10), packet.substr(0, 12)}) {
-    auto all = ReadAllStrings(p, 1, 6);
-    ASSERT_EQ(all.size(), 6u);
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(std::string(all[k - 1]), ReadString(p, k, 1, 6)) << k;
+  struct Case {
+    const char* name;
+    std::string packet;
+    int m;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"whole packet", packet, 4, 4},
+      {"fewer asked than there are", packet, 2, 2},
+      {"lying M", packet, 60000, 4},
+      {"last field cut", packet.substr(0, packet.size() - 10), 4, 3},
+      {"second length cut in half", packet.substr(0, 8 + 2 + 4 + 1), 4, 1},
+      {"M is 0", packet, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto all = ReadAllStrings(c.packet, 1, c.m);
+    ASSERT_EQ(all.size(), c.count) << c.name;
+    for (int k = 1; k <= c.m && k <= 10; ++k) {
+      std::string expected = k <= static_cast<int>(all.size()) ? std::string(all[k - 1]) : std::string();
+      EXPECT_EQ(ReadString(c.packet, k, 1, c.m), expected) << c.name << " field " << k;
+    }
   }
-  EXPECT_TRUE(ReadAllStrings(packet, 1, 0).empty());
+  EXPECT_EQ(ReadAllStrings(packet, 1, 4)[2], "ccc");
 }
 
 TEST(Codec, ReadHeaderNeedsEightBytes) {
