@@ -71,6 +71,21 @@ void SplitAndRead(benchmark::State& state, bool convert) {
 void BM_PacketStreamSplitRead(benchmark::State& state) { SplitAndRead(state, false); }
 void BM_PacketStreamSplitReadConvert(benchmark::State& state) { SplitAndRead(state, true); }
 
+// The worst case for reassembly: a large packet arriving one byte per read.
+void BM_PacketStreamByteByByte(benchmark::State& state) {
+  std::string packet = BuildHeader(1, 1, 610);
+  AppendRawString(packet, std::string(static_cast<size_t>(state.range(0)), 'x'));
+  Seal(packet);
+  std::string whole;
+  for (auto _ : state) {
+    TPacketStream s;
+    whole.clear();
+    for (char c : packet) s.Feed(std::string_view(&c, 1), whole);
+    benchmark::DoNotOptimize(whole.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packet.size()));
+}
+
 void BM_UTF8ToAnsiPolishLine(benchmark::State& state) {
   const std::string utf8 = AnsiToUTF8(PolishLine(500));
   for (auto _ : state) {
@@ -96,5 +111,6 @@ void BM_AnsiToUTF8PolishLine(benchmark::State& state) {
 
 BENCHMARK(BM_PacketStreamSplitRead);
 BENCHMARK(BM_PacketStreamSplitReadConvert);
+BENCHMARK(BM_PacketStreamByteByByte)->Arg(1 << 10)->Arg(1 << 16);
 BENCHMARK(BM_UTF8ToAnsiPolishLine);
 BENCHMARK(BM_AnsiToUTF8PolishLine);

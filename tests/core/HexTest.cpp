@@ -24,6 +24,7 @@ TEST(Hex, HexToIntReadsOnlyWholeHexNumbers) {
       {"123456789ABCDEF0", 0x123456789ABCDEF0ull},
       {"00000000000000000001", 1},  // leading zeros do not count against 64 bits
       {"10000000000000000", 0},     // 65 bits
+      {"1FFFFFFFFFFFFFFFF", 0},     // 65 bits whose low 64 would read as UINT64_MAX
   };
   for (const auto& c : cases) EXPECT_EQ(HexToInt(c.text), c.value) << '"' << c.text << '"';
 }
