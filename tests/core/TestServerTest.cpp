@@ -1,0 +1,137 @@
+// The session client against tavolin-testserver: a room conversation between
+// two sessions, the commands the server serves, and its keep-alive.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "NetTestSupport.h"
+#include "platform/QueueSynchronizer.h"
+#include "protocol/Tavolin.h"
+#include "protocol/TavolinCodec.h"
+
+using namespace zelk::test;
+
+namespace {
+
+class TestServerTest : public ::testing::Test {
+ protected:
+  struct TSession {
+    std::unique_ptr<TTavolin> Client;
+    TEventLog Log;
+  };
+
+  TSession& NewSession(TTestServer& server, const std::string& nick) {
+    sessions.push_back(std::make_unique<TSession>());
+    TSession& s = *sessions.back();
+    s.Client = std::make_unique<TTavolin>(sync);
+    s.Log.Attach(*s.Client);
+    s.Client->Connect("127.0.0.1", server.Port(), "", "abc", "", nick);
+    return s;
+  }
+  bool Wait(TSession& s, const std::string& prefix, size_t count = 1) {
+    return sync.DrainUntil([&] { return s.Log.Count(prefix) >= count; }, WaitMs);
+  }
+
+  TQueueSynchronizer sync;
+  std::vector<std::unique_ptr<TSession>> sessions;
+};
+
+TEST_F(TestServerTest, TwoSessionsTalkInARoom) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TSession& alice = NewSession(server, "alice");
+  ASSERT_TRUE(Wait(alice, "OnRoomIn:abc")) << alice.Log.Dump();
+  EXPECT_EQ(alice.Log.Count("OnServerSettings"), 1u);
+  TSession& bob = NewSession(server, "bob");
+  ASSERT_TRUE(Wait(bob, "OnRoomIn:abc"));
+  ASSERT_TRUE(Wait(bob, "OnUserIn", 2));
+  EXPECT_GE(bob.Log.Find("OnUserIn:alice|abc"), 0) << bob.Log.Dump();
+  EXPECT_GE(bob.Log.Find("OnUserIn:bob|abc"), 0);
+  ASSERT_TRUE(Wait(alice, "OnUserIn:bob|abc"));
+
+  alice.Client->SendText("hej <#FF0000>czerwony", "abc");
+  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<b><font color="));
+  const std::string& line = bob.Log.Events()[static_cast<size_t>(bob.Log.Find("OnHTMLMain:<b><font color="))];
+  EXPECT_NE(line.find(">alice</font></b>: hej <font color=#FF0000>czerwony</font>|abc"), std::string::npos)
+      << line;
+
+  // "cześć" in Windows-1250 goes out as UTF-8 and comes back converted.
+  alice.Client->SendText("/msg bob cze\x9C\xE6", "abc");
+  ASSERT_TRUE(Wait(bob, "OnHTMLPriv"));
+  EXPECT_GE(bob.Log.Find("OnHTMLPriv:cze\x9C\xE6|alice|"), 0) << bob.Log.Dump();
+  ASSERT_TRUE(Wait(alice, "OnHTMLPriv"));
+  EXPECT_GE(alice.Log.Find("OnHTMLPriv:cze\x9C\xE6|alice|bob"), 0) << alice.Log.Dump();
+
+  alice.Client->SendText("/topic nowy temat", "abc");
+  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=red>** <b>alice</b> zmienia temat na:</font> nowy temat|abc"));
+  alice.Client->SendText("/me macha", "abc");
+  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> macha</font>|abc"));
+
+  alice.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(alice, "OnRoomIn:xyz"));
+  alice.Client->SendText("/part xyz", "abc");
+  ASSERT_TRUE(Wait(alice, "OnRoomOut:xyz"));
+  alice.Client->SendText("/bogus", "abc");
+  ASSERT_TRUE(Wait(alice, "OnHTMLMain:<font color=red>** Nieznane polecenie: <b>/bogus</b></font>|"));
+  EXPECT_EQ(bob.Log.Count("OnHTMLMain:<font color=green>** wchodzisz do pokoju <b>xyz"), 0u);
+
+  bob.Client->Disconnect();
+  ASSERT_TRUE(Wait(alice, "OnUserOut:bob|abc"));
+}
+
+TEST_F(TestServerTest, AnsweringPingsKeepsASessionAndSilenceEndsOne) {
+  TTestServer server({"--ping-interval", "1"});
+  ASSERT_TRUE(server.Running());
+  TSession& alice = NewSession(server, "alice");
+  alice.Client->DebugScreen = true;
+  ASSERT_TRUE(Wait(alice, "OnRoomIn:abc"));
+
+  // A client that logs in and never answers a ping.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(server.Port()));
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::string login = BuildHeader(1, 8, 1400);
+  for (const char* s : {"mute", "", "", "abc", "", "", "", "x"}) AppendString(login, s);
+  Seal(login);
+  ASSERT_EQ(send(fd, login.data(), login.size(), 0), static_cast<ssize_t>(login.size()));
+  bool closed = false;
+  ASSERT_TRUE(sync.DrainUntil([&] {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1) {
+      char buf[4096];
+      if (recv(fd, buf, sizeof buf, 0) <= 0) {
+        closed = true;
+        break;
+      }
+    }
+    return closed;
+  }, WaitMs));
+  close(fd);
+  // The silent client has been dropped after an unanswered ping; alice, who
+  // answers, is still in.
+  ASSERT_TRUE(Wait(alice, "OnUserOut:mute|abc"));
+  ASSERT_TRUE(Wait(alice, "OnDedug:BLOCK #1 INTS=1 STRS=0", 2));
+  EXPECT_TRUE(alice.Client->Connected);
+  EXPECT_EQ(alice.Log.Count("OnDisconnected"), 0u);
+}
+
+TEST_F(TestServerTest, ATakenNickIsRefused) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TSession& first = NewSession(server, "alice");
+  ASSERT_TRUE(Wait(first, "OnRoomIn:abc"));
+  TSession& second = NewSession(server, "Alice");
+  ASSERT_TRUE(Wait(second, "OnDisconnected"));
+  EXPECT_GE(second.Log.Find("OnHTMLMain:<font color=red>** Nick <b>Alice</b> jest zaj"), 0) << second.Log.Dump();
+  EXPECT_EQ(second.Log.Count("OnRoomIn"), 0u);
+}
+
+}  // namespace
