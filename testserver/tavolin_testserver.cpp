@@ -405,14 +405,21 @@ class TServer {
 
   void Floods() {
     for (auto& [id, c] : clients_) {
+      if (c.FloodLeft <= 0 || c.Closing) continue;
+      // One packet built per flood; each copy only gets its own time stamp,
+      // so the server's cost stays far below the client's.
+      static const std::string filler(125, 'x');
+      const std::string text = "<b><font color=#0000DF>bench</font></b>: " + filler + " t=0000000000000000000;";
+      const std::string packet = Packet(610, {}, {text, c.FloodRoom});
+      const size_t stampAt = packet.find(" t=") + 3;
       while (c.FloodLeft > 0 && !c.Closing && c.Out.size() < 65536) {
         int64_t now = NowNs();
         if (now < c.FloodNextNs) break;
-        char stamp[64];
-        std::snprintf(stamp, sizeof stamp, " t=%lld;", static_cast<long long>(now));
-        static const std::string filler(150, 'x');
-        std::string text = "<b><font color=#0000DF>bench</font></b>: " + filler + stamp;
-        c.Out += Packet(610, {}, {text, c.FloodRoom});
+        char stamp[24];
+        std::snprintf(stamp, sizeof stamp, "%019lld", static_cast<long long>(now));
+        size_t at = c.Out.size();
+        c.Out += packet;
+        c.Out.replace(at + stampAt, 19, stamp, 19);
         --c.FloodLeft;
         c.FloodNextNs = c.FloodGapNs > 0 ? now + c.FloodGapNs : now;
         // Paced packets leave one by one; a flood goes out in batches.
