@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 struct TOwnerLink::THandOver {
   enum class TState { Waiting, Ran, Dropped };
@@ -12,6 +13,10 @@ struct TOwnerLink::THandOver {
 // Lives inside the posted work: when the synchronizer destroys that work
 // without running it, the waiting worker learns so and is released.
 struct TOwnerLink::TDropGuard {
+  TDropGuard(std::shared_ptr<TOwnerLink> link, std::shared_ptr<THandOver> item)
+      : Link(std::move(link)), Item(std::move(item)) {}
+  TDropGuard(const TDropGuard&) = delete;
+  TDropGuard& operator=(const TDropGuard&) = delete;
   std::shared_ptr<TOwnerLink> Link;
   std::shared_ptr<THandOver> Item;
   ~TDropGuard() {
@@ -33,7 +38,7 @@ bool TOwnerLink::HandOver(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> syncLock(syncMutex_);
     if (sync_ == nullptr || !IsEnabled()) return false;
-    auto guard = std::make_shared<TDropGuard>(TDropGuard{self, item});
+    auto guard = std::make_shared<TDropGuard>(self, item);
     sync_->Post([self, item, guard, fn = std::move(fn)] {
       {
         std::lock_guard<std::mutex> lock(self->mutex_);
