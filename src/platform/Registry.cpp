@@ -465,10 +465,12 @@ void TRegistry::LoadFromDisk() {
       stamp_.Size = static_cast<uint64_t>(st.st_size);
       stamp_.MtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
+    bool readFailed = !S_ISREG(st.st_mode);
     char buf[65536];
-    while (true) {
+    while (!readFailed) {
       ssize_t n = ::read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readFailed = true;
       if (n <= 0) break;
       size_t room = kMaxFileSize - text.size();
       if (static_cast<size_t>(n) > room) {
@@ -484,10 +486,16 @@ void TRegistry::LoadFromDisk() {
       size_t nl = text.rfind('\n');
       text.resize(nl == std::string::npos ? 0 : nl + 1);
     }
+    if (readFailed) {
+      problem = "The settings file \"" + fileName_ + "\" cannot be read; it is kept as \"" + fileName_ +
+                ".bad\" and the defaults are used.";
+      keepBadFile_ = true;
+      text.clear();
+    }
     TRegParseResult parsed = ParseRegFile(text);
     data_ = std::move(parsed.Data);
     bool headerMissing = !parsed.HeaderFound && !TrimBlanks(text).empty();
-    if (parsed.BadLines > 0 || headerMissing || tooBig) {
+    if (!readFailed && (parsed.BadLines > 0 || headerMissing || tooBig)) {
       keepBadFile_ = true;
       problem = "The settings file \"" + fileName_ + "\" has " + std::to_string(parsed.BadLines) +
                 " unreadable line(s)";

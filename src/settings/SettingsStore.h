@@ -52,6 +52,8 @@ struct TMainWindowSettings {
   /// Replacement client identification; read only, never written.
   std::optional<std::string> Zelk;
   TColorScheme ColorScheme = DefaultColorScheme();
+
+  bool operator==(const TMainWindowSettings&) const = default;
 };
 void LoadMainWindowSettings(TRegistry& reg, TMainWindowSettings& s);
 /// Writes Left and Top when known, then Width, Height, Maximized,
@@ -84,6 +86,8 @@ struct TLoginSettings {
   /// 0 for SOCKS4, 1 for SOCKS5.
   int32_t SocksVer = 0;
   bool Socks = false;
+
+  bool operator==(const TLoginSettings&) const = default;
 };
 void LoadLoginSettings(TRegistry& reg, TLoginSettings& s);
 /// Everything, in the order of a login.
@@ -132,6 +136,8 @@ struct TGeneralSettings {
   std::string WinAmpText = "<winamp> gra teraz";
   bool Wznawiaj = true;
   int32_t WznawiajTime = 120;
+
+  bool operator==(const TGeneralSettings&) const = default;
 };
 void LoadGeneralSettings(TRegistry& reg, TGeneralSettings& s);
 bool SaveGeneralSettings(TRegistry& reg, const TGeneralSettings& s);
@@ -147,6 +153,8 @@ struct TPrivateSettings {
   std::string FontName = "Tahoma";
   int32_t FontSize = 12;
   int32_t FontLine = 110;
+
+  bool operator==(const TPrivateSettings&) const = default;
 };
 void LoadPrivateSettings(TRegistry& reg, TPrivateSettings& s);
 bool SavePrivateSettings(TRegistry& reg, const TPrivateSettings& s);
@@ -164,6 +172,8 @@ struct TSoundSettings {
 
   /// The defaults: the four sound files below exeDir + "Sounds/".
   static TSoundSettings Defaults(std::string_view exeDir);
+
+  bool operator==(const TSoundSettings&) const = default;
 };
 void LoadSoundSettings(TRegistry& reg, TSoundSettings& s);
 /// Writes the room message sound as "Soundmain" (it is read as "SoundMain";
@@ -185,6 +195,8 @@ struct TOperatorSettings {
   bool StartCommand = false;
   std::string StartCommandText;
   int32_t BanTime = 0;
+
+  bool operator==(const TOperatorSettings&) const = default;
 };
 /// guestColors is the protocol client's guest colour list (one per line).
 /// The colour box gets that list whenever it is non-empty or "OpColorList"
@@ -199,6 +211,8 @@ struct TAutochangeSettings {
   bool Autozamiana = true;
   std::vector<std::string> ReplaceFrom = {":)", "XD", ";)", ";\\", ":]", ":*", ":("};
   std::vector<std::string> ReplaceTo = {"<zeby2>", "<XD>", "<oczko>", "<kwasny2>", "<krzywy>", "<cmokas>", "<sorry>"};
+
+  bool operator==(const TAutochangeSettings&) const = default;
 };
 /// Stored lists replace the current pairs; when the two stored lists differ
 /// in length the longer one is cut to the shorter, so every row is a pair.
@@ -210,6 +224,8 @@ bool SaveAutochangeSettings(TRegistry& reg, const TAutochangeSettings& s);
 struct TPickerSettings {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   bool AutoClose = true;
+
+  bool operator==(const TPickerSettings&) const = default;
 };
 TPickerSettings DefaultImagesPicker();
 TPickerSettings DefaultEffectsPicker();
@@ -230,6 +246,8 @@ struct TFrameSettings {
   uint32_t Color3 = 0xEC00EC;
   /// Room tabs only; written only when not empty.
   std::string Topic;
+
+  bool operator==(const TFrameSettings&) const = default;
 };
 struct TPrivSettings {
   bool Bold = false, Italic = false, Underline = false;
@@ -238,6 +256,8 @@ struct TPrivSettings {
   uint32_t Color2 = 0xFF8000;
   uint32_t Color3 = 0xEC00EC;
   bool Tools = false;
+
+  bool operator==(const TPrivSettings&) const = default;
 };
 /// "SOFTWARE\Zelk\Frames" + "\" + room; the System tab (empty room) uses
 /// "SOFTWARE\Zelk\Frames" itself.
