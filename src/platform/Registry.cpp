@@ -220,13 +220,18 @@ std::string NormalizeKeyPath(std::string_view path) {
     if (end == std::string_view::npos) end = path.size();
     std::string_view part = path.substr(pos, end - pos);
     if (part.size() > kMaxKeyNameLength) throw ERegistryError("Registry key name too long");
-    if (!part.empty()) {
+    // The hive is implied; a path may name it, as regedit's sections do.
+    bool hive = out.empty() && SameTextAscii(part, kHivePrefix.substr(0, kHivePrefix.size() - 1));
+    if (!part.empty() && !hive) {
       if (!out.empty()) out.push_back('\\');
       out.append(part);
     }
     pos = end + 1;
   }
   if (out.empty()) throw ERegistryError("Empty registry key name");
+  // "[-path]" is regedit's way of deleting a key, so no stored path can start
+  // with a minus sign.
+  if (out.front() == '-') throw ERegistryError("Invalid registry key name");
   return out;
 }
 
@@ -274,7 +279,6 @@ TRegParseResult ParseRegFile(std::string_view text) {
         continue;
       }
       std::string_view path = line.substr(1, line.size() - 2);
-      if (StartsWithNoCase(path, kHivePrefix)) path.remove_prefix(kHivePrefix.size());
       try {
         current = &result.Data.Create(NormalizeKeyPath(path));
       } catch (const ERegistryError&) {

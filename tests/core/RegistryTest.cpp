@@ -149,6 +149,12 @@ TEST(Registry, KeyPathsCollapseEmptyPartsAndRefuseControlBytes) {
   EXPECT_EQ(NormalizeKeyPath("SOFTWARE\\Zelk\\Frames\\"), "SOFTWARE\\Zelk\\Frames");
   EXPECT_EQ(NormalizeKeyPath("\\SOFTWARE\\\\Zelk"), "SOFTWARE\\Zelk");
   EXPECT_EQ(NormalizeKeyPath("a]b"), "a]b");
+  EXPECT_EQ(NormalizeKeyPath("HKEY_CURRENT_USER\\SOFTWARE\\Zelk"), "SOFTWARE\\Zelk");
+  EXPECT_EQ(NormalizeKeyPath("hkey_current_user\\HKEY_CURRENT_USER\\x"), "x");
+  EXPECT_EQ(NormalizeKeyPath("SOFTWARE\\HKEY_CURRENT_USER"), "SOFTWARE\\HKEY_CURRENT_USER");
+  EXPECT_EQ(NormalizeKeyPath("SOFTWARE\\Zelk\\Frames\\-room"), "SOFTWARE\\Zelk\\Frames\\-room");
+  EXPECT_THROW(NormalizeKeyPath("\\-x"), ERegistryError);
+  EXPECT_THROW(NormalizeKeyPath("HKEY_CURRENT_USER"), ERegistryError);
   EXPECT_THROW(NormalizeKeyPath(""), ERegistryError);
   EXPECT_THROW(NormalizeKeyPath("\\\\"), ERegistryError);
   EXPECT_THROW(NormalizeKeyPath("SOFTWARE\\Zelk\\Frames\\room\r\n[x]"), ERegistryError);
