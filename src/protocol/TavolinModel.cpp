@@ -256,6 +256,20 @@ TUserStatus TZelkModel::DecodeUserStatus(uint8_t status, const std::string& nick
   return s;
 }
 
+TZelkUser TZelkModel::MakeUser(uint8_t status, const std::string& nick, const std::string& room,
+                               const std::string& client) const {
+  TUserStatus s = DecodeUserStatus(status, nick);
+  TZelkUser u;
+  u.Nick = nick;
+  u.Room = room;
+  u.Client = client;
+  u.Color = s.Color;
+  u.ColorIndex = s.ColorIndex;
+  u.Op = s.Op;
+  u.Priv = s.Priv;
+  return u;
+}
+
 TIndividualStatus TZelkModel::DecodeIndividualStatus(uint8_t status) {
   TIndividualStatus s;
   s.Buddy = (status & 0x01) != 0;

@@ -103,6 +103,11 @@ class TZelkModel {
   TUserStatus DecodeUserStatus(uint8_t status, const std::string& nick) const;
   /// Buddy, Ignored and SelfMark from bits 0, 1 and 2.
   static TIndividualStatus DecodeIndividualStatus(uint8_t status);
+  /// A new record for a user who entered a room: colour and ranks decoded
+  /// from the status byte, every mark off, no address. The room user list
+  /// then copies the marks of DecodeIndividualStatus into it.
+  TZelkUser MakeUser(uint8_t status, const std::string& nick, const std::string& room,
+                     const std::string& client) const;
 
   /// Value of key in a server settings text ("k=v&k=v", UTF-8); the value
   /// comes back in Windows-1250, empty when no pair has the key.

@@ -107,6 +107,22 @@ TEST_F(ModelTest, OwnNickFoldsOnlyAsciiLetters) {
   EXPECT_EQ(model.DecodeUserStatus(0, "\xB3ukasz").Color, model.ColorTable[ColorDefault]);  // łukasz
 }
 
+TEST_F(ModelTest, NewUserRecordFromTheStatusByte) {
+  // The user "bob" enters "abc" with status 0x12 and client "x".
+  TZelkUser u = model.MakeUser(0x12, "bob", "abc", "x");
+  EXPECT_EQ(u.Nick, "bob");
+  EXPECT_EQ(u.Room, "abc");
+  EXPECT_EQ(u.Client, "x");
+  EXPECT_TRUE(u.Op);
+  EXPECT_FALSE(u.Priv);
+  EXPECT_EQ(u.ColorIndex, 1);
+  EXPECT_EQ(u.Color, model.ColorTable[0]);
+  EXPECT_FALSE(u.Buddy || u.Ignored || u.SelfMark || u.Away || u.Muted);
+  EXPECT_TRUE(u.IP.empty() && u.Host.empty() && u.Rooms.empty() && u.OtherNicks.empty());
+  EXPECT_EQ(u.SharedIP, 0);
+  EXPECT_EQ(model.MakeUser(0x01, "ALA", "r", "").Color, model.ColorTable[ColorUser]);
+}
+
 TEST_F(ModelTest, IndividualStatusBits) {
   struct Case {
     uint8_t status;
