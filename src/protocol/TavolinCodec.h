@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Header fields of one packet.
 struct TPacketHeader {
@@ -44,6 +45,13 @@ uint16_t ReadInt(std::string_view packet, int index, int n);
 /// above m, and for a field that would run past the end of the packet.
 std::string ReadString(std::string_view packet, int number, int n, int m);
 
+/// The string fields in one pass (still UTF-8, views into packet), for
+/// handlers that walk every field: calling ReadString for each would walk
+/// the packet once per field. At most m fields; the list stops in front of
+/// a field that would run past the end of the packet, so a lying m costs
+/// nothing. Element k - 1 equals ReadString(packet, k, n, m).
+std::vector<std::string_view> ReadAllStrings(std::string_view packet, int n, int m);
+
 /// Pairs of hex characters to bytes; a pair with a non-hex character is 0x00;
 /// an odd last character is ignored.
 std::string HexTemplateToBytes(std::string_view text);
@@ -64,8 +72,10 @@ struct TPacketView {
 };
 
 /// Splits a chunk of whole packets and calls onPacket for each in order. A
-/// header that cannot be right stops the split (it never loops on a zero
-/// length); returns the number of packets handed out.
+/// header that cannot be right (total length below 8 + 2N or above
+/// TPacketStream::MaxPacketLength) or a packet running past the end of the
+/// chunk stops the split, so it never loops on a zero length; returns the
+/// number of packets handed out.
 size_t SplitChunk(std::string_view chunk, const std::function<void(const TPacketView&)>& onPacket);
 
 /// Reassembles packets from a byte stream that arrives in arbitrary pieces.
@@ -78,7 +88,8 @@ class TPacketStream {
   /// Appends data; every packet completed by it is appended to whole (so
   /// whole receives only complete packets, in order). Returns false on a
   /// framing error: a total length below 8 + 2N or above MaxPacketLength.
-  /// After an error the stream must be Reset before it is fed again.
+  /// The packets in front of the bad header are still appended to whole;
+  /// after an error the stream refuses data until it is Reset.
   bool Feed(std::string_view data, std::string& whole);
 
   /// Bytes held back from an incomplete packet.
@@ -94,4 +105,5 @@ class TPacketStream {
   std::string buffer_;
   std::string error_;
   bool failed_ = false;
+  uint64_t offset_ = 0;  // stream offset of buffer_[0], for error texts
 };

@@ -15,12 +15,23 @@ std::string ReplaceAll(std::string_view find, std::string_view replacement, std:
 std::string ReplaceChar(std::string_view text, char from, char to);
 
 /// Tags (from "<" to ">") and text runs, with the four entities &quot; &lt;
-/// &gt; &amp; decoded in text and any other "&" dropped. Unterminated tags at
-/// the end are dropped.
+/// &gt; &amp; decoded in text and any other "&" dropped. Only the letter after
+/// "&" is looked at; the rest of the entity's length is skipped unread (never
+/// past the end). Unterminated tags at the end are dropped.
 std::vector<std::string> HTMLTokens(std::string_view text);
 
 /// HTMLTokens with other one-character delimiters in place of "<" and ">".
 std::vector<std::string> DelimitedTokens(std::string_view text, char open, char close);
+
+/// One token of the HTMLTokens scan, telling a tag from a text run (a decoded
+/// "&lt;b&gt;" looks like a tag but is text).
+struct THTMLToken {
+  std::string Text;
+  bool IsTag = false;
+};
+
+/// The HTMLTokens / DelimitedTokens scan with the kind of every token kept.
+std::vector<THTMLToken> ScanHTMLTokens(std::string_view text, char open = '<', char close = '>');
 
 /// Text outside tags; the scan starts inside a tag, so text in front of the
 /// first ">" is lost. Then &lt; &gt; &quot; &lt; &nbsp; are decoded.
@@ -30,8 +41,9 @@ std::string StripTags(std::string_view text);
 /// value (red in the low byte); 0 when the text is not hexadecimal.
 uint32_t ColorFromHex(std::string_view text);
 
-/// Windows colour value to "#rrggbb" in lower case. System colours (high byte
-/// 0x80) are resolved through the fixed table of the classic scheme.
+/// Windows colour value to "#rrggbb" in lower case. System colours (top bit
+/// set, e.g. 0x8000000F, index in the low byte) are resolved through the fixed
+/// table of the classic Windows scheme; an unknown index gives black.
 std::string ColorToHex(uint32_t color);
 
 /// Unsigned hexadecimal of up to 64 bits; 0 for any non-hex character or empty.
@@ -53,8 +65,8 @@ std::string URLEncode(std::string_view text, bool spaceAsPlus);
 /// First dotted quad matching \b\d{1,3}(\.\d{1,3}){3}\b, or empty.
 std::string FindIPv4(std::string_view text);
 
-/// True when "http://", "www." or "ftp://" (any case) followed by a non-space
-/// stands at the 1-based position.
+/// True when "http://", "www." or "ftp://" (any case) followed by a character
+/// other than the blank stands at the 1-based position.
 bool IsURLAt(std::string_view text, size_t position);
 
 /// ASCII-only case mapping: only A-Z / a-z change.

@@ -26,7 +26,8 @@ std::string WithTrailingBackslash(std::string_view path);
 std::string TimePrefix(const TClock& clock);
 
 /// True when the file exists and an exclusive lock on it cannot be taken (or
-/// it cannot be opened for reading and writing); false when it does not exist.
+/// it cannot be opened for reading and writing); false when it does not exist
+/// or is a directory. A pipe, socket or device counts as in use.
 bool IsFileLocked(const std::string& name);
 
 /// Appends the full path of every subdirectory of folder to list.
@@ -36,8 +37,9 @@ void ListSubdirectories(const std::string& folder, std::vector<std::string>& lis
 /// cut to 255). Applying it twice restores the text.
 std::string Scramble(std::string_view text, uint8_t key);
 
-/// "%d.%d.%d.%d" of the program version; the file name is accepted for the
-/// designed signature and only the running program (empty name) has a version.
+/// "%d.%d.%d.%d" of the program version compiled in. Only the running program
+/// has a version: an empty name or the path of its own executable; any other
+/// file gives an empty text.
 std::string FileVersionString(const std::string& fileName = {});
 
 /// The client identification sent at login: "Zelk " + FileVersionString().
