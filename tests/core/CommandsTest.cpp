@@ -160,9 +160,9 @@ TEST_F(CommandsTest, LocalCommandsWithoutHandlersAreHarmless) {
 }
 
 TEST_F(CommandsTest, TextPacketBytes) {
-  const std::string expected =
-      std::string("\x00\x00\x00\x1F\x00\x01\x00\x02\x01\x9A", 10) + std::string("\x00\x0C", 2) + " " + kBlack +
-      "hi" + std::string("\x00", 1) + std::string("\x00\x03", 2) + "abc" + std::string("\x00", 1);
+  const std::string expected = std::string("\x00\x00\x00\x1F\x00\x01\x00\x02\x01\x9A", 10) +
+                               std::string("\x00\x0C", 2) + " " + kBlack + "hi" + std::string("\x00", 1) +
+                               std::string("\x00\x03", 2) + "abc" + std::string("\x00", 1);
   EXPECT_EQ(path.BuildTextPacket("hi", "abc"), expected);
   EXPECT_EQ(path.BuildTextPacket("  ", "abc"), "");
 }
@@ -176,10 +176,13 @@ TEST_F(CommandsTest, AwayPacketCarriesTheMarkerInsideTheStringField) {
 }
 
 TEST(CommandPackets, PrivWindowAndRoomListRequests) {
-  EXPECT_EQ(BuildPrivWindowOpenPacket(true), std::string("\x00\x00\x00\x0C\x00\x02\x00\x00\x05\x82\x00\x01", 12));
-  EXPECT_EQ(BuildPrivWindowOpenPacket(false), std::string("\x00\x00\x00\x0C\x00\x02\x00\x00\x05\x82\x00\x00", 12));
-  EXPECT_EQ(BuildRoomListRequestPacket("abc"),
-            std::string("\x00\x00\x00\x10\x00\x01\x00\x01\x01\x9B\x00\x03" "abc\x00", 16));
+  EXPECT_EQ(BuildPrivWindowOpenPacket(true),
+            std::string("\x00\x00\x00\x0C\x00\x02\x00\x00\x05\x82\x00\x01", 12));
+  EXPECT_EQ(BuildPrivWindowOpenPacket(false),
+            std::string("\x00\x00\x00\x0C\x00\x02\x00\x00\x05\x82\x00\x00", 12));
+  EXPECT_EQ(BuildRoomListRequestPacket("abc"), std::string("\x00\x00\x00\x10\x00\x01\x00\x01\x01\x9B\x00\x03"
+                                                           "abc\x00",
+                                                           16));
   // Windows-1250 "ó" leaves as UTF-8.
   EXPECT_EQ(BuildRoomListRequestPacket("\xF3"),
             std::string("\x00\x00\x00\x0F\x00\x01\x00\x01\x01\x9B\x00\x02\xC3\xB3\x00", 15));

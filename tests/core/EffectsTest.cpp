@@ -168,13 +168,17 @@ TEST(TextEffects, FortyNineColourableCharactersSwitchToTheLongForm) {
 }
 
 TEST(TextEffects, NoBreakSpaceIsCopiedUntagged) {
-  EXPECT_EQ(ApplyTextEffect("a\xA0" "b", Rainbow()), "<#EB0000>a\xA0<#EB0E00>b");
+  EXPECT_EQ(ApplyTextEffect("a\xA0"
+                            "b",
+                            Rainbow()),
+            "<#EB0000>a\xA0<#EB0E00>b");
 }
 
 TEST(TextEffects, FiveHundredCharacterLineKeepsEveryByte) {
   std::string text;
   for (int i = 0; text.size() < 500; ++i) text += (i % 7 == 6) ? ' ' : char('a' + i % 26);
-  for (const TTextEffects& e : {Rainbow(), Blend()}) EXPECT_EQ(TakeTags(ApplyTextEffect(text, e)).Plain, text);
+  for (const TTextEffects& e : {Rainbow(), Blend()})
+    EXPECT_EQ(TakeTags(ApplyTextEffect(text, e)).Plain, text);
 }
 
 TEST(TextEffects, RainbowColorWheel) {
@@ -183,9 +187,9 @@ TEST(TextEffects, RainbowColorWheel) {
     uint32_t color;
   };
   const Case cases[] = {
-      {0.0, Rgb(235, 0, 0)},     {1.0 / 6, Rgb(235, 235, 0)}, {1.0 / 3, Rgb(0, 235, 0)},
-      {0.5, Rgb(0, 235, 235)},   {2.0 / 3, Rgb(0, 0, 235)},   {5.0 / 6, Rgb(235, 0, 235)},
-      {1.0, Rgb(235, 0, 0)},     {1.0 / 12, Rgb(235, 118, 0)},  // 117.5 rounds to even 118
+      {0.0, Rgb(235, 0, 0)},   {1.0 / 6, Rgb(235, 235, 0)},  {1.0 / 3, Rgb(0, 235, 0)},
+      {0.5, Rgb(0, 235, 235)}, {2.0 / 3, Rgb(0, 0, 235)},    {5.0 / 6, Rgb(235, 0, 235)},
+      {1.0, Rgb(235, 0, 0)},   {1.0 / 12, Rgb(235, 118, 0)},  // 117.5 rounds to even 118
   };
   for (const Case& c : cases) EXPECT_EQ(RainbowColor(c.x), c.color) << c.x;
 }

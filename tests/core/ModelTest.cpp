@@ -444,7 +444,8 @@ TEST_F(ModelTest, ServerSettingLookUp) {
       {"x=\xC5", "x", ""},  // ill-formed UTF-8 reads as empty text
       {"", "a", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(TZelkModel::GetServerSetting(c.settings, c.key), c.value) << c.settings;
+  for (const Case& c : cases)
+    EXPECT_EQ(TZelkModel::GetServerSetting(c.settings, c.key), c.value) << c.settings;
 }
 
 TEST_F(ModelTest, SettingsWithOperatorAndOwnColourOnly) {
@@ -461,8 +462,9 @@ TEST_F(ModelTest, SettingsWithOperatorAndOwnColourOnly) {
 
 TEST_F(ModelTest, SettingsWithGuestColours) {
   const uint32_t slot2 = model.ColorTable[2];
-  ASSERT_TRUE(model.ApplyServerSettings("color_guest=#ff0000 #00FF00&server_version=1.2&room_creation=on"
-                                        "&password_protection=off&conv_table=t"));
+  ASSERT_TRUE(
+      model.ApplyServerSettings("color_guest=#ff0000 #00FF00&server_version=1.2&room_creation=on"
+                                "&password_protection=off&conv_table=t"));
   EXPECT_EQ(model.GuestColors, "#FF0000\r\n#00FF00");
   EXPECT_EQ(model.GuestColorCount, 2);
   EXPECT_EQ(model.ColorTable[0], Rgb(0xFF, 0, 0));
