@@ -1,21 +1,16 @@
 #pragma once
-// What the protocol client and its user model need from the statistics
-// store. TStats implements it; tests can give a fake.
-//
-// The owner holds a TStatsSink* that is null when the store could not be
-// opened: the chat then simply runs without statistics. Every call may throw
-// std::exception (a statement that failed, e.g. a database locked by another
-// program); the caller contains it, losing only that one update.
+// The part of the statistics store that the protocol client and its model
+// call, so that they can be built and tested without the database.
 #include <string>
 
 class TStatsSink {
  public:
   virtual ~TStatsSink() = default;
-  /// Records that nick was seen from ip (both are normalised).
-  virtual void AddUserIP(const std::string& ip, const std::string& nick) = 0;
-  /// Upper-case nicks seen from ip, sorted, joined with CR LF (no CR LF
-  /// after the last); empty when none.
-  virtual std::string GetUsersByIP(const std::string& ip) = 0;
-  /// Like GetUsersByIP without nick, each name capitalised ("Nowak").
-  virtual std::string GetOtherUsersByIP(const std::string& ip, const std::string& nick) = 0;
+  /// Records one sighting of the nickname User from the IPv4 address IP.
+  /// Mind the order: the store's own AddUserIP takes the IP first, so an
+  /// adapter over it swaps the two arguments.
+  virtual void AddUserIP(const std::string& User, const std::string& IP) = 0;
+  /// The other nicknames seen from IP (User itself left out), capitalised and
+  /// joined with CR LF, without one after the last; empty when there are none.
+  virtual std::string GetOtherUsersByIP(const std::string& IP, const std::string& User) = 0;
 };

@@ -60,7 +60,7 @@ struct TStatsOptions {
 /// Exactly the statement that creates the table of a new database.
 extern const char* const kCreateStatsTable;
 
-class TStats : public TStatsSink {
+class TStats {
  public:
   /// Opens the database at path, creating it (with its table, and importing
   /// "Statystyki.dat" from the same folder) when no file is there; then
@@ -68,11 +68,18 @@ class TStats : public TStatsSink {
   /// EStatsOpenError: "Failed to open database \"<path>\" : <message>".
   TStats(std::string path, const TClock& clock = TSystemClock::Instance(), const TImportProgress& progress = {},
          const TStatsOptions& options = {});
-  ~TStats() override;
+  ~TStats();
+  TStats(const TStats&) = delete;
+  TStats& operator=(const TStats&) = delete;
 
-  void AddUserIP(const std::string& ip, const std::string& nick) override;
-  std::string GetUsersByIP(const std::string& ip) override;
-  std::string GetOtherUsersByIP(const std::string& ip, const std::string& nick) override;
+  /// Records one sighting: a new row with count 1, or count + 1 and the
+  /// database's current time. Throws ESQLiteError when a statement fails.
+  void AddUserIP(const std::string& ip, const std::string& nick);
+  /// Upper-case nicks seen from ip, sorted, joined with CR LF (none after
+  /// the last); empty when none.
+  std::string GetUsersByIP(const std::string& ip);
+  /// Like GetUsersByIP without nick, each name capitalised ("Nowak").
+  std::string GetOtherUsersByIP(const std::string& ip, const std::string& nick);
   std::string GetIPsByUser(const std::string& nick);
   std::string GetAllUsers();
   /// The row of the pair; an empty record when there is none.
@@ -102,6 +109,21 @@ class TStats : public TStatsSink {
   TSQLiteDatabase db_;
   bool created_ = false;
   size_t imported_ = 0;
+};
+
+/// The store as the protocol client and its model see it (TStatsSink takes
+/// the nick before the IP in AddUserIP; this puts them in the store's order).
+/// Must not outlive the store.
+class TStatsSinkAdapter : public TStatsSink {
+ public:
+  explicit TStatsSinkAdapter(TStats& stats) : stats_(stats) {}
+  void AddUserIP(const std::string& User, const std::string& IP) override { stats_.AddUserIP(IP, User); }
+  std::string GetOtherUsersByIP(const std::string& IP, const std::string& User) override {
+    return stats_.GetOtherUsersByIP(IP, User);
+  }
+
+ private:
+  TStats& stats_;
 };
 
 /// Opens the store for the program: on failure reports the message once

@@ -493,3 +493,15 @@ TEST(SQLiteLayer, TransactionsDoNotNestAndErrorsCarryTheStatement) {
   EXPECT_TRUE(q.Eof());
   EXPECT_EQ(q.FieldByName("Bee"), "");
 }
+
+TEST(Stats, TheModelsViewPutsNickAndAddressInTheStoresOrder) {
+  TManualClock clock(kNow);
+  TStats stats(DbPath(), clock);
+  TStatsSinkAdapter adapter(stats);
+  TStatsSink& sink = adapter;
+  sink.AddUserIP("kowalski", "10.4.4.4");
+  sink.AddUserIP("nowak", "10.4.4.4");
+  EXPECT_EQ(stats.GetStat("10.4.4.4", "KOWALSKI").Count, "1");
+  EXPECT_EQ(stats.GetIPsByUser("kowalski"), "10.4.4.4");
+  EXPECT_EQ(sink.GetOtherUsersByIP("10.4.4.4", "kowalski"), "Nowak");
+}
