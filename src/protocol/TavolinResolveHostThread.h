@@ -25,9 +25,6 @@ std::string RoomUsersURL(std::string_view urlTemplate, std::string_view room);
 /// Empty when the body holds nothing but white space (nothing is shown).
 std::string FormatRoomUsersLine(std::string_view room, std::string_view body);
 
-/// Texts trimmed of every byte up to the space at both ends.
-std::string TrimText(std::string_view text);
-
 /// Owner-thread receiver of a user list line and the room to show it in.
 using TRoomUsersResult = std::function<void(const std::string& Line, const std::string& TargetRoom)>;
 
