@@ -46,20 +46,21 @@ std::string FormatRoomUsersLine(std::string_view room, std::string_view body) {
     list.append(name);
     list.append(", ");
   }
-  return "<font color=orange> *** Lista os\xF3" "b z pokoju <b>" + UpperCaseAscii(room) + "</b> (" +
-         std::to_string(names.size()) + ")</font>: <font color=blue>" + list + "</font>";
+  return "<font color=orange> *** Lista os\xF3"
+         "b z pokoju <b>" +
+         UpperCaseAscii(room) + "</b> (" + std::to_string(names.size()) + ")</font>: <font color=blue>" +
+         list + "</font>";
 }
 
-bool TRoomUsersThread::Start(std::shared_ptr<TOwnerLink> Owner, std::string URLTemplate, std::string TargetRoom,
-                             std::string Room, TRoomUsersResult OnResult) {
+bool TRoomUsersThread::Start(std::shared_ptr<TOwnerLink> Owner, std::string URLTemplate,
+                             std::string TargetRoom, std::string Room, TRoomUsersResult OnResult) {
   if (!Owner) return false;
   TOwnerLink* link = Owner.get();
   // The job keeps its own reference to the link (StartJob), so the raw
   // pointer stays valid for as long as the body runs.
   return link->StartJob([link, tmpl = std::move(URLTemplate), target = std::move(TargetRoom),
-                         room = TrimBlanks(Room), onResult = std::move(OnResult)] {
-    Run(*link, tmpl, target, room, onResult);
-  });
+                         room = TrimBlanks(Room),
+                         onResult = std::move(OnResult)] { Run(*link, tmpl, target, room, onResult); });
 }
 
 void TRoomUsersThread::Run(TOwnerLink& Owner, const std::string& URLTemplate, const std::string& TargetRoom,

@@ -48,9 +48,9 @@ class TRoomUsersThread {
 /// Owner-thread receiver of a resolved IP notice: the notice text as
 /// received, its room, the host name (empty when the look-up failed), the IP
 /// and the nick. This is where ShowIPInfo runs.
-using TResolvedHost = std::function<void(const std::string& Notice, const std::string& Room,
-                                         const std::string& Host, const std::string& IP,
-                                         const std::string& Nick)>;
+using TResolvedHost =
+    std::function<void(const std::string& Notice, const std::string& Room, const std::string& Host,
+                       const std::string& IP, const std::string& Nick)>;
 
 /// Host name of an IPv4 address; empty when it has none.
 using THostResolver = std::function<std::string(const std::string& IP)>;

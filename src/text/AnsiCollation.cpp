@@ -10,6 +10,7 @@ struct TWeight {
   uint16_t Secondary = 0;
 };
 
+// clang-format off
 // Base letter of every Windows-1250 letter that carries a mark, lower case;
 // 0 for bytes that are not such letters.
 constexpr char BaseOf(unsigned char c) {
@@ -60,6 +61,8 @@ constexpr unsigned char LowerMarked(unsigned char c) {
       return c;
   }
 }
+
+// clang-format on
 
 constexpr uint16_t kDigitBase = 0x100;
 constexpr uint16_t kLetterBase = 0x200;

@@ -146,8 +146,7 @@ TEST(HttpGetTest, FollowsRedirectsUpToFive) {
   EXPECT_EQ(server.Paths(),
             (std::vector<std::string>{"/hop/5", "/hop/4", "/hop/3", "/hop/2", "/hop/1", "/hop/0"}));
   // Every hop carries the client's identification, not only the first.
-  for (const auto& req : server.Requests())
-    EXPECT_EQ(req.Header("User-Agent"), kHttpUserAgent) << req.Target;
+  for (const auto& req : server.Requests()) EXPECT_EQ(req.Header("User-Agent"), kHttpUserAgent) << req.Target;
 
   THttpResponse six = HttpGet(server.URL("/hop/6"));
   EXPECT_FALSE(six.Succeeded());
@@ -221,7 +220,8 @@ TEST(HttpGetTest, ParallelRequestsFromManyThreads) {
   std::vector<std::thread> threads;
   std::vector<std::string> bodies(6);
   for (size_t i = 0; i < bodies.size(); ++i)
-    threads.emplace_back([&, i] { bodies[i] = HttpGet(server.URL("/size/" + std::to_string(100 + i))).Body; });
+    threads.emplace_back(
+        [&, i] { bodies[i] = HttpGet(server.URL("/size/" + std::to_string(100 + i))).Body; });
   for (auto& t : threads) t.join();
   for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(bodies[i], std::string(100 + i, 'z'));
 }
@@ -300,11 +300,11 @@ TEST_F(DownloadFileTest, FailedDownloadLeavesNoFileAndKeepsAnOldOne) {
     size_t Cap;
   };
   const std::vector<TCase> cases = {
-      {"/missing", kDownloadMaxBytes},     // error status: the error page is no picture
-      {"/cut", kDownloadMaxBytes},         // connection closed before the announced length
-      {"/stream", 200000},                 // no end at all
-      {"/size/1001", 1000},                // one byte over the cap
-      {"/huge-length", kDownloadMaxBytes}, // announced beyond the cap
+      {"/missing", kDownloadMaxBytes},      // error status: the error page is no picture
+      {"/cut", kDownloadMaxBytes},          // connection closed before the announced length
+      {"/stream", 200000},                  // no end at all
+      {"/size/1001", 1000},                 // one byte over the cap
+      {"/huge-length", kDownloadMaxBytes},  // announced beyond the cap
   };
   for (const TCase& c : cases) {
     fs::path folder = Folder();
@@ -380,10 +380,10 @@ TEST(ReverseLookupTest, LoopbackGivesTheHostsFileName) {
 }
 
 TEST(ReverseLookupTest, AnythingButADottedQuadGivesEmptyWithoutLookingUp) {
-  for (const std::string& bad : {std::string(""), std::string("localhost"), std::string("127.1"),
-                                 std::string("1.2.3"), std::string("256.0.0.1"), std::string("127.0.0.1 "),
-                                 std::string(" 127.0.0.1"), std::string("0x7f.0.0.1"),
-                                 std::string("127.0.0.1\0", 10), std::string("::1")}) {
+  for (const std::string& bad :
+       {std::string(""), std::string("localhost"), std::string("127.1"), std::string("1.2.3"),
+        std::string("256.0.0.1"), std::string("127.0.0.1 "), std::string(" 127.0.0.1"),
+        std::string("0x7f.0.0.1"), std::string("127.0.0.1\0", 10), std::string("::1")}) {
     EXPECT_EQ(ReverseLookup(bad), "") << bad;
   }
 }

@@ -30,8 +30,9 @@ namespace {
 constexpr int kGuardMs = 20000;
 
 std::string ExpectedLine(const std::string& upperRoom, int count, const std::string& list) {
-  return "<font color=orange> *** Lista os\xF3" "b z pokoju <b>" + upperRoom + "</b> (" + std::to_string(count) +
-         ")</font>: <font color=blue>" + list + "</font>";
+  return "<font color=orange> *** Lista os\xF3"
+         "b z pokoju <b>" +
+         upperRoom + "</b> (" + std::to_string(count) + ")</font>: <font color=blue>" + list + "</font>";
 }
 
 }  // namespace
@@ -64,16 +65,27 @@ TEST(RoomUsersFormatTest, BodyIsTrimmedAndLineEndsOfEveryKindSplit) {
 }
 
 TEST(RoomUsersFormatTest, BlankBodyShowsNothing) {
-  for (const std::string& body : {std::string(""), std::string(" "), std::string("\r\n\r\n"), std::string("\t \n")})
+  for (const std::string& body :
+       {std::string(""), std::string(" "), std::string("\r\n\r\n"), std::string("\t \n")})
     EXPECT_EQ(FormatRoomUsersLine("lobby", body), "") << body.size();
 }
 
 TEST(RoomUsersFormatTest, SortIgnoresCaseAndKeepsPolishOrder) {
   // W-1250: 0xA3 Ł, 0xB3 ł, 0xA5 Ą, 0xB9 ą, 0x8C Ś, 0xAF Ż, 0x9F ź, 0xE6 ć.
-  const std::string body = "\xAF" "aneta\nZenon\nbolek\n\xA3ukasz\nLena\nAdam\n\xB9" "bc\nAla\n"
-                           "\x9F" "dzis\nc\xE6\ncz\nSara\n\x8C" "wit\nTomek\n";
-  const std::string list = "Adam, Ala, \xB9" "bc, bolek, c\xE6, cz, Lena, \xA3ukasz, Sara, \x8C" "wit, Tomek, "
-                           "Zenon, \x9F" "dzis, \xAF" "aneta, ";
+  const std::string body =
+      "\xAF"
+      "aneta\nZenon\nbolek\n\xA3ukasz\nLena\nAdam\n\xB9"
+      "bc\nAla\n"
+      "\x9F"
+      "dzis\nc\xE6\ncz\nSara\n\x8C"
+      "wit\nTomek\n";
+  const std::string list =
+      "Adam, Ala, \xB9"
+      "bc, bolek, c\xE6, cz, Lena, \xA3ukasz, Sara, \x8C"
+      "wit, Tomek, "
+      "Zenon, \x9F"
+      "dzis, \xAF"
+      "aneta, ";
   EXPECT_EQ(FormatRoomUsersLine("r", body), ExpectedLine("R", 14, list));
 }
 
@@ -89,20 +101,22 @@ TEST(AnsiCollationTest, Orders) {
   };
   const std::vector<TCase> cases = {
       {"adam", "ADAM", 0},
-      {"\xB9", "\xA5", 0},            // ą and Ą
-      {"a", "\xB9", -1},              // a before ą
-      {"\xB9", "b", -1},              // ą before b
-      {"\xB9z", "b", -1},             // decided by the first letter
-      {"l", "\xB3", -1},              // l before ł
+      {"\xB9", "\xA5", 0},  // ą and Ą
+      {"a", "\xB9", -1},    // a before ą
+      {"\xB9", "b", -1},    // ą before b
+      {"\xB9z", "b", -1},   // decided by the first letter
+      {"l", "\xB3", -1},    // l before ł
       {"\xB3", "m", -1},
-      {"z", "\x9F", -1},              // z before ź
-      {"\x9F", "\xBF", -1},           // ź before ż
-      {"e", "\xE9", -1},              // e before é ...
-      {"\xE9", "f", -1},              // ... which sorts with e
-      {"\xE9" "a", "eb", -1},         // the mark decides only between equal letters
+      {"z", "\x9F", -1},     // z before ź
+      {"\x9F", "\xBF", -1},  // ź before ż
+      {"e", "\xE9", -1},     // e before é ...
+      {"\xE9", "f", -1},     // ... which sorts with e
+      {"\xE9"
+       "a",
+       "eb", -1},  // the mark decides only between equal letters
       {"ab", "abc", -1},
       {"", "a", -1},
-      {"_x", "1", -1},                // symbols, then digits, then letters
+      {"_x", "1", -1},  // symbols, then digits, then letters
       {"9", "a", -1},
   };
   for (const TCase& c : cases) {
@@ -334,7 +348,8 @@ TEST_F(RoomUsersJobTest, OwnerGoneWhileFetchingReportsNothing) {
   EXPECT_FALSE(watch.expired()) << "the running job keeps its link";
   gate->Open();
   // The job ends by itself: its link (the last thing it holds) goes away.
-  for (int i = 0; i < kGuardMs / 10 && !watch.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < kGuardMs / 10 && !watch.expired(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(watch.expired());
   sync_.Drain();
   EXPECT_TRUE(shown_.empty());
@@ -451,9 +466,8 @@ TEST_F(ResolveHostJobTest, WorkerWaitsUntilTheOwnerHasRun) {
   std::atomic<bool> ran{false};
   ASSERT_TRUE(TResolveHostThread::Start(
       link_, "192.0.2.7", "b", "r", "n",
-      [&](const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
-        ran = true;
-      },
+      [&](const std::string&, const std::string&, const std::string&, const std::string&,
+          const std::string&) { ran = true; },
       [](const std::string&) { return std::string("h"); }));
   for (int i = 0; i < kGuardMs / 10 && sync_.Pending() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

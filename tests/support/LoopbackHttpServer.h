@@ -39,7 +39,8 @@ struct TLoopbackHttpRequest {
       if (key.size() != name.size()) continue;
       bool same = true;
       for (size_t i = 0; i < key.size() && same; ++i)
-        same = std::tolower(static_cast<unsigned char>(key[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        same = std::tolower(static_cast<unsigned char>(key[i])) ==
+               std::tolower(static_cast<unsigned char>(name[i]));
       if (same) return value;
     }
     return {};
@@ -98,7 +99,8 @@ class TLoopbackHttpServer {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listenFd_, 16) != 0) {
       ::close(listenFd_);
       throw std::runtime_error("bind/listen");
     }
@@ -163,13 +165,20 @@ class TLoopbackHttpServer {
 
   static std::string Reason(int status) {
     switch (status) {
-      case 200: return "OK";
-      case 204: return "No Content";
-      case 301: return "Moved Permanently";
-      case 302: return "Found";
-      case 404: return "Not Found";
-      case 500: return "Internal Server Error";
-      default: return "Status";
+      case 200:
+        return "OK";
+      case 204:
+        return "No Content";
+      case 301:
+        return "Moved Permanently";
+      case 302:
+        return "Found";
+      case 404:
+        return "Not Found";
+      case 500:
+        return "Internal Server Error";
+      default:
+        return "Status";
     }
   }
 
