@@ -1,0 +1,9 @@
+#pragma once
+// Reverse DNS for the worker threads. Blocking (the resolver may take
+// seconds); never call it from the owner thread.
+#include <string>
+
+/// Host name of an IPv4 address given as a dotted quad, through the system
+/// resolver (/etc/hosts, then DNS as nsswitch says). Empty when the address
+/// is not a dotted quad or has no name.
+std::string ReverseLookup(const std::string& address);

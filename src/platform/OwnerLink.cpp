@@ -1,0 +1,115 @@
+#include "platform/OwnerLink.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+struct TOwnerLink::THandOver {
+  enum class TState { Waiting, Ran, Dropped };
+  TState State = TState::Waiting;
+};
+
+// Lives inside the posted work: when the synchronizer destroys that work
+// without running it, the waiting worker learns so and is released.
+struct TOwnerLink::TDropGuard {
+  TDropGuard(std::shared_ptr<TOwnerLink> link, std::shared_ptr<THandOver> item)
+      : Link(std::move(link)), Item(std::move(item)) {}
+  TDropGuard(const TDropGuard&) = delete;
+  TDropGuard& operator=(const TDropGuard&) = delete;
+  std::shared_ptr<TOwnerLink> Link;
+  std::shared_ptr<THandOver> Item;
+  ~TDropGuard() {
+    std::lock_guard<std::mutex> lock(Link->mutex_);
+    if (Item->State == THandOver::TState::Waiting) {
+      Item->State = THandOver::TState::Dropped;
+      Link->changed_.notify_all();
+    }
+  }
+};
+
+std::shared_ptr<TOwnerLink> TOwnerLink::Create(TSynchronizer& sync) {
+  return std::shared_ptr<TOwnerLink>(new TOwnerLink(sync));
+}
+
+bool TOwnerLink::HandOver(std::function<void()> fn) {
+  auto self = shared_from_this();
+  auto item = std::make_shared<THandOver>();
+  {
+    std::lock_guard<std::mutex> syncLock(syncMutex_);
+    if (sync_ == nullptr || !IsEnabled()) return false;
+    auto guard = std::make_shared<TDropGuard>(self, item);
+    sync_->Post([self, item, guard, fn = std::move(fn)] {
+      {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        // Disable runs on this same thread, so the flag cannot change between
+        // this check and the call below.
+        if (!self->enabled_ || item->State != THandOver::TState::Waiting) return;
+      }
+      try {
+        fn();
+      } catch (...) {
+        // The callback owns its failures; the worker is released either way.
+      }
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      item->State = THandOver::TState::Ran;
+      self->changed_.notify_all();
+    });
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return item->State != THandOver::TState::Waiting || !enabled_; });
+  return item->State == THandOver::TState::Ran;
+}
+
+void TOwnerLink::Disable() {
+  {
+    std::lock_guard<std::mutex> syncLock(syncMutex_);
+    sync_ = nullptr;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  enabled_ = false;
+  changed_.notify_all();
+}
+
+bool TOwnerLink::IsEnabled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return enabled_;
+}
+
+bool TOwnerLink::StartJob(std::function<void()> body) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!enabled_) return false;
+    ++jobs_;
+  }
+  auto self = shared_from_this();
+  try {
+    std::thread([self, body = std::move(body)]() mutable {
+      try {
+        body();
+      } catch (...) {
+        // A job's failure loses only its own result.
+      }
+      body = nullptr;  // drop the job's captures before it counts as ended
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      --self->jobs_;
+      self->changed_.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --jobs_;
+    changed_.notify_all();
+    return false;
+  }
+  return true;
+}
+
+size_t TOwnerLink::RunningJobs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_;
+}
+
+bool TOwnerLink::WaitUntilIdle(int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return jobs_ == 0; });
+}
