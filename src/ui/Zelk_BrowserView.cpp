@@ -67,11 +67,15 @@ void TBrowserView::Write(std::string_view html, bool trim) {
           pieces_.pop_front();
         }
         if (removeChars > 0) {
-          QTextBlock cut = doc->findBlock(removeChars);
-          QAbstractTextDocumentLayout* layout = doc->documentLayout();
-          qreal removedHeight = layout->blockBoundingRect(cut).top() - layout->blockBoundingRect(doc->begin()).top();
           int oldValue = bar->value();
           bool atEnd = bar->maximum() - oldValue < bar->pageStep();
+          // Measuring forces a layout; only a reader who scrolled back needs it.
+          qreal removedHeight = 0;
+          if (!atEnd) {
+            QAbstractTextDocumentLayout* layout = doc->documentLayout();
+            QTextBlock cut = doc->findBlock(removeChars);
+            removedHeight = layout->blockBoundingRect(cut).top() - layout->blockBoundingRect(doc->begin()).top();
+          }
           cursor.setPosition(0);
           cursor.setPosition(removeChars, QTextCursor::KeepAnchor);
           cursor.removeSelectedText();
