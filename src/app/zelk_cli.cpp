@@ -1,7 +1,9 @@
 // zelk-cli: a headless console client for scripting, for looking at what a
 // server sends and for end-to-end tests. Every event of the session is one
 // JSON object per line on standard output; every line of standard input is
-// said in the current room ("\room NAME" switches rooms).
+// said in the current room ("\room NAME" switches rooms) through the paced
+// send queue, as a line typed into a room tab would be. At the end of input
+// the queue is given up to 30 s to drain before the program disconnects.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
 #include "platform/SocketTransport.h"
 #include "protocol/Tavolin.h"
@@ -259,22 +262,36 @@ std::vector<std::string> TakeLines(std::string& pending, bool atEnd) {
 
 }  // namespace
 
+/// Longest wait for the send queue to drain once the input has ended.
+constexpr int64_t DrainLimitMs = 30000;
+/// Longest wait for the connection to close after asking for it.
+constexpr int64_t CloseLimitMs = 5000;
+
 int main(int argc, char** argv) {
   TOptions options;
   int status = ParseOptions(argc, argv, options);
   if (status >= 0) return status;
   signal(SIGPIPE, SIG_IGN);
 
+  // The program folder and the statistics store come first, as in the GUI;
+  // neither failing stops the session.
+  for (const std::string& error : PrepareProgramFolder(InstallDataDir(), ExeDir()).Errors)
+    std::fprintf(stderr, "zelk-cli: %s\n", error.c_str());
+
   TQueueSynchronizer sync;
   TPrintingWindow window;
   TTavolin tavolin(sync, &window);
+  tavolin.OpenStatsStore({}, [](const std::string& message) {
+    std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
+  });
   WireEvents(tavolin);
   tavolin.DebugScreen = options.DebugScreen;
 
   // Lines are read only once the session is up: a line typed before the
-  // login could not be sent anyway. A session that ends or fails ends the
-  // program; the end of input ends it normally.
-  bool everConnected = false, ended = false, inputDone = false;
+  // login could not be sent anyway. A session that ends or fails before we
+  // asked for it ends the program with status 1; the end of input ends it
+  // normally once the queued lines are out.
+  bool everConnected = false, ended = false, inputDone = false, closeAsked = false;
   int exitStatus = 0;
   auto onConnected = tavolin.OnConnected;
   tavolin.OnConnected = [&](TTavolin* sender) {
@@ -285,13 +302,13 @@ int main(int argc, char** argv) {
   tavolin.OnDisconnected = [&](TTavolin* sender) {
     onDisconnected(sender);
     ended = true;
-    if (!inputDone) exitStatus = 1;
+    if (!closeAsked) exitStatus = 1;
   };
   auto onError = tavolin.OnError;
   tavolin.OnError = [&](int id, const std::string& text) {
     onError(id, text);
     ended = true;
-    if (!inputDone) exitStatus = 1;
+    if (!closeAsked) exitStatus = 1;
   };
 
   if (options.UseSocks)
@@ -304,8 +321,8 @@ int main(int argc, char** argv) {
 
   std::string room = UTF8ToAnsi(options.Room);
   std::string pending;
-  int64_t nextTick = MonotonicMs() + 400;
-  int64_t quitDeadline = 0;
+  int64_t nextTick = MonotonicMs() + TSendQueue::TickIntervalMs;
+  int64_t drainDeadline = 0, quitDeadline = 0;
   while (!ended) {
     bool readInput = everConnected && !inputDone;
     pollfd fds[2] = {{sync.WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -315,7 +332,7 @@ int main(int argc, char** argv) {
     sync.Drain();
     if (MonotonicMs() >= nextTick) {
       tavolin.Tick();
-      nextTick = MonotonicMs() + 400;
+      nextTick = MonotonicMs() + TSendQueue::TickIntervalMs;
     }
     if (readInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
@@ -327,13 +344,17 @@ int main(int argc, char** argv) {
           room = UTF8ToAnsi(line.substr(6));
           continue;
         }
-        tavolin.SendText(UTF8ToAnsi(line), room);
+        tavolin.QueueTextFirst(UTF8ToAnsi(line), room);
       }
       if (atEnd) {
         inputDone = true;
-        tavolin.Disconnect();
-        quitDeadline = MonotonicMs() + 5000;
+        drainDeadline = MonotonicMs() + DrainLimitMs;
       }
+    }
+    if (inputDone && !closeAsked && (tavolin.SendQueue.Count() == 0 || MonotonicMs() >= drainDeadline)) {
+      closeAsked = true;
+      tavolin.Disconnect();
+      quitDeadline = MonotonicMs() + CloseLimitMs;
     }
     if (quitDeadline && MonotonicMs() >= quitDeadline) break;
   }
