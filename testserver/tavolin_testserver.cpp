@@ -139,6 +139,22 @@ std::string ColorTagsToFonts(const std::string& text) {
   return out;
 }
 
+/// The text without the effect tags a client puts in front of free text
+/// ("<B>", "<I>", "<U>", "<#RRGGBB>"), for arguments that name something.
+std::string StripEffects(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "<B>") == 0 || text.compare(i, 3, "<I>") == 0 || text.compare(i, 3, "<U>") == 0) {
+      i += 3;
+    } else if (text.compare(i, 2, "<#") == 0 && i + 8 < text.size() && text[i + 8] == '>') {
+      i += 9;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 const char* NickColor(const std::string& nick) {
   static const char* colors[] = {"#0000DF", "#00BFBF", "#DF00DF", "#D2691E", "#008B8B", "#008000", "#2080FF"};
   unsigned h = 0;
@@ -480,7 +496,9 @@ class TServer {
   }
 
   void CmdPart(int id, const std::string& room, const std::string& rest) {
-    LeaveRoom(id, rest.empty() ? room : rest, true);
+    // The room name arrives as free text, behind the sender's effect tags.
+    std::string name = Trim(StripEffects(rest));
+    LeaveRoom(id, name.empty() ? room : name, true);
   }
 
   void CmdQuit(int id, const std::string&, const std::string&) { Drop(id); }
@@ -488,15 +506,17 @@ class TServer {
   void CmdMe(int id, const std::string& room, const std::string& rest) {
     if (!InRoom(id, room)) return;
     const std::string& nick = clients_.at(id).Nick;
-    SendToRoom(room, Packet(610, {}, {"<font color=#800080>* <b>" + nick + "</b> " + rest + "</font>", room}));
+    SendToRoom(room, Packet(610, {},
+                            {"<font color=#800080>* <b>" + nick + "</b> " + ColorTagsToFonts(rest) + "</font>", room}));
   }
 
   void CmdTopic(int id, const std::string& room, const std::string& rest) {
     if (!InRoom(id, room)) return;
     const std::string& nick = clients_.at(id).Nick;
-    rooms_[room].Topic = rest;
+    const std::string topic = ColorTagsToFonts(rest);
+    rooms_[room].Topic = topic;
     SendToRoom(room,
-               Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + rest, room}));
+               Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
   }
 
   void CmdMsg(int id, const std::string&, const std::string& rest) {

@@ -57,20 +57,26 @@ TEST_F(TestServerTest, TwoSessionsTalkInARoom) {
   alice.Client->SendText("hej <#FF0000>czerwony", "abc");
   ASSERT_TRUE(Wait(bob, "OnHTMLMain:<b><font color="));
   const std::string& line = bob.Log.Events()[static_cast<size_t>(bob.Log.Find("OnHTMLMain:<b><font color="))];
-  EXPECT_NE(line.find(">alice</font></b>: hej <font color=#FF0000>czerwony</font>|abc"), std::string::npos)
+  // The plain text got the default effect (one black tag) on its way out.
+  EXPECT_NE(line.find(">alice</font></b>: <font color=#000000>hej <font color=#FF0000>czerwony</font></font>|abc"),
+            std::string::npos)
       << line;
 
-  // "cześć" in Windows-1250 goes out as UTF-8 and comes back converted.
+  // "cześć" in Windows-1250 goes out as UTF-8 and comes back converted; the
+  // free text after the command words keeps its leading space behind the
+  // effect's colour tag.
   alice.Client->SendText("/msg bob cze\x9C\xE6", "abc");
   ASSERT_TRUE(Wait(bob, "OnHTMLPriv"));
-  EXPECT_GE(bob.Log.Find("OnHTMLPriv:cze\x9C\xE6|alice|"), 0) << bob.Log.Dump();
+  EXPECT_GE(bob.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|"), 0) << bob.Log.Dump();
   ASSERT_TRUE(Wait(alice, "OnHTMLPriv"));
-  EXPECT_GE(alice.Log.Find("OnHTMLPriv:cze\x9C\xE6|alice|bob"), 0) << alice.Log.Dump();
+  EXPECT_GE(alice.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|bob"), 0) << alice.Log.Dump();
 
   alice.Client->SendText("/topic nowy temat", "abc");
-  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=red>** <b>alice</b> zmienia temat na:</font> nowy temat|abc"));
+  ASSERT_TRUE(Wait(bob,
+                   "OnHTMLMain:<font color=red>** <b>alice</b> zmienia temat na:</font> "
+                   "<font color=#000000> nowy temat</font>|abc"));
   alice.Client->SendText("/me macha", "abc");
-  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> macha</font>|abc"));
+  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> <font color=#000000> macha</font></font>|abc"));
 
   alice.Client->SendText("/join xyz", "abc");
   ASSERT_TRUE(Wait(alice, "OnRoomIn:xyz"));
