@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "platform/QueueSynchronizer.h"
 #include "platform/SocketTransport.h"
 #include "protocol/Tavolin.h"
+#include "text/TavolinFunctions.h"
+#include "text/TextEffects.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"
 
@@ -94,13 +97,24 @@ struct TOptions {
   std::string Host, Nick, Room, Password, CodeBase, SocksHost;
   int Port = 0, SocksPort = 0, SocksVersion = 5;
   bool UseSocks = false, DebugScreen = false;
+  /// The effect settings typed lines get, as a room tab's toolbar would set them.
+  TTextEffects Effects;
 };
+
+bool IsHexColour(const std::string& text) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: zelk-cli --host H --port P --nick N --room R [--password X] [--codebase URL]\n"
                "                [--socks HOST:PORT --socks-version 4|5] [--home DIR] [--debugscreen]\n"
+               "                [--bold] [--italic] [--underline] [--color #RRGGBB | --rainbow |\n"
+               "                 --blend #RRGGBB #RRGGBB]\n"
                "       zelk-cli --version\n");
   return 2;
 }
@@ -124,6 +138,25 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     }
     if (a == "--debugscreen") {
       o.DebugScreen = true;
+      continue;
+    }
+    if (a == "--bold" || a == "--italic" || a == "--underline") {
+      (a == "--bold" ? o.Effects.FontStyleBold : a == "--italic" ? o.Effects.FontStyleItalic
+                                                                 : o.Effects.FontStyleUnderline) = true;
+      continue;
+    }
+    if (a == "--rainbow") {
+      o.Effects.ColorStyleNormal = false;
+      o.Effects.ColorStyleRainbow = true;
+      continue;
+    }
+    if (a == "--blend") {
+      if (i + 2 >= argc || !IsHexColour(argv[i + 1]) || !IsHexColour(argv[i + 2]))
+        return Usage("--blend needs two colours #RRGGBB");
+      o.Effects.ColorStyleNormal = false;
+      o.Effects.ColorStyleBlend = true;
+      o.Effects.FontColor2 = ColorFromHex(argv[++i]);
+      o.Effects.FontColor3 = ColorFromHex(argv[++i]);
       continue;
     }
     if (i + 1 >= argc) return Usage(a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a);
@@ -152,6 +185,9 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
       if (v != "4" && v != "5") return Usage("--socks-version must be 4 or 5");
       o.SocksVersion = v == "4" ? 4 : 5;
       versionSet = true;
+    } else if (a == "--color") {
+      if (!IsHexColour(v)) return Usage("--color needs #RRGGBB");
+      o.Effects.FontColor1 = ColorFromHex(v);
     } else if (a == "--home") {
       if (v.empty()) return Usage("--home needs a folder");
       setenv("ZELK_HOME", v.c_str(), 1);
@@ -286,6 +322,7 @@ int main(int argc, char** argv) {
   });
   WireEvents(tavolin);
   tavolin.DebugScreen = options.DebugScreen;
+  tavolin.TextEffects = options.Effects;
 
   // Lines are read only once the session is up: a line typed before the
   // login could not be sent anyway. A session that ends or fails before we

@@ -141,3 +141,87 @@ TEST_F(TestServerTest, ATakenNickIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TestServerTest, RoomListsByCategoryAndASilentPrivateWindowFlag) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TSession& alice = NewSession(server, "alice");
+  ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc"));
+  alice.Client->SendText("/join Kawiarnia", "abc");
+  ASSERT_TRUE(Wait(alice, "OnRoomDescription:Kawiarnia|Pok\xF3j testowy Kawiarnia"));
+  TSession& bob = NewSession(server, "bob");
+  ASSERT_TRUE(Wait(alice, "OnUserCount:2|abc"));
+  ASSERT_TRUE(Wait(bob, "OnUserCount:2|abc"));
+
+  size_t before = alice.Log.Events().size();
+  alice.Client->SetPrivWindowOpen(true);
+  alice.Client->RequestRoomList("Og\xF3lne");
+  ASSERT_TRUE(Wait(alice, "OnListRooms"));
+  // The flag got no answer: the room list is the next event.
+  ASSERT_EQ(alice.Log.Events().size(), before + 1) << alice.Log.Dump();
+  EXPECT_EQ(alice.Log.Events().back(),
+            "OnListRooms:<a href=\"/join Kawiarnia\">Kawiarnia</a> (1) [Pok\xF3j testowy Kawiarnia]\r\n"
+            "<a href=\"/join abc\">abc</a> (2) [Pok\xF3j testowy abc]\r\n");
+  alice.Client->RequestRoomList("Regionalne");
+  ASSERT_TRUE(Wait(alice, "OnListRooms", 2));
+  EXPECT_EQ(alice.Log.Events().back(), "OnListRooms:");
+
+  bob.Client->Disconnect();
+  ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc", 2));
+}
+
+TEST_F(TestServerTest, StatusAndMarkCommandsReachTheModel) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TSession& alice = NewSession(server, "alice");
+  ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc"));
+  TSession& bob = NewSession(server, "bob");
+  ASSERT_TRUE(Wait(alice, "OnUserIn:bob|abc"));
+  ASSERT_TRUE(Wait(bob, "OnUserCount:2|abc"));
+
+  alice.Client->SendText("/op bob", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserStatus:bob|abc|0|10"));
+  alice.Client->SendText("/guest alice 3", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserStatus:alice|abc|3|00"));
+  TZelkUser a = bob.Client->Model.FindUser("alice", "abc");
+  EXPECT_EQ(a.ColorIndex, 3);
+  EXPECT_EQ(a.Color, bob.Client->Model.ColorTable[2]);
+  EXPECT_TRUE(bob.Client->Model.FindUser("bob", "abc").Op);
+  alice.Client->SendText("/unop bob", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserStatus:bob|abc|0|00"));
+  EXPECT_FALSE(bob.Client->Model.FindUser("bob", "abc").Op);
+
+  bob.Client->SendText("/ignore ALICE", "abc");
+  ASSERT_TRUE(Wait(bob, "OnIndividualStatus:ALICE||010"));
+  EXPECT_TRUE(bob.Client->Model.FindUser("alice", "abc").Ignored);
+  bob.Client->SendText("/buddy alice", "abc");
+  ASSERT_TRUE(Wait(bob, "OnIndividualStatus:alice||110"));
+  bob.Client->SendText("/unignore alice", "abc");
+  ASSERT_TRUE(Wait(bob, "OnIndividualStatus:alice||100"));
+  // Marks are the caller's own: alice saw none of them.
+  EXPECT_EQ(alice.Log.Count("OnIndividualStatus"), 0u);
+
+  // A room list for a newcomer carries statuses and bob's own marks.
+  bob.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnRoomIn:xyz"));
+  alice.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserIn:alice|xyz"));
+  bob.Client->SendText("/part xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnRoomOut:xyz"));
+  // As the main window does when a room is left.
+  bob.Client->Model.RemoveRoomUsers("xyz");
+  bob.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnRoomIn:xyz", 2));
+  ASSERT_TRUE(Wait(bob, "OnUserCount:2|xyz", 2));
+  TZelkUser inList = bob.Client->Model.FindUser("alice", "xyz");
+  EXPECT_TRUE(inList.Buddy);
+  EXPECT_FALSE(inList.Ignored);
+  EXPECT_TRUE(bob.Client->Model.FindUser("bob", "xyz").SelfMark);
+
+  alice.Client->SendText("/op nobody", "abc");
+  ASSERT_TRUE(Wait(alice, "OnHTMLMain:<font color=red>** Nie ma u\xBFytkownika <b>nobody</b>.</font>|"));
+}
+
+}  // namespace
