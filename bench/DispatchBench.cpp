@@ -14,8 +14,10 @@
 
 namespace {
 
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& strs) {
-  std::string p = BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
+std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
+                         const std::vector<std::string>& strs) {
+  std::string p =
+      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
   for (uint16_t v : ints) AppendInt(p, v);
   for (const auto& s : strs) AppendRawString(p, s);
   Seal(p);
@@ -31,7 +33,9 @@ struct TCountingClient {
   TCountingClient() {
     Client = std::make_unique<TTavolin>(Sync);
     Client->Nick = "me";
-    Client->OnHTMLMain = [this](const std::string& t, const std::string& r) { Events += t.size() + r.size() > 0; };
+    Client->OnHTMLMain = [this](const std::string& t, const std::string& r) {
+      Events += t.size() + r.size() > 0;
+    };
     Client->OnUserIn = [this](const std::string&, const std::string&, uint32_t, bool, bool) { ++Events; };
     Client->OnUserOut = [this](const std::string&, const std::string&) { ++Events; };
   }
@@ -40,12 +44,14 @@ struct TCountingClient {
 void BM_DispatchRoomText(benchmark::State& state) {
   TCountingClient c;
   // About 200 bytes of room text with Polish letters, as the server sends it.
-  const std::string packet = ServerPacket(
-      610, {},
-      {"<b><font color=#0000DF>Zbyszek</font></b>: <font color=#000000>za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99"
-       "\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84 i jeszcze troch\xC4\x99 tekstu, \xC5\xBC" "eby by\xC5\x82o d\xC5\x82ugo "
-       "<a href=\"http://example.com/\">link</a></font>",
-       "Hydepark"});
+  const std::string packet =
+      ServerPacket(610, {},
+                   {"<b><font color=#0000DF>Zbyszek</font></b>: <font "
+                    "color=#000000>za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99"
+                    "\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84 i jeszcze troch\xC4\x99 tekstu, \xC5\xBC"
+                    "eby by\xC5\x82o d\xC5\x82ugo "
+                    "<a href=\"http://example.com/\">link</a></font>",
+                    "Hydepark"});
   for (auto _ : state) c.Client->HandleChunk(packet);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packet.size()));

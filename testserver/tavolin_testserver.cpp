@@ -322,7 +322,8 @@ class TServer {
       case 1410:
         c.PrivWindowOpen = ReadInt(p.Bytes, 1, p.N) != 0;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -344,10 +345,11 @@ class TServer {
     c.Nick = nick;
     c.ClientName = ReadString(p.Bytes, 8, p.N, p.M);
     c.LoggedIn = true;
-    SendTo(id, Packet(626, {},
-                      {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
-                       "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
-                       kCategories}));
+    SendTo(id,
+           Packet(626, {},
+                  {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
+                   "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
+                   kCategories}));
     JoinRoom(id, room.empty() ? std::string("Hydepark") : room);
   }
 
@@ -364,7 +366,8 @@ class TServer {
     std::vector<std::string> welcome = {
         Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}),
         UserListPacket(id, room), Packet(625, {}, {room, RoomDescription(room)})};
-    if (!topic.empty()) welcome.push_back(Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + topic, room}));
+    if (!topic.empty())
+      welcome.push_back(Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + topic, room}));
     const std::string entered = Packet(615, {0}, {c.Nick, room, c.ClientName});
     for (const std::string& packet : welcome) SendTo(id, packet);
     SendToRoom(room, entered, id);
@@ -465,13 +468,13 @@ class TServer {
   using TCommand = void (TServer::*)(int id, const std::string& room, const std::string& rest);
   static const std::map<std::string, TCommand>& Commands() {
     static const std::map<std::string, TCommand> commands = {
-        {"/join", &TServer::CmdJoin},       {"/part", &TServer::CmdPart},
-        {"/quit", &TServer::CmdQuit},       {"/me", &TServer::CmdMe},
-        {"/topic", &TServer::CmdTopic},     {"/msg", &TServer::CmdMsg},
-        {"/op", &TServer::CmdOp},           {"/unop", &TServer::CmdUnop},
-        {"/guest", &TServer::CmdGuest},     {"/unguest", &TServer::CmdUnguest},
-        {"/buddy", &TServer::CmdBuddy},     {"/unbuddy", &TServer::CmdUnbuddy},
-        {"/ignore", &TServer::CmdIgnore},   {"/unignore", &TServer::CmdUnignore},
+        {"/join", &TServer::CmdJoin},     {"/part", &TServer::CmdPart},
+        {"/quit", &TServer::CmdQuit},     {"/me", &TServer::CmdMe},
+        {"/topic", &TServer::CmdTopic},   {"/msg", &TServer::CmdMsg},
+        {"/op", &TServer::CmdOp},         {"/unop", &TServer::CmdUnop},
+        {"/guest", &TServer::CmdGuest},   {"/unguest", &TServer::CmdUnguest},
+        {"/buddy", &TServer::CmdBuddy},   {"/unbuddy", &TServer::CmdUnbuddy},
+        {"/ignore", &TServer::CmdIgnore}, {"/unignore", &TServer::CmdUnignore},
     };
     return commands;
   }
@@ -483,8 +486,8 @@ class TServer {
     }
     const std::string& nick = clients_.at(id).Nick;
     SendToRoom(room, Packet(610, {},
-                            {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick + "</font></b>: " +
-                                 ColorTagsToFonts(line),
+                            {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick +
+                                 "</font></b>: " + ColorTagsToFonts(line),
                              room}));
   }
 
@@ -506,8 +509,10 @@ class TServer {
   void CmdMe(int id, const std::string& room, const std::string& rest) {
     if (!InRoom(id, room)) return;
     const std::string& nick = clients_.at(id).Nick;
-    SendToRoom(room, Packet(610, {},
-                            {"<font color=#800080>* <b>" + nick + "</b> " + ColorTagsToFonts(rest) + "</font>", room}));
+    SendToRoom(
+        room,
+        Packet(610, {},
+               {"<font color=#800080>* <b>" + nick + "</b> " + ColorTagsToFonts(rest) + "</font>", room}));
   }
 
   void CmdTopic(int id, const std::string& room, const std::string& rest) {
@@ -515,8 +520,9 @@ class TServer {
     const std::string& nick = clients_.at(id).Nick;
     const std::string topic = ColorTagsToFonts(rest);
     rooms_[room].Topic = topic;
-    SendToRoom(room,
-               Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
+    SendToRoom(
+        room,
+        Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
   }
 
   void CmdMsg(int id, const std::string&, const std::string& rest) {
@@ -576,9 +582,15 @@ class TServer {
 
   // Individual marks: the caller's own relation to a user, told to the
   // caller only.
-  void CmdBuddy(int id, const std::string&, const std::string& rest) { ChangeMarks(id, rest, kBuddyMark, true); }
-  void CmdUnbuddy(int id, const std::string&, const std::string& rest) { ChangeMarks(id, rest, kBuddyMark, false); }
-  void CmdIgnore(int id, const std::string&, const std::string& rest) { ChangeMarks(id, rest, kIgnoreMark, true); }
+  void CmdBuddy(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kBuddyMark, true);
+  }
+  void CmdUnbuddy(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kBuddyMark, false);
+  }
+  void CmdIgnore(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kIgnoreMark, true);
+  }
   void CmdUnignore(int id, const std::string&, const std::string& rest) {
     ChangeMarks(id, rest, kIgnoreMark, false);
   }

@@ -141,8 +141,9 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
       continue;
     }
     if (a == "--bold" || a == "--italic" || a == "--underline") {
-      (a == "--bold" ? o.Effects.FontStyleBold : a == "--italic" ? o.Effects.FontStyleItalic
-                                                                 : o.Effects.FontStyleUnderline) = true;
+      (a == "--bold"     ? o.Effects.FontStyleBold
+       : a == "--italic" ? o.Effects.FontStyleItalic
+                         : o.Effects.FontStyleUnderline) = true;
       continue;
     }
     if (a == "--rainbow") {
@@ -317,9 +318,8 @@ int main(int argc, char** argv) {
   TQueueSynchronizer sync;
   TPrintingWindow window;
   TTavolin tavolin(sync, &window);
-  tavolin.OpenStatsStore({}, [](const std::string& message) {
-    std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
-  });
+  tavolin.OpenStatsStore(
+      {}, [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
   WireEvents(tavolin);
   tavolin.DebugScreen = options.DebugScreen;
   tavolin.TextEffects = options.Effects;

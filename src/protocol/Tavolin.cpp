@@ -104,7 +104,9 @@ std::string TTavolin::LoginPacket() const {
 
 bool TTavolin::OpenStatsStore(const TImportProgress& Progress,
                               const std::function<void(const std::string&)>& OnStatsError) {
-  SetStats(OpenStats(ExeDir() + "Statystyki.db", *clock_, Progress, OnStatsError ? OnStatsError : [](const std::string&) {}));
+  SetStats(OpenStats(
+      ExeDir() + "Statystyki.db", *clock_, Progress,
+      OnStatsError ? OnStatsError : [](const std::string&) {}));
   return Stats != nullptr;
 }
 
@@ -123,7 +125,9 @@ void TTavolin::SendText(const std::string& Text, const std::string& Room) {
   if (!packet.empty()) ClientThread->Send(packet);
 }
 
-void TTavolin::QueueText(const std::string& Text, const std::string& Room) { SendQueue.QueueText(Text, Room); }
+void TTavolin::QueueText(const std::string& Text, const std::string& Room) {
+  SendQueue.QueueText(Text, Room);
+}
 
 void TTavolin::QueueTextFirst(const std::string& Text, const std::string& Room) {
   SendQueue.QueueTextFirst(Text, Room);

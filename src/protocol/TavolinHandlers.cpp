@@ -140,7 +140,9 @@ void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
   } catch (...) {
     return;
   }
-  auto field = [&](int k) { return k <= static_cast<int>(strings.size()) ? strings[k - 1] : std::string_view(); };
+  auto field = [&](int k) {
+    return k <= static_cast<int>(strings.size()) ? strings[k - 1] : std::string_view();
+  };
   const int users = M / 2;
   for (int k = 1; k <= users; ++k) {
     // One bad entry loses that user only.

@@ -21,8 +21,10 @@ using namespace zelk::test;
 namespace {
 
 /// A server packet: type, further integers, raw UTF-8 strings.
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& strs) {
-  std::string p = BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
+std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
+                         const std::vector<std::string>& strs) {
+  std::string p =
+      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
   for (uint16_t v : ints) AppendInt(p, v);
   for (const auto& s : strs) AppendRawString(p, s);
   Seal(p);
@@ -50,9 +52,9 @@ std::string TextPacket(const std::string& utf8Line, const std::string& utf8Room)
 }
 
 // Windows colour values (red in the low byte) of the default table.
-constexpr uint32_t kGuest0 = 0xDF0000;   // #0000DF
-constexpr uint32_t kGuest2 = 0xDF00DF;   // #DF00DF
-constexpr uint32_t kOpColour = 0x0000FF; // #FF0000
+constexpr uint32_t kGuest0 = 0xDF0000;     // #0000DF
+constexpr uint32_t kGuest2 = 0xDF00DF;     // #DF00DF
+constexpr uint32_t kOpColour = 0x0000FF;   // #FF0000
 constexpr uint32_t kOwnColour = 0x0080FF;  // #FF8000
 
 class WiringTest : public ::testing::Test {
@@ -118,17 +120,17 @@ TEST_F(WiringTest, UserEnteredColoursFollowTheStatusByte) {
     uint32_t colour;
     std::string ranks;  // Op, Priv
   } cases[] = {
-      {0x00, "ann", 0, "00"},           {0x01, "ann", 0, "01"},          {0x02, "ann", kOpColour, "10"},
-      {0x33, "ann", kGuest2, "11"},     {0x00, "ME", kOwnColour, "00"},  {0x02, "Me", kOpColour, "10"},
-      {0xF0, "ann", 0, "00"},  // colour number 15 reads slot 14, never set: black
+      {0x00, "ann", 0, "00"},       {0x01, "ann", 0, "01"},         {0x02, "ann", kOpColour, "10"},
+      {0x33, "ann", kGuest2, "11"}, {0x00, "ME", kOwnColour, "00"}, {0x02, "Me", kOpColour, "10"},
+      {0xF0, "ann", 0, "00"},    // colour number 15 reads slot 14, never set: black
       {0x1200, "ann", 0, "00"},  // only the low byte of the status word counts
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     log.Clear();
     Feed(UserIn(c.status, c.nick, "abc"));
-    EXPECT_EQ(log.Events(),
-              std::vector<std::string>{"OnUserIn:" + c.nick + "|abc|" + std::to_string(c.colour) + "|" + c.ranks});
+    EXPECT_EQ(log.Events(), std::vector<std::string>{"OnUserIn:" + c.nick + "|abc|" +
+                                                     std::to_string(c.colour) + "|" + c.ranks});
     EXPECT_EQ(tavolin->Users.back().Color, c.colour);
   }
   // A user who enters twice is listed twice.
@@ -138,8 +140,9 @@ TEST_F(WiringTest, UserEnteredColoursFollowTheStatusByte) {
 TEST_F(WiringTest, UserListsAddEveryPairAndTakeTheirMarks) {
   // Integers 1..4 carry values the client does not read.
   Feed(ServerPacket(619, {9, 9, 9, 9, 0x12, 0x05, 0x00, 0x02}, {"abc", "ann", "cl1", "me", "cl2"}));
-  EXPECT_EQ(log.Events(), (std::vector<std::string>{"OnUserIn:ann|abc|" + std::to_string(kGuest0) + "|10",
-                                                    "OnUserIn:me|abc|" + std::to_string(kOwnColour) + "|00"}));
+  EXPECT_EQ(log.Events(),
+            (std::vector<std::string>{"OnUserIn:ann|abc|" + std::to_string(kGuest0) + "|10",
+                                      "OnUserIn:me|abc|" + std::to_string(kOwnColour) + "|00"}));
   ASSERT_EQ(tavolin->Users.size(), 2u);
   const TZelkUser& ann = tavolin->Users[0];
   EXPECT_EQ(ann.Client, "cl1");
@@ -290,9 +293,9 @@ TEST_F(WiringTest, ModelEventsReachTheClientsEvents) {
   log.Clear();
   tavolin->Model.SetAway("a", true);
   tavolin->Model.SetBuddy("a", true);
-  EXPECT_EQ(log.Events(), (std::vector<std::string>{"OnUserStatus:a|abc|0|00", "OnUserStatus:a|xyz|0|00",
-                                                    "OnIndividualStatus:a|abc|100",
-                                                    "OnIndividualStatus:a|xyz|100"}));
+  EXPECT_EQ(log.Events(),
+            (std::vector<std::string>{"OnUserStatus:a|abc|0|00", "OnUserStatus:a|xyz|0|00",
+                                      "OnIndividualStatus:a|abc|100", "OnIndividualStatus:a|xyz|100"}));
 }
 
 TEST_F(WiringTest, NothingIsQueuedWhileDisconnected) {
@@ -346,10 +349,14 @@ TEST_F(WiringTest, EffectSettingsShapeTheOutgoingLine) {
     std::string sent;  // UTF-8
   } cases[] = {
       {[](TTextEffects& e) { e.FontStyleBold = true; }, "ab", " <B><#000000>ab"},
-      {[](TTextEffects& e) { e.FontStyleItalic = e.FontStyleUnderline = true; e.FontColor1 = 0x0000FF; },
+      {[](TTextEffects& e) {
+         e.FontStyleItalic = e.FontStyleUnderline = true;
+         e.FontColor1 = 0x0000FF;
+       },
        "za\xBF\xF3\xB3\xE6", " <I><U><#FF0000>za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"},
       // Command words are left alone; only the free text gets the effect.
-      {[](TTextEffects& e) { e.FontStyleBold = true; }, "/kick bob za spam", "/kick bob <B><#000000> za spam"},
+      {[](TTextEffects& e) { e.FontStyleBold = true; }, "/kick bob za spam",
+       "/kick bob <B><#000000> za spam"},
       {[](TTextEffects& e) { e.FontStyleBold = true; }, "/raw /me hej", "/me hej "},
   };
   for (auto& c : cases) {
@@ -370,9 +377,9 @@ TEST_F(WiringTest, LocalCommandsSendNothing) {
   tavolin->SendText("   ", "abc");
   tavolin->SendText("/debugscreen", "abc");
   EXPECT_FALSE(tavolin->DebugScreen);
-  EXPECT_EQ(log.Events(), (std::vector<std::string>{"OnConnected",
-                                                    "OnHTMLMain:" + DebugScreenStartedNotice + "|",
-                                                    "OnHTMLMain:" + DebugScreenStoppedNotice + "|"}));
+  EXPECT_EQ(log.Events(),
+            (std::vector<std::string>{"OnConnected", "OnHTMLMain:" + DebugScreenStartedNotice + "|",
+                                      "OnHTMLMain:" + DebugScreenStoppedNotice + "|"}));
   tavolin->SendText("x", "abc");
   // The first thing on the wire after the login is the plain line.
   EXPECT_EQ(ToHex(peer.ReadPacket()), ToHex(TextPacket(" <#000000>x", "abc")));
@@ -418,7 +425,8 @@ TEST_F(WiringTest, ConnectionEndResetsModelAndFlagsBeforeTheEventButKeepsTheQueu
   tavolin->OnDisconnected = [&, record](TTavolin* sender) {
     seen = std::to_string(tavolin->Users.size()) + std::to_string(tavolin->Rooms.size()) +
            std::to_string(tavolin->OpsPending) + std::to_string(tavolin->MutedPending) +
-           std::to_string(tavolin->AwayNext) + std::to_string(tavolin->BackNext) + std::to_string(tavolin->Connected);
+           std::to_string(tavolin->AwayNext) + std::to_string(tavolin->BackNext) +
+           std::to_string(tavolin->Connected);
     record(sender);
   };
   peer.CloseConnection();

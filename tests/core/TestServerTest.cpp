@@ -58,8 +58,9 @@ TEST_F(TestServerTest, TwoSessionsTalkInARoom) {
   ASSERT_TRUE(Wait(bob, "OnHTMLMain:<b><font color="));
   const std::string& line = bob.Log.Events()[static_cast<size_t>(bob.Log.Find("OnHTMLMain:<b><font color="))];
   // The plain text got the default effect (one black tag) on its way out.
-  EXPECT_NE(line.find(">alice</font></b>: <font color=#000000>hej <font color=#FF0000>czerwony</font></font>|abc"),
-            std::string::npos)
+  EXPECT_NE(
+      line.find(">alice</font></b>: <font color=#000000>hej <font color=#FF0000>czerwony</font></font>|abc"),
+      std::string::npos)
       << line;
 
   // "cześć" in Windows-1250 goes out as UTF-8 and comes back converted; the
@@ -69,14 +70,16 @@ TEST_F(TestServerTest, TwoSessionsTalkInARoom) {
   ASSERT_TRUE(Wait(bob, "OnHTMLPriv"));
   EXPECT_GE(bob.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|"), 0) << bob.Log.Dump();
   ASSERT_TRUE(Wait(alice, "OnHTMLPriv"));
-  EXPECT_GE(alice.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|bob"), 0) << alice.Log.Dump();
+  EXPECT_GE(alice.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|bob"), 0)
+      << alice.Log.Dump();
 
   alice.Client->SendText("/topic nowy temat", "abc");
   ASSERT_TRUE(Wait(bob,
                    "OnHTMLMain:<font color=red>** <b>alice</b> zmienia temat na:</font> "
                    "<font color=#000000> nowy temat</font>|abc"));
   alice.Client->SendText("/me macha", "abc");
-  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> <font color=#000000> macha</font></font>|abc"));
+  ASSERT_TRUE(Wait(
+      bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> <font color=#000000> macha</font></font>|abc"));
 
   alice.Client->SendText("/join xyz", "abc");
   ASSERT_TRUE(Wait(alice, "OnRoomIn:xyz"));

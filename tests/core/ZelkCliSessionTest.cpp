@@ -53,8 +53,8 @@ std::vector<std::vector<std::string>> Query(const fs::path& db, const std::strin
 
 std::vector<std::string> CliArgs(int port, const std::string& nick, const fs::path& home,
                                  const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> argv = {CliPath(), "--host", "127.0.0.1", "--port", std::to_string(port),
-                                   "--nick", nick, "--room", "abc", "--home", home.string()};
+  std::vector<std::string> argv = {CliPath(), "--host", "127.0.0.1", "--port", std::to_string(port), "--nick",
+                                   nick,      "--room", "abc",       "--home", home.string()};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return argv;
 }
@@ -66,14 +66,15 @@ const std::string kOp = "255", kOwn = "33023", kGuest2 = "12566272";
 TEST(ZelkCliSession, UsersRanksColoursAndPacedLinesWithEffects) {
   TTestServer server;
   ASSERT_TRUE(server.Running());
-  const fs::path bobHome = HomeDir() / "bob", aliceHome = HomeDir() / "alice", carolHome = HomeDir() / "carol";
+  const fs::path bobHome = HomeDir() / "bob", aliceHome = HomeDir() / "alice",
+                 carolHome = HomeDir() / "carol";
 
   TChildProcess bob;
   ASSERT_TRUE(bob.Start(CliArgs(server.Port(), "bob", bobHome)));
   ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnRoomIn\",\"Room\":\"abc\"}"));
   // Our own entry of the user list gets the own-nick colour of the settings.
-  ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnUserIn\",\"User\":\"bob\",\"Room\":\"abc\",\"UserColor\":" + kOwn +
-                              ",\"UserOp\":false,\"UserPriv\":false}"));
+  ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnUserIn\",\"User\":\"bob\",\"Room\":\"abc\",\"UserColor\":" +
+                              kOwn + ",\"UserOp\":false,\"UserPriv\":false}"));
   ASSERT_TRUE(bob.WaitForLine(
       "{\"event\":\"OnRoomDescription\",\"Name\":\"abc\",\"Description\":\"Pok\xC3\xB3j testowy abc\"}"));
   ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnUserCount\",\"Count\":1,\"Room\":\"abc\"}"));
@@ -81,21 +82,26 @@ TEST(ZelkCliSession, UsersRanksColoursAndPacedLinesWithEffects) {
   TChildProcess alice;
   ASSERT_TRUE(alice.Start(CliArgs(server.Port(), "alice", aliceHome, {"--rainbow"})));
   ASSERT_TRUE(alice.WaitForLine("{\"event\":\"OnUserCount\",\"Count\":2,\"Room\":\"abc\"}"));
-  ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnUserIn\",\"User\":\"alice\",\"Room\":\"abc\",\"UserColor\":0,"
-                              "\"UserOp\":false,\"UserPriv\":false}"));
+  ASSERT_TRUE(
+      bob.WaitForLine("{\"event\":\"OnUserIn\",\"User\":\"alice\",\"Room\":\"abc\",\"UserColor\":0,"
+                      "\"UserOp\":false,\"UserPriv\":false}"));
   ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnUserCount\",\"Count\":2,\"Room\":\"abc\"}"));
 
   // Rank, colour and a buddy mark, each through the queue.
   alice.WriteInput("/op bob\n/guest bob 2\n/buddy bob\n");
-  const std::string opped = "{\"event\":\"OnUserStatus\",\"UserInfo\":{\"Nick\":\"bob\",\"Room\":\"abc\",\"Color\":" +
-                            kOp + ",\"ColorIndex\":0,\"Priv\":false,\"Op\":true}}";
-  const std::string coloured = "{\"event\":\"OnUserStatus\",\"UserInfo\":{\"Nick\":\"bob\",\"Room\":\"abc\","
-                               "\"Color\":" + kGuest2 + ",\"ColorIndex\":2,\"Priv\":false,\"Op\":true}}";
+  const std::string opped =
+      "{\"event\":\"OnUserStatus\",\"UserInfo\":{\"Nick\":\"bob\",\"Room\":\"abc\",\"Color\":" + kOp +
+      ",\"ColorIndex\":0,\"Priv\":false,\"Op\":true}}";
+  const std::string coloured =
+      "{\"event\":\"OnUserStatus\",\"UserInfo\":{\"Nick\":\"bob\",\"Room\":\"abc\","
+      "\"Color\":" +
+      kGuest2 + ",\"ColorIndex\":2,\"Priv\":false,\"Op\":true}}";
   ASSERT_TRUE(bob.WaitForLine(opped));
   ASSERT_TRUE(bob.WaitForLine(coloured));
   ASSERT_TRUE(alice.WaitForLine(coloured));
-  ASSERT_TRUE(alice.WaitForLine("{\"event\":\"OnIndividualStatus\",\"UserInfo\":{\"Nick\":\"bob\",\"Room\":\"\","
-                                "\"Buddy\":true,\"Ignored\":false,\"SelfMark\":false}}"));
+  ASSERT_TRUE(
+      alice.WaitForLine("{\"event\":\"OnIndividualStatus\",\"UserInfo\":{\"Nick\":\"bob\",\"Room\":\"\","
+                        "\"Buddy\":true,\"Ignored\":false,\"SelfMark\":false}}"));
 
   // A newcomer's list shows bob with his rank and guest colour.
   TChildProcess carol;
@@ -134,14 +140,18 @@ TEST(ZelkCliSession, HomeFolderGetsItsFoldersAndTheStatisticsDatabase) {
   fs::create_directories(home);
   // An old statistics file: a first line that is not a record, then one.
   WriteFileBytes(home / "Statystyki.dat",
-                 "Zelk stats\r\n\x01" "10.0.0.7\x02nowak\x03" "3\x04" "2099-01-01 10:00:00\x05\r\n");
+                 "Zelk stats\r\n\x01"
+                 "10.0.0.7\x02nowak\x03"
+                 "3\x04"
+                 "2099-01-01 10:00:00\x05\r\n");
   TChildProcess cli;
   ASSERT_TRUE(cli.Start(CliArgs(server.Port(), "dave", home)));
   ASSERT_TRUE(cli.WaitForLine("\"event\":\"OnRoomIn\""));
   cli.CloseInput();
   EXPECT_EQ(cli.Wait(), 0);
 
-  for (const char* folder : {"Files", "LogMain", "LogPriv"}) EXPECT_TRUE(fs::is_directory(home / folder)) << folder;
+  for (const char* folder : {"Files", "LogMain", "LogPriv"})
+    EXPECT_TRUE(fs::is_directory(home / folder)) << folder;
   const fs::path db = home / "Statystyki.db";
   ASSERT_TRUE(fs::exists(db));
   auto schema = Query(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table'");
@@ -158,7 +168,8 @@ TEST(ZelkCliSession, EffectOptionsAreChecked) {
   const std::vector<std::vector<std::string>> bad = {
       {"--color", "red"}, {"--color", "#12345"}, {"--blend", "#000000"}, {"--blend", "#000000", "blue"}};
   for (const auto& extra : bad) {
-    std::vector<std::string> argv = {CliPath(), "--host", "127.0.0.1", "--port", "1", "--nick", "a", "--room", "r"};
+    std::vector<std::string> argv = {CliPath(), "--host", "127.0.0.1", "--port", "1",
+                                     "--nick",  "a",      "--room",    "r"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     TChildProcess cli;
     ASSERT_TRUE(cli.Start(argv, false));
