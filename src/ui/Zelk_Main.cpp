@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "protocol/RoomTabLogic.h"
 #include "protocol/Tavolin.h"
 #include "settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
@@ -30,6 +32,8 @@
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
+#include "ui/UserListDelegate.h"
+#include "ui/UserListImages.h"
 #include "ui/Zelk_MainFrame.h"
 
 namespace {
@@ -78,6 +82,10 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   sync_ = std::make_unique<TQtSynchronizer>();
   chatClient_ = std::make_unique<TTavolin>(*sync_, this, &clock_);
   if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
+  try {
+    LoadOperatorSettings(reg_, Operator, chatClient_->Model.GuestColors);
+  } catch (...) {
+  }
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };
@@ -95,6 +103,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
   PrepareProgramFolder(InstallDataDir(), ExeDir());
   BuildWindow();
+  BuildPopupMenus();
   WireEvents();
   qApp->installEventFilter(this);
 
@@ -197,6 +206,15 @@ void TMainForm::BuildWindow() {
 
 void TMainForm::WireFrame(TMainFrame* frame) {
   frame->OnInput = [this](TMainFrame* f, const std::string& text) { FrameInput(f, text); };
+  frame->ChatClient = chatClient_.get();
+  frame->Registry = &reg_;
+  frame->OnComeBackKey = [this] {
+    if (timer_.AwayActive) ComeBack();
+  };
+  frame->OnBeforePopup = [this] { BuildColorMenu(); };
+  frame->OpenPrivate = [this](const std::string& nick) {
+    if (OpenPrivate) OpenPrivate(nick);
+  };
   connect(frame->WebBrowser, &TBrowserView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TBrowserView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
@@ -249,25 +267,50 @@ void TMainForm::WireEvents() {
     if (!f) return;
     f->InsertUserSorted(user);
     f->UpdateCountLabel();
+    f->RepaintUsers();
     if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
   };
   c.OnUserOut = [this](const std::string& user, const std::string& room) {
     if (TMainFrame* f = FindRoomTab(room)) {
       f->RemoveUser(user);
       f->UpdateCountLabel();
+      f->RepaintUsers();
     }
     if (Sounds.PlayUserOff && PlaySoundEvent) PlaySoundEvent(1);
   };
   c.OnListRequest = [this](const std::string& name, const std::string& text) {
     if (name != "/buddies") return;
-    std::vector<std::string> nicks;
-    for (const std::string& line : SplitList(text)) {
-      size_t sp = line.find(' ');
-      if (sp == std::string::npos) continue;
-      std::string nick = Trim(line.substr(0, sp));
-      if (!nick.empty()) nicks.push_back(Capitalize(nick));
+    BuddyListText = text;
+    mainFrame_->SetBuddyList(text);
+  };
+  c.OnUserStatus = [this](const TUserStatus& status) {
+    if (TMainFrame* f = FindRoomTab(status.Room)) {
+      if (status.Nick == chatClient_->Nick) SetOperatorMode(f, status.Op);
+      f->RepaintUsers();
     }
-    mainFrame_->SetBuddies(nicks);
+  };
+  c.OnIndividualStatus = [this](const TIndividualStatus& status) {
+    // Copies: what is sent here may change the model under the loop.
+    const std::vector<TZelkRoom> rooms = chatClient_->Rooms;
+    for (const TZelkRoom& room : rooms) {
+      TMainFrame* f = FindRoomTab(room.Name);
+      if (!f) continue;
+      TZelkUser record = chatClient_->Model.FindUser(status.Nick, room.Name);
+      if (record.SelfMark) {
+        SetOperatorMode(f, record.Op);
+        if (record.Op) {
+          for (const TOperatorStep& step : OperatorStartSteps(record.Nick, Operator)) {
+            if (step.Kind == TOperatorStep::SendNow)
+              SendNow(step.Text, room.Name);
+            else if (step.Kind == TOperatorStep::SendFirst)
+              SendFirst(step.Text, room.Name);
+            else
+              chatClient_->RequestList(step.Text, room.Name);
+          }
+        }
+      }
+      f->RepaintUsers();
+    }
   };
   c.OnRoomDescription = [this](const std::string& name, const std::string& description) {
     if (TMainFrame* f = FindRoomTab(name)) f->SetRoomCaption(name + " (" + description + ")");
@@ -276,7 +319,10 @@ void TMainForm::WireEvents() {
     if (TMainFrame* f = FindRoomTab(room)) {
       f->RoomName = room;
       f->InRoom = true;
-      if (General.Powitanie) SendFirst(General.PowitanieText, room);
+      if (General.Powitanie) {
+        f->ApplyTextStyle();
+        SendFirst(General.PowitanieText, room);
+      }
     }
     if (!timer_.RejoinDone) {
       std::string loginRoom = loginForm_->Values().RoomName;
@@ -324,6 +370,7 @@ void TMainForm::FormShow() {
   setWindowTitle(ToQ("Zelk - Belvane TavOlin Client Application " + FileVersionString()));
   if (Sounds.Welcome && PlaySoundEvent) PlaySoundEvent(4);
   mainFrame_->SetupSystem();
+  mainFrame_->PopupMenu = popupMenuBuddy_;
   WriteToView(mainFrame_->WebBrowser, LogoBlock(ExeDir() + "Images/logomain.png"));
   mainFrame_->UserText->setFocus();
 }
@@ -362,6 +409,7 @@ TMainFrame* TMainForm::CreateRoomTab(const std::string& room) {
   std::snprintf(date, sizeof date, "_%04d-%02d-%02d", t.Year, t.Month, t.Day);
   frame->LogFileName = ExeDir() + "LogMain/" + SafeFileName(room) + date + ".html";
   WireFrame(frame);
+  frame->LoadFrameSettings(reg_);
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
@@ -406,7 +454,10 @@ void TMainForm::Message(unsigned msg, const std::string& text, const std::string
   // The texts are valid during the call only: copies first.
   std::string t = text, r = room;
   if (msg == TWindowHandle::MsgIPInfo) {
-    if (!r.empty() && FindRoomTab(r)) ShowRoomText(t, r);
+    if (TMainFrame* f = r.empty() ? nullptr : FindRoomTab(r)) {
+      ShowRoomText(t, r);
+      f->RepaintUsers();
+    }
   } else if (msg == TWindowHandle::MsgRoomUsers) {
     if (!IsBlank(t)) ShowRoomText(t, r);
   }
@@ -437,7 +488,6 @@ void TMainForm::FrameInput(TMainFrame* frame, const std::string& text) {
   }
   if (text.empty() || !chatClient_->Connected) return;
   SendFirst(ApplyReplacements(text), frame->RoomName);
-  frame->UserText->clear();
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {
@@ -527,14 +577,6 @@ void TMainForm::ViewPressed(Qt::MouseButton button) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::KeyPress) {
-    // Away while typing in a room comes back on letters and digits 1-9.
-    if (event->type() == QEvent::KeyPress && timer_.AwayActive) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      int k = key->key();
-      bool inInput = false;
-      for (TMainFrame* f : roomTabs_) inInput = inInput || watched == f->UserText;
-      if (inInput && ((k >= Qt::Key_1 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))) ComeBack();
-    }
     timer_.Activity();
   }
   return QMainWindow::eventFilter(watched, event);
@@ -567,4 +609,63 @@ void TMainForm::SaveWindow() {
   s.Width = g.width();
   s.Height = g.height();
   SaveMainWindowSettings(reg_, s);
+}
+
+void TMainForm::SetOperatorMode(TMainFrame* frame, bool on) {
+  if (!frame) return;
+  for (QToolButton* b : {frame->ButtonGuest, frame->ButtonWhois, frame->ButtonMute, frame->ButtonBan,
+                         frame->ButtonBanIP, frame->ButtonKick, frame->ButtonTopic})
+    b->setEnabled(on);
+  frame->PopupMenu = on ? popupMenuOp_ : nullptr;
+}
+
+std::string TMainForm::ActiveSelectedUser() const {
+  TMainFrame* f = ActiveFrame();
+  if (!f || f->IsSystem || !f->InRoom) return {};
+  return f->SelectedEntry();
+}
+
+void TMainForm::BuildPopupMenus() {
+  popupMenuOp_ = new QMenu(this);
+  popupMenuOp_->addSeparator();
+  menuItemUserNoColor_ = popupMenuOp_->addAction(QStringLiteral("Bez koloru"), this, [this] {
+    std::string nick = ActiveSelectedUser();
+    if (!nick.empty()) SendFirst("/unguest " + nick, ActiveCaption());
+  });
+  popupMenuOp_->addSeparator();
+  auto kickOrBan = [this](TUserAction action) {
+    std::string nick = ActiveSelectedUser();
+    std::string command = UserActionCommand(action, nick, chatClient_->Nick, TZelkUser{}, 0);
+    if (!command.empty()) SendFirst(command, ActiveCaption());
+  };
+  popupMenuOp_->addAction(QStringLiteral("Kick"), this, [kickOrBan] { kickOrBan(TUserAction::Kick); });
+  popupMenuOp_->addAction(QStringLiteral("Ban"), this, [kickOrBan] { kickOrBan(TUserAction::Ban); });
+
+  popupMenuBuddy_ = new QMenu(this);
+  popupMenuBuddy_->addAction(QStringLiteral("Rozmowa prywatna..."), this, [this] {
+    std::string nick = mainFrame_->SelectedEntry();
+    if (!nick.empty() && OpenPrivate) OpenPrivate(nick);
+  });
+  popupMenuBuddy_->addAction(QStringLiteral("Usuń z listy znajomych"), this, [this] {
+    std::string nick = mainFrame_->SelectedEntry();
+    if (nick.empty()) return;
+    mainFrame_->RemoveUser(nick);
+    mainFrame_->UpdateCountLabel();
+    chatClient_->QueueText("/unbuddy " + nick, std::string());
+  });
+}
+
+void TMainForm::BuildColorMenu() {
+  if (colorMenuTag_ != 0) return;
+  for (const TColorMenuItem& item : ColorMenuItems(chatClient_->Model)) {
+    auto* a = new QAction(QIcon(ColorMenuImage(WinColor(item.Color))), ToQ(item.Caption), popupMenuOp_);
+    int n = item.Tag;
+    connect(a, &QAction::triggered, this, [this, n] {
+      std::string nick = ActiveSelectedUser();
+      if (!nick.empty()) SendFirst("/guest " + nick + " " + std::to_string(n), ActiveCaption());
+    });
+    // After the leading separator, in number order, before "Bez koloru".
+    popupMenuOp_->insertAction(menuItemUserNoColor_, a);
+  }
+  colorMenuTag_ = chatClient_->Model.GuestColorCount;
 }

@@ -41,6 +41,11 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   void ComeBack();
   std::string ApplyReplacements(const std::string& text) const;
   void AddRoomMenuItem(const std::string& room);
+  /// Enables or disables a room tab's operator buttons and gives its list
+  /// the operator menu or none.
+  void SetOperatorMode(TMainFrame* frame, bool on);
+  /// Adds the guest colour items to the operator menu, once per run.
+  void BuildColorMenu();
 
   // Menu commands.
   void MenuItemConnectClick();
@@ -66,11 +71,16 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   QToolButton* ButtonConnect() const { return buttonConnect_; }
   QMenu* RoomsMenu() const { return roomsMenu_; }
   QAction* AwayAction() const { return menuItemAway_; }
+  QMenu* PopupMenuOp() const { return popupMenuOp_; }
+  QMenu* PopupMenuBuddy() const { return popupMenuBuddy_; }
 
   /// Live settings (the settings dialog edits them in a later version).
   TGeneralSettings General;
   TSoundSettings Sounds;
   TAutochangeSettings Autochange;
+  TOperatorSettings Operator;
+  /// The last buddy list received from the server.
+  std::string BuddyListText;
   TMainWindowSettings WindowSettings;
 
   /// The task-bar title: "Zelk", or "Zelk - " and the nick while connected.
@@ -83,6 +93,8 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   std::function<void(const std::string& url)> OpenUrl;
   /// Sound event 0..4 (the sound thread comes with the sounds).
   std::function<void(int event)> PlaySoundEvent;
+  /// Private conversation with a nick (the private windows come later).
+  std::function<void(const std::string& nick)> OpenPrivate;
   /// Text of the active room, for the speech link.
   std::function<void(const std::string& text)> Speak;
 
@@ -109,6 +121,9 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   std::string ActiveCaption() const;
   void ShowSystemText(const std::string& html);
   void SaveWindow();
+  void BuildPopupMenus();
+  /// The selected entry of the active page's in-room tab; empty when none.
+  std::string ActiveSelectedUser() const;
 
   TRegistry& reg_;
   TClock& clock_;
@@ -125,6 +140,11 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   QAction* menuItemConnect_ = nullptr;
   QAction* menuItemDisconnect_ = nullptr;
   QAction* menuItemAway_ = nullptr;
+  QMenu* popupMenuOp_ = nullptr;
+  QMenu* popupMenuBuddy_ = nullptr;
+  QAction* menuItemUserNoColor_ = nullptr;
+  /// The guest colour count the colour menu was built with; 0 until then.
+  int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
   bool shown_ = false;

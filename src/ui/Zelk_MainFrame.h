@@ -1,23 +1,35 @@
 #pragma once
 // TMainFrame: one page of the main window: a room (or, set up differently,
-// the System tab) with its view, topic line, user list and input line.
+// the System tab) with its view, topic line, user list with the user and
+// operator buttons, the input line and the text style controls.
 #include <QWidget>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "protocol/RoomTabLogic.h"
+#include "protocol/TavolinTypes.h"
+#include "settings/SettingsStore.h"
+
+class QComboBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
+class QMenu;
+class QToolButton;
 class TBrowserView;
+class THintWindow;
+class TRegistry;
+class TTavolin;
+class TUserListDelegate;
 
 class TMainFrame : public QWidget {
   Q_OBJECT
  public:
   explicit TMainFrame(QWidget* parent = nullptr);
 
-  /// Sets the frame up as the System tab: buddy list, no topic line.
+  /// Sets the frame up as the System tab: buddy list, no topic line, no
+  /// style box, only the rooms panel below the list.
   void SetupSystem();
 
   /// Inserts a nick in sorted position unless listed; false when it was.
@@ -29,31 +41,148 @@ class TMainFrame : public QWidget {
   const std::vector<std::string>& Users() const { return users_; }
   /// "Lista użytkowników : N", or the buddy variant in the System tab.
   void UpdateCountLabel();
+  /// The System tab's buddy list from a "/buddies" answer.
+  void SetBuddyList(const std::string& listText);
   /// Replaces the System tab's buddy list.
   void SetBuddies(const std::vector<std::string>& nicks);
+  /// Fills BuddyRooms with the rooms of nick from BuddyListText.
+  void ShowBuddyRooms(const std::string& nick);
+  /// Repaints the user list (records changed in the model).
+  void RepaintUsers();
 
   void SetTopic(const std::string& html);
   void SetRoomCaption(const std::string& text);
 
-  /// Sent on Enter in the input line (the text as typed).
-  std::function<void(TMainFrame* frame, const std::string& text)> OnInput;
+  /// The selected list entry; empty when none.
+  std::string SelectedEntry() const;
+  /// The line data of a list row.
+  TUserLine LineOf(int row) const;
+  /// The hint markup of a user.
+  std::string BuildUserHint(const TZelkUser& user) const;
 
+  /// The style controls as stored settings (Topic from TopicText).
+  TFrameSettings Style() const;
+  /// Sets the style controls (and the input limit) from settings.
+  void SetStyle(const TFrameSettings& style);
+  /// Hands the style controls to the protocol client's text effects.
+  void ApplyTextStyle();
+  /// Reads "Frames\<room>" (never for the System tab); failures leave the
+  /// controls as they are.
+  void LoadFrameSettings(TRegistry& reg);
+  /// Writes the controls, and the topic when known; the System tab writes
+  /// into "Frames" itself.
+  void SaveFrameSettings(TRegistry& reg);
+  /// The input history (the combo box's items).
+  const TInputHistory& History() const { return history_; }
+
+  /// The buttons that need a selected user (no-ops without one or while the
+  /// tab is not in-room).
+  void ButtonGuestClick();
+  void ButtonMuteClick();
+  void ButtonKickClick();
+  void ButtonBanClick();
+  void ButtonBanIPClick();
+  void ButtonInfoClick();
+  void ButtonAddFriendClick();
+  void ButtonAddIgnoreClick();
+  void ButtonTopicClick();
+  /// The input line's key handling; returns whether the key was consumed.
+  bool UserTextKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  /// The user hint for a pointer position in the list's viewport.
+  void UserListMouseMove(const QPoint& pos, const QPoint& globalPos);
+
+  /// Called on Enter with a text to send (as typed), after ApplyTextStyle;
+  /// in the System tab while disconnected with the text as it is.
+  std::function<void(TMainFrame* frame, const std::string& text)> OnInput;
+  /// A letter or a digit 1-9 was typed into the input line.
+  std::function<void()> OnComeBackKey;
+  /// Before the list's popup menu opens (BuildColorMenu).
+  std::function<void()> OnBeforePopup;
+  /// Private conversation with a nick (the list's double click, ButtonPriv).
+  std::function<void(const std::string& nick)> OpenPrivate;
+
+  TTavolin* ChatClient = nullptr;
+  /// Where the per-room settings go when the focus leaves the frame; may be
+  /// null (nothing is written then).
+  TRegistry* Registry = nullptr;
   std::string RoomName;
   std::string TopicText;
   std::string LogFileName;
+  /// The last clicked entry, capitalised (the System tab's buddy).
+  std::string SelectedBuddy;
+  /// The System tab's last "/buddies" answer.
+  std::string BuddyListText;
+  /// Row whose hint is prepared; -999 when none.
+  int HintIndex = -999;
   bool InRoom = false;
   bool IsSystem = false;
   /// The page got text while another page was active.
   bool Highlighted = false;
+  /// The list's popup menu; null for none (SetOperatorMode).
+  QMenu* PopupMenu = nullptr;
 
   TBrowserView* WebBrowser;
+  QWidget* PanelTopic;
   QLabel* RichTopic;
+  QWidget* PanelNavigate;
+  QToolButton* ButtonTopic;
+  QToolButton* ButtonClear;
   QLabel* PanelRoomName;
+  QWidget* PanelTabRight;
   QLabel* PanelUserCount;
   QListWidget* UserList;
-  QLineEdit* UserText;
+  QWidget* PanelRooms;
+  QLabel* PanelRoomsTop;
+  QListWidget* BuddyRooms;
+  QWidget* PanelOperator;
+  QToolButton* ButtonGuest;
+  QToolButton* ButtonWhois;
+  QToolButton* ButtonKick;
+  QToolButton* ButtonBanIP;
+  QToolButton* ButtonMute;
+  QToolButton* ButtonBan;
+  QWidget* PanelUser;
+  QToolButton* ButtonPriv;
+  QToolButton* ButtonInfo;
+  QToolButton* ButtonBuddies;
+  QToolButton* ButtonIgnored;
+  QToolButton* ButtonAddFriend;
+  QToolButton* ButtonAddIgnore;
+  QComboBox* UserText;
+  QWidget* GroupDodatki;
+  QToolButton* ImgImages;
+  QToolButton* ImgSounds;
+  QWidget* GroupStyle;
+  QToolButton* FontStyleBold;
+  QToolButton* FontStyleItalic;
+  QToolButton* FontStyleUnderline;
+  QToolButton* ColorStyleNormal;
+  QToolButton* ColorStyleRainbow;
+  QToolButton* ColorStyleBlend;
+  QToolButton* FontColor1;
+  QToolButton* FontColor2;
+  QToolButton* FontColor3;
+  THintWindow* Hint;
+
+  /// The colour dialog (a seam for tests): returns false when cancelled.
+  std::function<bool(uint32_t& color)> ChooseColor;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// The record of the selected entry; empty without one or when not in-room.
+  bool Selected(std::string& entry, TZelkUser& record) const;
+  void SendFirst(const std::string& text, const std::string& room);
+  void SendUserAction(TUserAction action);
+  void SetSwatch(QToolButton* swatch, uint32_t color);
+  void PickColor(QToolButton* swatch);
+  void ChooseColorStyle(TColorStyle style);
+  void UserListContextMenu(const QPoint& pos);
+  void BuddyRoomsContextMenu(const QPoint& pos);
+
   std::vector<std::string> users_;
-  QWidget* panelTopic_;
+  TInputHistory history_;
+  TUserListDelegate* delegate_;
+  uint32_t colors_[3] = {0xFF0000, 0xFF8000, 0xEC00EC};
 };
