@@ -303,7 +303,7 @@ void TMainForm::WireEvents() {
             if (step.Kind == TOperatorStep::SendNow)
               SendNow(step.Text, room.Name);
             else if (step.Kind == TOperatorStep::SendFirst)
-              SendFirst(step.Text, room.Name);
+              chatClient_->QueueTextFirst(step.Text, room.Name);
             else
               chatClient_->RequestList(step.Text, room.Name);
           }
@@ -630,13 +630,13 @@ void TMainForm::BuildPopupMenus() {
   popupMenuOp_->addSeparator();
   menuItemUserNoColor_ = popupMenuOp_->addAction(QStringLiteral("Bez koloru"), this, [this] {
     std::string nick = ActiveSelectedUser();
-    if (!nick.empty()) SendFirst("/unguest " + nick, ActiveCaption());
+    if (!nick.empty()) chatClient_->QueueTextFirst("/unguest " + nick, ActiveCaption());
   });
   popupMenuOp_->addSeparator();
   auto kickOrBan = [this](TUserAction action) {
     std::string nick = ActiveSelectedUser();
     std::string command = UserActionCommand(action, nick, chatClient_->Nick, TZelkUser{}, 0);
-    if (!command.empty()) SendFirst(command, ActiveCaption());
+    if (!command.empty()) chatClient_->QueueTextFirst(command, ActiveCaption());
   };
   popupMenuOp_->addAction(QStringLiteral("Kick"), this, [kickOrBan] { kickOrBan(TUserAction::Kick); });
   popupMenuOp_->addAction(QStringLiteral("Ban"), this, [kickOrBan] { kickOrBan(TUserAction::Ban); });
@@ -662,7 +662,7 @@ void TMainForm::BuildColorMenu() {
     int n = item.Tag;
     connect(a, &QAction::triggered, this, [this, n] {
       std::string nick = ActiveSelectedUser();
-      if (!nick.empty()) SendFirst("/guest " + nick + " " + std::to_string(n), ActiveCaption());
+      if (!nick.empty()) chatClient_->QueueTextFirst("/guest " + nick + " " + std::to_string(n), ActiveCaption());
     });
     // After the leading separator, in number order, before "Bez koloru".
     popupMenuOp_->insertAction(menuItemUserNoColor_, a);

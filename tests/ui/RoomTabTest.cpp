@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "components/HintWindow.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "protocol/Tavolin.h"
+#include "settings/Zelk_Login.h"
+#include "ui/QtSynchronizer.h"
+#include "ui/QtText.h"
+#include "ui/UserListDelegate.h"
+#include "ui/Zelk_BrowserView.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_MainFrame.h"
+
+using zelk::test::Spin;
+using zelk::test::SpinUntil;
+
+namespace {
+
+/// Another user of the test server, driven from the same event loop.
+struct TRoomPeer {
+  TQtSynchronizer Sync;
+  TTavolin Client{Sync};
+  bool InRoom = false;
+  TRoomPeer(int port, const std::string& nick, const std::string& room) {
+    Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
+    Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
+  }
+};
+
+struct TRoomTabFixture : ::testing::Test {
+  zelk::test::TTestServer server;
+  TManualClock clock{MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})};
+  std::unique_ptr<TRegistry> reg;
+  std::unique_ptr<TMainForm> main;
+
+  void SetUp() override {
+    ASSERT_GT(server.Port(), 0);
+    MakeMain();
+  }
+  void TearDown() override {
+    main.reset();
+    Spin(5);
+  }
+  void MakeMain() {
+    reg = std::make_unique<TRegistry>(RegistryFileName());
+    main = std::make_unique<TMainForm>(*reg, clock);
+    main->General.PokazujCzas = false;
+    main->Ask = [](const std::string&) { return 7; };
+    main->resize(900, 600);
+    main->show();
+  }
+
+  TTavolin& Client() { return main->ChatClient(); }
+
+  /// Logs in as tester and waits until the room's list holds `users` nicks.
+  TMainFrame* Login(const std::string& room, size_t users) {
+    TLoginForm& login = main->LoginForm();
+    login.User->setEditText(QStringLiteral("tester"));
+    login.Room->setEditText(ToQ(room));
+    login.Server->setText(QStringLiteral("127.0.0.1"));
+    login.Port->setText(QString::number(server.Port()));
+    login.LoginClick();
+    TMainFrame* tab = nullptr;
+    bool ok = SpinUntil([&] {
+      tab = main->FindRoomTab(room);
+      return tab && tab->InRoom && tab->Users().size() == users;
+    });
+    return ok ? tab : nullptr;
+  }
+
+  bool Queued(const std::string& text, const std::string& room) {
+    for (const TSendText& item : Client().SendQueue.Items())
+      if (item.Text == text && item.Room == room) return true;
+    return false;
+  }
+  bool QueuedStartingWith(const std::string& prefix) {
+    for (const TSendText& item : Client().SendQueue.Items())
+      if (item.Text.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  /// Lets the paced queue send everything (the clock is ours to move).
+  void SendQueued() {
+    for (int i = 0; i < 20 && Client().SendQueue.Count() > 0; ++i) {
+      clock.Advance(1000);
+      Client().Tick();
+    }
+  }
+  static void Select(TMainFrame* tab, const std::string& nick) {
+    auto found = std::find(tab->Users().begin(), tab->Users().end(), nick);
+    ASSERT_NE(found, tab->Users().end()) << nick;
+    tab->UserList->setCurrentRow(static_cast<int>(found - tab->Users().begin()));
+  }
+  static bool ViewHas(TMainFrame* f, const std::string& text) {
+    return FromQ(f->WebBrowser->toPlainText()).find(text) != std::string::npos;
+  }
+  static void TypeLine(TMainFrame* tab, const QString& text) {
+    tab->UserText->setEditText(text);
+    QTest::keyClick(tab->UserText, Qt::Key_Return);
+  }
+};
+
+}  // namespace
+
+TEST_F(TRoomTabFixture, UserListKeepsItsOrderAndIgnoresASecondArrivalOfTheSameNick) {
+  std::vector<std::unique_ptr<TRoomPeer>> peers;
+  for (const char* nick : {"z", "~y", "adam"}) {
+    peers.push_back(std::make_unique<TRoomPeer>(server.Port(), nick, "Kuchnia"));
+    ASSERT_TRUE(SpinUntil([&] { return peers.back()->InRoom; }));
+  }
+  TMainFrame* tab = Login("Kuchnia", 4);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->Users(), (std::vector<std::string>{"adam", "tester", "z", "~y"}));
+  peers.push_back(std::make_unique<TRoomPeer>(server.Port(), "~x", "Kuchnia"));
+  ASSERT_TRUE(SpinUntil([&] { return tab->Users().size() == 5; }));
+  EXPECT_EQ(tab->Users(), (std::vector<std::string>{"adam", "tester", "z", "~x", "~y"}));
+  // The server refuses a second ADAM, so the event is raised directly.
+  Client().OnUserIn("ADAM", "Kuchnia", 0, false, false);
+  EXPECT_EQ(tab->Users().size(), 5u);
+  EXPECT_EQ(tab->UserList->count(), 5);
+  EXPECT_EQ(tab->PanelUserCount->text(), QStringLiteral("Lista użytkowników : 5"));
+}
+
+TEST_F(TRoomTabFixture, GuestButtonCyclesThroughNoColourAndTheGuestColours) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  Client().Model.GuestColorCount = 10;
+  ala.Client.SendText("/guest ala 10", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return Client().Model.FindUser("ala", "Kuchnia").ColorIndex == 10; }));
+
+  Select(tab, "ala");
+  tab->ButtonGuest->click();
+  EXPECT_TRUE(Queued("/guest ala 0", "Kuchnia"));
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return Client().Model.FindUser("ala", "Kuchnia").ColorIndex == 0; }));
+  tab->ButtonGuest->click();
+  EXPECT_TRUE(Queued("/guest ala 1", "Kuchnia"));
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return Client().Model.FindUser("ala", "Kuchnia").ColorIndex == 1; }));
+
+  // Without a selection nothing is sent.
+  tab->UserList->clearSelection();
+  tab->UserList->setCurrentItem(nullptr);
+  tab->ButtonGuest->click();
+  EXPECT_FALSE(QueuedStartingWith("/guest"));
+}
+
+TEST_F(TRoomTabFixture, MuteButtonOnAMutedUserUnmutesInEveryRoom) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  ala.Client.SendText("/join Salon", "Kuchnia");
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  main->SendNow("/join Salon", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] {
+    TMainFrame* salon = main->FindRoomTab("Salon");
+    return salon && salon->Users().size() == 2;
+  }));
+  // Muting is for operators: the buttons follow the own status.
+  ala.Client.SendText("/op tester", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return Client().Model.FindUser("tester", "Kuchnia").Op; }));
+  Client().Model.SetMuted("ala", "Kuchnia", true);
+  ASSERT_TRUE(Client().Model.FindUser("ala", "Salon").Muted);
+  EXPECT_EQ(tab->LineOf(0).Icons.back(), ImgMuted);
+
+  Select(tab, "ala");
+  tab->ButtonMute->click();
+  EXPECT_TRUE(Queued("/unmute ala", "Kuchnia"));
+  EXPECT_FALSE(Client().Model.FindUser("ala", "Kuchnia").Muted);
+  EXPECT_FALSE(Client().Model.FindUser("ala", "Salon").Muted);
+  EXPECT_NE(tab->LineOf(0).Icons.back(), ImgMuted);
+
+  tab->ButtonMute->click();
+  EXPECT_TRUE(Queued("/mute ala", "Kuchnia"));
+  EXPECT_TRUE(Client().Model.FindUser("ala", "Salon").Muted);
+}
+
+TEST_F(TRoomTabFixture, KickAndBanAreNeverSentForTheOwnNick) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  Client().Model.ApplyUserIPHost({"tester", "Kuchnia", "127.0.0.1", ""});
+  Client().Model.ApplyUserIPHost({"ala", "Kuchnia", "127.0.0.2", ""});
+  main->PageControl()->setCurrentWidget(tab);
+
+  auto menuItem = [&](const QString& text) -> QAction* {
+    for (QAction* a : main->PopupMenuOp()->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  ASSERT_NE(menuItem(QStringLiteral("Kick")), nullptr);
+
+  Select(tab, "tester");
+  tab->ButtonKick->click();
+  tab->ButtonBan->click();
+  tab->ButtonBanIP->click();
+  menuItem(QStringLiteral("Kick"))->trigger();
+  menuItem(QStringLiteral("Ban"))->trigger();
+  EXPECT_FALSE(QueuedStartingWith("/kick"));
+  EXPECT_FALSE(QueuedStartingWith("/ban"));
+
+  Select(tab, "ala");
+  tab->ButtonKick->click();
+  tab->ButtonBanIP->click();
+  menuItem(QStringLiteral("Ban"))->trigger();
+  EXPECT_TRUE(Queued("/kick ala", "Kuchnia"));
+  EXPECT_TRUE(Queued("/banip 127.0.0.2", "Kuchnia"));
+  EXPECT_TRUE(Queued("/ban ala", "Kuchnia"));
+}
+
+TEST_F(TRoomTabFixture, InputLimitFollowsTheColourStyle) {
+  main->ShowRoomText("tekst", "Salon");
+  TMainFrame* tab = main->FindRoomTab("Salon");
+  ASSERT_NE(tab, nullptr);
+  const QString longText(600, QLatin1Char('x'));
+  EXPECT_TRUE(tab->ColorStyleNormal->isChecked());
+  tab->ColorStyleRainbow->click();
+  EXPECT_TRUE(tab->ColorStyleRainbow->isChecked());
+  EXPECT_FALSE(tab->ColorStyleNormal->isChecked());
+  tab->UserText->setEditText(longText);
+  EXPECT_EQ(tab->UserText->currentText().size(), 150);
+  tab->ColorStyleBlend->click();
+  EXPECT_EQ(tab->UserText->lineEdit()->maxLength(), 150);
+  tab->ColorStyleNormal->click();
+  tab->UserText->setEditText(longText);
+  EXPECT_EQ(tab->UserText->currentText().size(), 500);
+}
+
+TEST_F(TRoomTabFixture, EnterSendsWithTheTabsStyleAndKeepsTwentyHistoryEntries) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  main->Autochange.Autozamiana = false;
+  TFrameSettings style = tab->Style();
+  style.Bold = true;
+  style.Color1 = 0x00FF00;  // green
+  tab->SetStyle(style);
+  TypeLine(tab, QStringLiteral("pierwszy"));
+  // The line leaves with the tab's effect tags, which the server shows as
+  // a font tag.
+  ASSERT_TRUE(SpinUntil([&] { return ViewHas(tab, "tester: pierwszy"); }));
+  EXPECT_TRUE(Client().TextEffects.FontStyleBold);
+  EXPECT_EQ(Client().TextEffects.FontColor1, 0x00FF00u);
+
+  for (int i = 2; i <= 25; ++i) TypeLine(tab, QStringLiteral("linia %1").arg(i));
+  const auto& items = tab->History().Items;
+  ASSERT_EQ(items.size(), 20u);
+  EXPECT_EQ(items.front(), "linia 7");
+  EXPECT_EQ(items[18], "linia 25");
+  EXPECT_EQ(items.back(), "");
+  ASSERT_EQ(tab->UserText->count(), 20);
+  EXPECT_EQ(tab->UserText->itemText(18), QStringLiteral("linia 25"));
+  EXPECT_EQ(tab->UserText->currentIndex(), 19);
+  EXPECT_TRUE(tab->UserText->currentText().isEmpty());
+  // Up goes back through what was sent.
+  QTest::keyClick(tab->UserText, Qt::Key_Up);
+  EXPECT_EQ(tab->UserText->currentText(), QStringLiteral("linia 25"));
+}
+
+TEST_F(TRoomTabFixture, EnterWhileDisconnectedDoesNothingInARoomAndOpensTheLoginInSystem) {
+  main->ShowRoomText("tekst", "Salon");
+  TMainFrame* tab = main->FindRoomTab("Salon");
+  ASSERT_NE(tab, nullptr);
+  TypeLine(tab, QStringLiteral("nikt nie uslyszy"));
+  EXPECT_TRUE(tab->History().Items.empty());
+  EXPECT_EQ(tab->UserText->currentText(), QStringLiteral("nikt nie uslyszy"));
+
+  bool loginShown = false;
+  QTimer::singleShot(0, &main->LoginForm(), [&] {
+    loginShown = main->LoginForm().isVisible();
+    main->LoginForm().reject();
+  });
+  TypeLine(main->SystemFrame(), QStringLiteral("cokolwiek"));
+  EXPECT_TRUE(loginShown);
+}
+
+TEST_F(TRoomTabFixture, TypingALetterWhileAwayComesBackInEveryRoomButZeroDoesNot) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* kuchnia = Login("Kuchnia", 2);
+  ASSERT_NE(kuchnia, nullptr);
+  main->SendNow("/join Salon", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Salon") && main->FindRoomTab("Salon")->InRoom; }));
+  TMainFrame* salon = main->FindRoomTab("Salon");
+  main->General.Away = "odchodze";
+  main->General.AwayBack = "powrocilem";
+  main->GoAway();
+  SendQueued();
+  ASSERT_TRUE(main->Timer().AwayActive);
+
+  QTest::keyClick(kuchnia->UserText, Qt::Key_0);
+  EXPECT_TRUE(main->Timer().AwayActive);
+  QTest::keyClick(salon->UserText, Qt::Key_K);
+  EXPECT_FALSE(main->Timer().AwayActive);
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return ViewHas(kuchnia, "powrocilem") && ViewHas(salon, "powrocilem"); }));
+}
+
+TEST_F(TRoomTabFixture, HintShowsTheUsersRoomsOnePerLineAndHidesOverNoLine) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  Client().Model.SetUserRooms("A\r\nB\r\n", "ala");
+  QRect row = tab->UserList->visualItemRect(tab->UserList->item(0));
+  ASSERT_EQ(row.height(), 17);
+  QPoint inside = row.center();
+  tab->UserListMouseMove(inside, tab->UserList->viewport()->mapToGlobal(inside));
+  EXPECT_EQ(tab->HintIndex, 0);
+  EXPECT_TRUE(tab->Hint->isVisible());
+  const std::string& markup = tab->Hint->Markup();
+  EXPECT_NE(markup.find(">ala</FONT>"), std::string::npos) << markup;
+  EXPECT_NE(markup.find("<IND x=\"90\"><FONT COLOR=\"#666666\">A,<BR><IND x=\"90\">B,"), std::string::npos) << markup;
+
+  // Over the same line the hint is not built again.
+  Client().Model.SetUserRooms("C\r\n", "ala");
+  tab->UserListMouseMove(inside, tab->UserList->viewport()->mapToGlobal(inside));
+  EXPECT_EQ(tab->Hint->Markup(), markup);
+
+  QPoint below(5, row.bottom() + 17 * 5);
+  tab->UserListMouseMove(below, tab->UserList->viewport()->mapToGlobal(below));
+  EXPECT_FALSE(tab->Hint->isVisible());
+}
+
+TEST_F(TRoomTabFixture, BuddyListShowsOnlineBuddiesAndTheRoomsOfTheSelectedOne) {
+  ASSERT_NE(Login("Kuchnia", 1), nullptr);
+  TMainFrame* sys = main->SystemFrame();
+  EXPECT_FALSE(sys->PanelRooms->isHidden());
+  EXPECT_TRUE(sys->PanelOperator->isHidden());
+  EXPECT_TRUE(sys->GroupStyle->isHidden());
+  Client().OnListRequest("/buddies", "ala (pokoj1) (pokoj2)\r\nsamotny\r\nBOB (kuchnia)\r\n");
+  EXPECT_EQ(sys->Users(), (std::vector<std::string>{"Ala", "Bob"}));
+  EXPECT_EQ(sys->PanelUserCount->text(), QStringLiteral("Lista obecnych przyjaciół : 2"));
+  EXPECT_EQ(main->BuddyListText, "ala (pokoj1) (pokoj2)\r\nsamotny\r\nBOB (kuchnia)\r\n");
+
+  QListWidgetItem* ala = sys->UserList->item(0);
+  QRect r = sys->UserList->visualItemRect(ala);
+  QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(sys->SelectedBuddy, "Ala");
+  ASSERT_EQ(sys->BuddyRooms->count(), 2);
+  EXPECT_EQ(sys->BuddyRooms->item(0)->text(), QStringLiteral("Pokoj1"));
+  EXPECT_EQ(sys->BuddyRooms->item(1)->text(), QStringLiteral("Pokoj2"));
+  EXPECT_EQ(sys->PanelRoomsTop->text(), QStringLiteral("Ala obecny w pokojach: 2"));
+
+  // A new list shows the selected buddy's rooms again.
+  Client().OnListRequest("/buddies", "ala (salon)\r\n");
+  ASSERT_EQ(sys->BuddyRooms->count(), 1);
+  EXPECT_EQ(sys->BuddyRooms->item(0)->text(), QStringLiteral("Salon"));
+
+  // The buddy menu takes a buddy off the list and tells the server in turn.
+  sys->UserList->setCurrentRow(0);
+  QAction* remove = nullptr;
+  for (QAction* a : main->PopupMenuBuddy()->actions())
+    if (a->text() == QStringLiteral("Usuń z listy znajomych")) remove = a;
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_TRUE(sys->Users().empty());
+  EXPECT_TRUE(Queued("/unbuddy Ala", ""));
+}
+
+TEST_F(TRoomTabFixture, DoubleClickOnABuddysRoomJoinsIt) {
+  TMainFrame* sys = main->SystemFrame();
+  TRoomPeer ala(server.Port(), "ala", "Pokoj1");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  ASSERT_NE(Login("Kuchnia", 1), nullptr);
+  Client().OnListRequest("/buddies", "ala (pokoj1)\r\n");
+  sys->UserList->setCurrentRow(0);
+  main->PageControl()->setCurrentIndex(0);
+  sys->ShowBuddyRooms("Ala");
+  ASSERT_EQ(sys->BuddyRooms->count(), 1);
+  QRect r = sys->BuddyRooms->visualItemRect(sys->BuddyRooms->item(0));
+  // The view takes a double click only on the item it saw pressed.
+  QTest::mouseClick(sys->BuddyRooms->viewport(), Qt::LeftButton, {}, r.center());
+  QTest::mouseDClick(sys->BuddyRooms->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_TRUE(Queued("/join Pokoj1", ""));
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Pokoj1") && main->FindRoomTab("Pokoj1")->InRoom; }));
+}
+
+TEST_F(TRoomTabFixture, OperatorButtonsFollowTheServersStatusAndStartUpRuns) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->ButtonKick->isEnabled());  // enabled until the server says otherwise
+  ala.Client.SendText("/unop tester", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return !tab->ButtonKick->isEnabled(); }));
+  for (QToolButton* b : {tab->ButtonGuest, tab->ButtonWhois, tab->ButtonMute, tab->ButtonBan, tab->ButtonBanIP,
+                         tab->ButtonTopic})
+    EXPECT_FALSE(b->isEnabled());
+  EXPECT_EQ(tab->PopupMenu, nullptr);
+  ala.Client.SendText("/op tester", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return tab->ButtonKick->isEnabled(); }));
+  EXPECT_TRUE(tab->ButtonTopic->isEnabled());
+  EXPECT_EQ(tab->PopupMenu, main->PopupMenuOp());
+  ASSERT_TRUE(Client().Model.FindUser("tester", "Kuchnia").SelfMark);
+
+  main->Operator.OpColorChange = true;
+  main->Operator.OpColorList = {"#0000DF", "#00BFBF", "#DF00DF"};
+  main->Operator.OpColor = "#00BFBF";
+  main->Operator.BanTime = 30;
+  main->Operator.StartCommand = true;
+  main->Operator.StartCommandText = "/me startuje";
+  TIndividualStatus self;
+  self.Nick = "tester";
+  self.SelfMark = true;
+  Client().OnIndividualStatus(self);
+  EXPECT_TRUE(Queued("/bantime 30", "Kuchnia"));
+  EXPECT_TRUE(Queued("/muted", "Kuchnia"));
+  EXPECT_TRUE(Client().MutedPending);
+  EXPECT_TRUE(Queued("/me startuje", "Kuchnia"));
+  // The own colour went out at once and the server applied it.
+  ASSERT_TRUE(SpinUntil([&] { return Client().Model.FindUser("tester", "Kuchnia").ColorIndex == 2; }));
+}
+
+TEST_F(TRoomTabFixture, ColourMenuIsBuiltOnceAndSendsTheChosenColour) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  int guests = Client().Model.GuestColorCount;
+  ASSERT_GT(guests, 0);
+  main->BuildColorMenu();
+  Client().Model.GuestColorCount = static_cast<uint16_t>(guests + 2);
+  main->BuildColorMenu();
+  QStringList captions;
+  for (QAction* a : main->PopupMenuOp()->actions())
+    if (!a->isSeparator()) captions << a->text();
+  QStringList expected;
+  for (int n = 1; n <= guests; ++n) expected << QStringLiteral("Kolor %1").arg(n);
+  expected << QStringLiteral("Bez koloru") << QStringLiteral("Kick") << QStringLiteral("Ban");
+  EXPECT_EQ(captions, expected);
+
+  Select(tab, "ala");
+  main->PageControl()->setCurrentWidget(tab);
+  for (QAction* a : main->PopupMenuOp()->actions())
+    if (a->text() == QStringLiteral("Kolor 2")) a->trigger();
+  EXPECT_TRUE(Queued("/guest ala 2", "Kuchnia"));
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return Client().Model.FindUser("ala", "Kuchnia").ColorIndex == 2; }));
+}
+
+TEST_F(TRoomTabFixture, PerRoomStyleSurvivesARestart) {
+  main->ShowRoomText("tekst", "Salon");
+  TMainFrame* tab = main->FindRoomTab("Salon");
+  ASSERT_NE(tab, nullptr);
+  tab->FontStyleItalic->click();
+  tab->ColorStyleRainbow->click();
+  tab->ChooseColor = [](uint32_t& c) {
+    c = 0x123456;
+    return true;
+  };
+  QTest::mousePress(tab->FontColor2, Qt::LeftButton);
+  tab->SetTopic("<b>Temat</b> dnia");
+  // The settings are written when the focus leaves the frame.
+  main->activateWindow();
+  tab->UserText->setFocus();
+  Spin(5);
+  main->SystemFrame()->UserText->setFocus();
+  Spin(5);
+  EXPECT_TRUE(TRegistry(RegistryFileName()).OpenKey("SOFTWARE\\Zelk\\Frames\\Salon").ValueExists("Italic"));
+  main.reset();
+  Spin(5);
+
+  MakeMain();
+  main->ShowRoomText("tekst", "Salon");
+  TMainFrame* again = main->FindRoomTab("Salon");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->FontStyleItalic->isChecked());
+  EXPECT_FALSE(again->FontStyleBold->isChecked());
+  EXPECT_TRUE(again->ColorStyleRainbow->isChecked());
+  EXPECT_FALSE(again->ColorStyleNormal->isChecked());
+  EXPECT_EQ(again->UserText->lineEdit()->maxLength(), 150);
+  TFrameSettings s = again->Style();
+  EXPECT_EQ(s.Color2, 0x123456u);
+  EXPECT_EQ(s.Color1, 0xFF0000u);
+  EXPECT_NE(again->RichTopic->text().indexOf(QStringLiteral("Temat")), -1);
+}
+
+TEST_F(TRoomTabFixture, CtrlVOfSeveralLinesAppendsTheWholeText) {
+  main->ShowRoomText("tekst", "Salon");
+  TMainFrame* tab = main->FindRoomTab("Salon");
+  tab->UserText->setEditText(QStringLiteral("ala "));
+  QApplication::clipboard()->setText(QStringLiteral("jeden\ndwa"));
+  QTest::keyClick(tab->UserText, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(tab->UserText->currentText(), QStringLiteral("ala jeden\ndwa"));
+  EXPECT_EQ(tab->UserText->lineEdit()->cursorPosition(), tab->UserText->currentText().size());
+}
+
+TEST(UserListLine, PaintsSelectionAddressColourAndBoldNick) {
+  TZelkUser u;
+  u.Nick = "Mmmm";
+  u.Room = "Salon";
+  u.Color = 0x00A000;  // green
+  u.IP = "10.0.0.9";
+  u.SharedIP = 1;
+  u.Op = true;
+  const QRect rect(0, 0, 240, UserLineHeight);
+  auto render = [&](const TZelkUser& user, bool selected) {
+    QImage img(rect.size(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    TUserListDelegate::PaintLine(p, rect, BuildUserLine(user, "10.0.0.1"), selected, Qt::white);
+    return img;
+  };
+  auto count = [](const QImage& img, int x0, int x1, auto pred) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = x0; x < x1; ++x)
+        if (pred(img.pixelColor(x, y))) ++n;
+    return n;
+  };
+  auto reddish = [](QColor c) { return c.red() > 180 && c.green() < 120 && c.blue() < 120; };
+  auto greenish = [](QColor c) { return c.green() > 100 && c.red() < 90 && c.blue() < 90; };
+
+  QImage sel = render(u, true);
+  // Selection fill wherever nothing is drawn: just past the nick's area.
+  EXPECT_EQ(sel.pixelColor(180, 16), QColor(0xBB, 0xDD, 0xFF));
+  EXPECT_EQ(sel.pixelColor(0, 0), QColor(0xBB, 0xDD, 0xFF));
+  QImage plain = render(u, false);
+  EXPECT_EQ(plain.pixelColor(180, 16), QColor(Qt::white));
+
+  // The shared address is red, at the right edge only.
+  EXPECT_GT(count(sel, 190, 238, reddish), 5);
+  EXPECT_EQ(count(sel, 238, 240, reddish), 0);
+  // The rank icon: an operator's red figure in the first 16 pixels.
+  EXPECT_GT(count(sel, 1, 17, reddish), 5);
+  // The nick in its colour starts after two icons.
+  const int nickLeft = BuildUserLine(u, "").NickLeft();
+  EXPECT_EQ(nickLeft, 34);
+  EXPECT_EQ(count(sel, 0, nickLeft, greenish), 0);
+  int regular = count(plain, nickLeft, 150, greenish);
+  EXPECT_GT(regular, 10);
+  // The address of the own connection is black, not red.
+  TZelkUser own = u;
+  own.IP = "10.0.0.1";
+  EXPECT_EQ(count(render(own, false), 150, 240, reddish), 0);
+
+  // Priv makes the nick bold: more of its pixels are inked.
+  TZelkUser priv = u;
+  priv.Priv = true;
+  EXPECT_GT(count(render(priv, false), nickLeft, 150, greenish), regular);
+
+  // A list entry without a record: the two default icons, no text.
+  QImage empty(rect.size(), QImage::Format_RGB32);
+  empty.fill(Qt::black);
+  {
+    QPainter p(&empty);
+    TUserListDelegate::PaintLine(p, rect, BuildUserLine(TZelkUser{}, ""), false, Qt::white);
+  }
+  auto inked = [](QColor c) { return c != QColor(Qt::white); };
+  EXPECT_GT(count(empty, 1, 33, inked), 10);
+  EXPECT_EQ(count(empty, 34, 240, inked), 0);
+}
