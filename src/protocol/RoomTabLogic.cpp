@@ -60,11 +60,13 @@ std::string BuildUserHint(const TZelkUser& u) {
   std::string h;
   h += " <IND x=\"20\"><B><FONT COLOR=\"" + ColorToHex(u.Color) + "\">" + u.Nick + "</FONT></B><HR>";
   if (u.Op)
-    h += "<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT COLOR=\"#FF0000\">Operator</FONT></B><BR>";
+    h += "<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
+         "COLOR=\"#FF0000\">Operator</FONT></B><BR>";
   else
-    h += "<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT COLOR=\"#00AA00\">U\xBFytkownik</FONT></B><BR>";
-  h += "<IMG src=\"idx:" + std::to_string(ClientIconIndex(u.Client)) + "\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">" +
-       u.Client + "<BR>";
+    h += "<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
+         "COLOR=\"#00AA00\">U\xBFytkownik</FONT></B><BR>";
+  h += "<IMG src=\"idx:" + std::to_string(ClientIconIndex(u.Client)) +
+       "\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">" + u.Client + "<BR>";
   if (u.Buddy) h += "<IMG src=\"idx:6\"><IND x=\"20\"><B>Buddy: </B><IND x=\"90\">Przyjaciel<BR>";
   if (u.Ignored) h += "<IMG src=\"idx:8\"><IND x=\"20\"><B>Ignored: </B><IND x=\"90\">Ignorowany<BR>";
   if (u.Away) h += "<IMG src=\"idx:7\"><IND x=\"20\"><B>Status: </B><IND x=\"90\">Jest Away<BR>";
@@ -123,7 +125,8 @@ bool IsComeBackKey(int virtualKey) {
 }
 
 uint8_t NextGuestColor(uint8_t colorIndex, uint16_t guestColorCount) {
-  return static_cast<uint8_t>((static_cast<unsigned>(colorIndex) + 1) % (static_cast<unsigned>(guestColorCount) + 1));
+  return static_cast<uint8_t>((static_cast<unsigned>(colorIndex) + 1) %
+                              (static_cast<unsigned>(guestColorCount) + 1));
 }
 
 std::string UserActionCommand(TUserAction action, const std::string& entry, const std::string& ownNick,
@@ -173,7 +176,8 @@ std::vector<TOperatorStep> OperatorStartSteps(const std::string& ownNick, const 
 std::vector<TColorMenuItem> ColorMenuItems(const TZelkModel& model) {
   std::vector<TColorMenuItem> items;
   int count = std::min<int>(model.GuestColorCount, MaxGuestColors);
-  for (int n = 1; n <= count; ++n) items.push_back({"Kolor " + std::to_string(n), n, model.ColorTable[n - 1]});
+  for (int n = 1; n <= count; ++n)
+    items.push_back({"Kolor " + std::to_string(n), n, model.ColorTable[n - 1]});
   return items;
 }
 

@@ -31,13 +31,14 @@ void TUserListDelegate::PaintLine(QPainter& p, const QRect& r, const TUserLine& 
     nickFont.setBold(line.NickBold);
     p.setFont(nickFont);
     p.setPen(WinColor(line.NickColor));
-    p.drawText(QRect(r.left() + line.NickLeft(), r.top(), r.width(), r.height()), Qt::AlignLeft | Qt::AlignTop,
-               ToQ(line.Nick));
+    p.drawText(QRect(r.left() + line.NickLeft(), r.top(), r.width(), r.height()),
+               Qt::AlignLeft | Qt::AlignTop, ToQ(line.Nick));
   }
   p.restore();
 }
 
-void TUserListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TUserListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
   TUserLine line = LineOf ? LineOf(index.row()) : BuildUserLine(TZelkUser{}, std::string());
   PaintLine(*painter, option.rect, line, option.state & QStyle::State_Selected, Background);
 }

@@ -22,7 +22,8 @@ class TUserListDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   /// Paints a line into rect (the list and tests use the same path).
-  static void PaintLine(QPainter& p, const QRect& rect, const TUserLine& line, bool selected, const QColor& background);
+  static void PaintLine(QPainter& p, const QRect& rect, const TUserLine& line, bool selected,
+                        const QColor& background);
 };
 
 /// A Windows colour value (red in the low byte) as a QColor.

@@ -14,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
-#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,12 +83,15 @@ QToolButton* StyleButton(QWidget* parent, QLayout* layout, const QString& hint, 
 TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   // Topic bar: the topic field and, at its right, the navigation buttons.
   PanelTopic = new QWidget(this);
-  RichTopic = new QLabel(PanelTopic);
-  RichTopic->setTextFormat(Qt::RichText);
+  RichTopic = new QTextEdit(PanelTopic);
   QFont bold = RichTopic->font();
   bold.setBold(true);
   RichTopic->setFont(bold);
-  RichTopic->setText(QStringLiteral("Witaj w Zelk - kliencie czatu Tavolin"));
+  RichTopic->setFixedHeight(RichTopic->fontMetrics().height() + 10);
+  RichTopic->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  RichTopic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  RichTopic->setLineWrapMode(QTextEdit::NoWrap);
+  RichTopic->setPlainText(QStringLiteral("Witaj w Zelk - kliencie czatu Tavolin"));
   PanelNavigate = new QWidget(PanelTopic);
   auto* navLayout = new QHBoxLayout(PanelNavigate);
   navLayout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +107,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
 
   // Left: room-name bar above the view.
   PanelRoomName = new QLabel(QStringLiteral("Komunikaty systemowe"), this);
-  PanelRoomName->setStyleSheet(QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
+  PanelRoomName->setStyleSheet(
+      QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
   WebBrowser = new TBrowserView(this);
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
@@ -142,11 +146,15 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* opLayout = new QHBoxLayout(PanelOperator);
   opLayout->setContentsMargins(0, 0, 0, 0);
   opLayout->setSpacing(0);
-  ButtonGuest = Button(PanelOperator, opLayout, QStringLiteral("Nadaj kolor"), TileGlyph(QColor(40, 160, 200), "Kol"));
-  ButtonWhois = Button(PanelOperator, opLayout, QStringLiteral("WhoIs / Trace Route"), TileGlyph(QColor(90, 90, 180), "W"));
+  ButtonGuest =
+      Button(PanelOperator, opLayout, QStringLiteral("Nadaj kolor"), TileGlyph(QColor(40, 160, 200), "Kol"));
+  ButtonWhois = Button(PanelOperator, opLayout, QStringLiteral("WhoIs / Trace Route"),
+                       TileGlyph(QColor(90, 90, 180), "W"));
   ButtonKick = Button(PanelOperator, opLayout, QStringLiteral("Kick"), TileGlyph(QColor(220, 130, 20), "K"));
-  ButtonBanIP = Button(PanelOperator, opLayout, QStringLiteral("Ban IP"), TileGlyph(QColor(150, 20, 20), "IP"));
-  ButtonMute = Button(PanelOperator, opLayout, QStringLiteral("Wycisz użytkownika"), TileGlyph(QColor(110, 110, 120), "M"));
+  ButtonBanIP =
+      Button(PanelOperator, opLayout, QStringLiteral("Ban IP"), TileGlyph(QColor(150, 20, 20), "IP"));
+  ButtonMute = Button(PanelOperator, opLayout, QStringLiteral("Wycisz użytkownika"),
+                      TileGlyph(QColor(110, 110, 120), "M"));
   ButtonBan = Button(PanelOperator, opLayout, QStringLiteral("Ban"), TileGlyph(QColor(200, 30, 30), "B"));
   opLayout->addStretch();
 
@@ -154,12 +162,18 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* userLayout = new QHBoxLayout(PanelUser);
   userLayout->setContentsMargins(0, 0, 0, 0);
   userLayout->setSpacing(0);
-  ButtonPriv = Button(PanelUser, userLayout, QStringLiteral("Rozmowa prywatna"), TileGlyph(QColor(240, 180, 40), "P"));
-  ButtonInfo = Button(PanelUser, userLayout, QStringLiteral("Pokaż informacje o osobie"), TileGlyph(QColor(50, 120, 210), "i"));
-  ButtonBuddies = Button(PanelUser, userLayout, QStringLiteral("Lista Przyjaciół"), TileGlyph(QColor(230, 60, 100), "LP"));
-  ButtonIgnored = Button(PanelUser, userLayout, QStringLiteral("Lista osób ignorowanych"), TileGlyph(QColor(90, 90, 90), "LI"));
-  ButtonAddFriend = Button(PanelUser, userLayout, QStringLiteral("Dodaj osobę do listy przyjaciół"), TileGlyph(QColor(40, 170, 70), "+P"));
-  ButtonAddIgnore = Button(PanelUser, userLayout, QStringLiteral("Ignoruj osobę"), TileGlyph(QColor(60, 60, 60), "+I"));
+  ButtonPriv =
+      Button(PanelUser, userLayout, QStringLiteral("Rozmowa prywatna"), TileGlyph(QColor(240, 180, 40), "P"));
+  ButtonInfo = Button(PanelUser, userLayout, QStringLiteral("Pokaż informacje o osobie"),
+                      TileGlyph(QColor(50, 120, 210), "i"));
+  ButtonBuddies = Button(PanelUser, userLayout, QStringLiteral("Lista Przyjaciół"),
+                         TileGlyph(QColor(230, 60, 100), "LP"));
+  ButtonIgnored = Button(PanelUser, userLayout, QStringLiteral("Lista osób ignorowanych"),
+                         TileGlyph(QColor(90, 90, 90), "LI"));
+  ButtonAddFriend = Button(PanelUser, userLayout, QStringLiteral("Dodaj osobę do listy przyjaciół"),
+                           TileGlyph(QColor(40, 170, 70), "+P"));
+  ButtonAddIgnore =
+      Button(PanelUser, userLayout, QStringLiteral("Ignoruj osobę"), TileGlyph(QColor(60, 60, 60), "+I"));
   userLayout->addStretch();
 
   auto* rightLayout = new QVBoxLayout(PanelTabRight);
@@ -200,7 +214,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   GroupDodatki = new QGroupBox(QStringLiteral("Dodatki"), panelDown);
   auto* extrasLayout = new QHBoxLayout(GroupDodatki);
   extrasLayout->setContentsMargins(4, 2, 4, 2);
-  ImgImages = Button(GroupDodatki, extrasLayout, QStringLiteral("Wybierz obrazek"), TileGlyph(QColor(250, 190, 30), ":)"));
+  ImgImages = Button(GroupDodatki, extrasLayout, QStringLiteral("Wybierz obrazek"),
+                     TileGlyph(QColor(250, 190, 30), ":)"));
   ImgSounds = Button(GroupDodatki, extrasLayout,
                      QStringLiteral("Wybierz obrazek z dźwiękiem (wymaga Zelk_Sound_Pack)"),
                      TileGlyph(QColor(120, 80, 200), "♪"));
@@ -210,9 +225,12 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* styleLayout = new QHBoxLayout(GroupStyle);
   styleLayout->setContentsMargins(4, 2, 4, 2);
   styleLayout->setSpacing(1);
-  FontStyleBold = StyleButton(GroupStyle, styleLayout, QStringLiteral("Pogrubiony"), QStringLiteral("B"), false);
-  FontStyleItalic = StyleButton(GroupStyle, styleLayout, QStringLiteral("Kursywa"), QStringLiteral("I"), false);
-  FontStyleUnderline = StyleButton(GroupStyle, styleLayout, QStringLiteral("Podkreślenie"), QStringLiteral("U"), false);
+  FontStyleBold =
+      StyleButton(GroupStyle, styleLayout, QStringLiteral("Pogrubiony"), QStringLiteral("B"), false);
+  FontStyleItalic =
+      StyleButton(GroupStyle, styleLayout, QStringLiteral("Kursywa"), QStringLiteral("I"), false);
+  FontStyleUnderline =
+      StyleButton(GroupStyle, styleLayout, QStringLiteral("Podkreślenie"), QStringLiteral("U"), false);
   QFont f = FontStyleBold->font();
   f.setBold(true);
   FontStyleBold->setFont(f);
@@ -223,10 +241,13 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   f.setUnderline(true);
   FontStyleUnderline->setFont(f);
   styleLayout->addSpacing(4);
-  ColorStyleNormal = StyleButton(GroupStyle, styleLayout, QStringLiteral("Kolor jednolity"), QStringLiteral("■"), true);
-  ColorStyleRainbow = StyleButton(GroupStyle, styleLayout, QStringLiteral("Tęcza kolorów"), QStringLiteral("≋"), true);
-  ColorStyleBlend = StyleButton(GroupStyle, styleLayout,
-                                QStringLiteral("Przejście pomiędzu dwoma kolorami (wybór obok)"), QStringLiteral("◐"), true);
+  ColorStyleNormal =
+      StyleButton(GroupStyle, styleLayout, QStringLiteral("Kolor jednolity"), QStringLiteral("■"), true);
+  ColorStyleRainbow =
+      StyleButton(GroupStyle, styleLayout, QStringLiteral("Tęcza kolorów"), QStringLiteral("≋"), true);
+  ColorStyleBlend =
+      StyleButton(GroupStyle, styleLayout, QStringLiteral("Przejście pomiędzu dwoma kolorami (wybór obok)"),
+                  QStringLiteral("◐"), true);
   ColorStyleNormal->setChecked(true);
   styleLayout->addSpacing(4);
   auto swatch = [&](const QString& hint) {
@@ -291,7 +312,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
     TZelkUser record;
     if (Selected(entry, record) && OpenPrivate) OpenPrivate(entry);
   });
-  connect(UserList, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { UserListContextMenu(p); });
+  connect(UserList, &QListWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { UserListContextMenu(p); });
   connect(BuddyRooms, &QListWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { BuddyRoomsContextMenu(p); });
   connect(BuddyRooms, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -300,7 +322,9 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   });
   // FrameExit: the settings are written whenever the focus leaves the frame.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    if (old && isAncestorOf(old) && !(now && isAncestorOf(now)) && Registry) SaveFrameSettings(*Registry);
+    bool wasIn = old && isAncestorOf(old), isIn = now && isAncestorOf(now);
+    if (!wasIn && isIn) HintIndex = -999;  // FrameEnter
+    if (wasIn && !isIn && Registry) SaveFrameSettings(*Registry);
   });
   UpdateCountLabel();
 }
@@ -380,7 +404,8 @@ void TMainFrame::UpdateCountLabel() {
 
 void TMainFrame::SetTopic(const std::string& html) {
   TopicText = html;
-  RichTopic->setText(ToQ(html));
+  RichTopic->clear();
+  RichTopic->setHtml(ToQ(html));
 }
 
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }
@@ -414,7 +439,8 @@ void TMainFrame::SendUserAction(TUserAction action) {
   std::string entry;
   TZelkUser record;
   if (!Selected(entry, record)) return;
-  SendFirst(UserActionCommand(action, entry, ChatClient->Nick, record, ChatClient->Model.GuestColorCount), RoomName);
+  SendFirst(UserActionCommand(action, entry, ChatClient->Nick, record, ChatClient->Model.GuestColorCount),
+            RoomName);
 }
 
 void TMainFrame::ButtonGuestClick() { SendUserAction(TUserAction::Guest); }
@@ -453,7 +479,7 @@ void TMainFrame::ButtonAddIgnoreClick() {
 void TMainFrame::ButtonTopicClick() {
   if (!ChatClient) return;
   ApplyTextStyle();
-  std::string topic = Trim(FromQ(QTextDocumentFragment::fromHtml(RichTopic->text()).toPlainText()));
+  std::string topic = Trim(FromQ(RichTopic->toPlainText()));
   SendFirst("/topic " + topic, RoomName);
 }
 
@@ -491,7 +517,9 @@ void TMainFrame::ApplyTextStyle() {
   if (ChatClient) ChatClient->TextEffects = TextEffectsOfStyle(Style());
 }
 
-void TMainFrame::ChooseColorStyle(TColorStyle style) { UserText->lineEdit()->setMaxLength(InputLimit(style)); }
+void TMainFrame::ChooseColorStyle(TColorStyle style) {
+  UserText->lineEdit()->setMaxLength(InputLimit(style));
+}
 
 void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   if (IsSystem) return;
@@ -503,7 +531,10 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
     return;  // a room name that cannot be a key keeps the defaults
   }
   SetStyle(s);
-  if (!s.Topic.empty()) RichTopic->setText(ToQ(s.Topic));
+  if (!s.Topic.empty()) {
+    RichTopic->clear();
+    RichTopic->setHtml(ToQ(s.Topic));
+  }
 }
 
 void TMainFrame::SaveFrameSettings(TRegistry& reg) {

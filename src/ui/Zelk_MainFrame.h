@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QLabel;
+class QTextEdit;
 class QListWidget;
 class QMenu;
 class QToolButton;
@@ -123,7 +124,8 @@ class TMainFrame : public QWidget {
 
   TBrowserView* WebBrowser;
   QWidget* PanelTopic;
-  QLabel* RichTopic;
+  /// The topic: bold, editable, so that an operator can write a new one.
+  QTextEdit* RichTopic;
   QWidget* PanelNavigate;
   QToolButton* ButtonTopic;
   QToolButton* ButtonClear;

@@ -20,11 +20,17 @@ TEST(RoomTabLogic, ClientIconFollowsTheOrderOfTheRules) {
     const char* Client;
     int Icon;
   } cases[] = {
-      {"Zelk 3.0.0.96", ImgClientZelk}, {"zelk", ImgClientZelk},  {"ZedaChat", ImgClientZeda},
-      {"vov 2", ImgClientVov},          {"p3 client", ImgClientP3}, {"Tavolin Java", ImgClientOther},
-      {"", ImgClientOther},             {"Mini-Belvane", ImgClientBelva},
+      {"Zelk 3.0.0.96", ImgClientZelk},
+      {"zelk", ImgClientZelk},
+      {"ZedaChat", ImgClientZeda},
+      {"vov 2", ImgClientVov},
+      {"p3 client", ImgClientP3},
+      {"Tavolin Java", ImgClientOther},
+      {"", ImgClientOther},
+      {"Mini-Belvane", ImgClientBelva},
       // "BELVA" anywhere wins over a prefix rule.
-      {"Zelk Belvane", ImgClientBelva}, {"xZelk", ImgClientOther},
+      {"Zelk Belvane", ImgClientBelva},
+      {"xZelk", ImgClientOther},
   };
   for (const auto& c : cases) EXPECT_EQ(ClientIconIndex(c.Client), c.Icon) << c.Client;
 }
@@ -72,7 +78,8 @@ TEST(RoomTabLogic, HintOfAPlainUser) {
   u.Client = "Zeda 1";
   EXPECT_EQ(BuildUserHint(u),
             " <IND x=\"20\"><B><FONT COLOR=\"#ff0000\">Ala</FONT></B><HR>"
-            "<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT COLOR=\"#00AA00\">U\xBFytkownik</FONT></B><BR>"
+            "<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
+            "COLOR=\"#00AA00\">U\xBFytkownik</FONT></B><BR>"
             "<IMG src=\"idx:3\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">Zeda 1<BR>");
 }
 
@@ -88,7 +95,8 @@ TEST(RoomTabLogic, HintOfAUserWithEveryPart) {
   u.OtherNicks = "x\r\n";
   EXPECT_EQ(BuildUserHint(u),
             " <IND x=\"20\"><B><FONT COLOR=\"#563412\">Op</FONT></B><HR>"
-            "<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT COLOR=\"#FF0000\">Operator</FONT></B><BR>"
+            "<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
+            "COLOR=\"#FF0000\">Operator</FONT></B><BR>"
             "<IMG src=\"idx:11\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">Belvane<BR>"
             "<IMG src=\"idx:6\"><IND x=\"20\"><B>Buddy: </B><IND x=\"90\">Przyjaciel<BR>"
             "<IMG src=\"idx:8\"><IND x=\"20\"><B>Ignored: </B><IND x=\"90\">Ignorowany<BR>"
@@ -122,9 +130,9 @@ TEST(RoomTabLogic, HintRoomsStandOneAPerLineAtNinety) {
 }
 
 TEST(RoomTabLogic, HintMarkupRunsCarryTheirStyle) {
-  std::vector<THintRun> runs =
-      ParseHintMarkup(" <IND x=\"20\"><B><FONT COLOR=\"#ff0000\">Ala</FONT></B><HR><IMG src=\"idx:14\">"
-                      "<u>h<font color=\"#0000FF\">x</font></U><BR>t<zzz>e");
+  std::vector<THintRun> runs = ParseHintMarkup(
+      " <IND x=\"20\"><B><FONT COLOR=\"#ff0000\">Ala</FONT></B><HR><IMG src=\"idx:14\">"
+      "<u>h<font color=\"#0000FF\">x</font></U><BR>t<zzz>e");
   ASSERT_EQ(runs.size(), 10u);
   EXPECT_EQ(runs[0].Text, " ");
   EXPECT_FALSE(runs[0].Bold);
@@ -256,7 +264,8 @@ TEST(RoomTabLogic, ButtonCommandsForTheSelectedEntry) {
   EXPECT_EQ(UserActionCommand(TUserAction::AddIgnore, "Ala", "ja", rec, 10), "/unignore Ala");
 
   // Without a record nothing names a user or an address.
-  for (TUserAction a : {TUserAction::Mute, TUserAction::AddFriend, TUserAction::AddIgnore, TUserAction::BanIP})
+  for (TUserAction a :
+       {TUserAction::Mute, TUserAction::AddFriend, TUserAction::AddIgnore, TUserAction::BanIP})
     EXPECT_EQ(UserActionCommand(a, "Ala", "ja", TZelkUser{}, 10), "");
   rec.IP.clear();
   EXPECT_EQ(UserActionCommand(TUserAction::BanIP, "Ala", "ja", rec, 10), "");

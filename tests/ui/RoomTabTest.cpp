@@ -333,7 +333,8 @@ TEST_F(TRoomTabFixture, HintShowsTheUsersRoomsOnePerLineAndHidesOverNoLine) {
   EXPECT_TRUE(tab->Hint->isVisible());
   const std::string& markup = tab->Hint->Markup();
   EXPECT_NE(markup.find(">ala</FONT>"), std::string::npos) << markup;
-  EXPECT_NE(markup.find("<IND x=\"90\"><FONT COLOR=\"#666666\">A,<BR><IND x=\"90\">B,"), std::string::npos) << markup;
+  EXPECT_NE(markup.find("<IND x=\"90\"><FONT COLOR=\"#666666\">A,<BR><IND x=\"90\">B,"), std::string::npos)
+      << markup;
 
   // Over the same line the hint is not built again.
   Client().Model.SetUserRooms("C\r\n", "ala");
@@ -408,8 +409,8 @@ TEST_F(TRoomTabFixture, OperatorButtonsFollowTheServersStatusAndStartUpRuns) {
   EXPECT_TRUE(tab->ButtonKick->isEnabled());  // enabled until the server says otherwise
   ala.Client.SendText("/unop tester", "Kuchnia");
   ASSERT_TRUE(SpinUntil([&] { return !tab->ButtonKick->isEnabled(); }));
-  for (QToolButton* b : {tab->ButtonGuest, tab->ButtonWhois, tab->ButtonMute, tab->ButtonBan, tab->ButtonBanIP,
-                         tab->ButtonTopic})
+  for (QToolButton* b : {tab->ButtonGuest, tab->ButtonWhois, tab->ButtonMute, tab->ButtonBan,
+                         tab->ButtonBanIP, tab->ButtonTopic})
     EXPECT_FALSE(b->isEnabled());
   EXPECT_EQ(tab->PopupMenu, nullptr);
   ala.Client.SendText("/op tester", "Kuchnia");
@@ -497,7 +498,7 @@ TEST_F(TRoomTabFixture, PerRoomStyleSurvivesARestart) {
   TFrameSettings s = again->Style();
   EXPECT_EQ(s.Color2, 0x123456u);
   EXPECT_EQ(s.Color1, 0xFF0000u);
-  EXPECT_NE(again->RichTopic->text().indexOf(QStringLiteral("Temat")), -1);
+  EXPECT_NE(again->RichTopic->toPlainText().indexOf(QStringLiteral("Temat")), -1);
 }
 
 TEST_F(TRoomTabFixture, CtrlVOfSeveralLinesAppendsTheWholeText) {
@@ -574,4 +575,16 @@ TEST(UserListLine, PaintsSelectionAddressColourAndBoldNick) {
   auto inked = [](QColor c) { return c != QColor(Qt::white); };
   EXPECT_GT(count(empty, 1, 33, inked), 10);
   EXPECT_EQ(count(empty, 34, 240, inked), 0);
+}
+
+TEST_F(TRoomTabFixture, TopicButtonSendsTheTrimmedTopicFieldAndClearEmptiesTheView) {
+  TMainFrame* tab = Login("Kuchnia", 1);
+  ASSERT_NE(tab, nullptr);
+  tab->RichTopic->setPlainText(QStringLiteral("  Nowy temat  "));
+  tab->ButtonTopic->click();
+  EXPECT_TRUE(Queued("/topic Nowy temat", "Kuchnia"));
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return ViewHas(tab, "zmienia temat na: Nowy temat"); }));
+  tab->ButtonClear->click();
+  EXPECT_FALSE(ViewHas(tab, "Nowy temat"));
 }
