@@ -130,12 +130,14 @@ QPixmap Draw(int index) {
 }  // namespace
 
 const std::vector<QPixmap>& UserListImages() {
-  static const std::vector<QPixmap> images = [] {
-    std::vector<QPixmap> v;
-    for (int i = 0; i < UserImageCount; ++i) v.push_back(Draw(i));
+  // Never freed: pixmaps must not outlive the application object, and a
+  // static would be destroyed after it.
+  static const auto* images = [] {
+    auto* v = new std::vector<QPixmap>;
+    for (int i = 0; i < UserImageCount; ++i) v->push_back(Draw(i));
     return v;
   }();
-  return images;
+  return *images;
 }
 
 QPixmap ColorMenuImage(const QColor& color) {
