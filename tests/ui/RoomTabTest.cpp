@@ -588,3 +588,42 @@ TEST_F(TRoomTabFixture, TopicButtonSendsTheTrimmedTopicFieldAndClearEmptiesTheVi
   tab->ButtonClear->click();
   EXPECT_FALSE(ViewHas(tab, "Nowy temat"));
 }
+
+TEST_F(TRoomTabFixture, FriendAndIgnoreButtonsToggleTheMarksAndTellTheServer) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  Select(tab, "ala");
+  tab->ButtonAddFriend->click();
+  EXPECT_TRUE(Queued("/buddy ala", "Kuchnia"));
+  EXPECT_TRUE(Client().Model.FindUser("ala", "Kuchnia").Buddy);
+  tab->ButtonAddIgnore->click();
+  EXPECT_TRUE(Queued("/ignore ala", "Kuchnia"));
+  tab->ButtonInfo->click();
+  EXPECT_TRUE(Queued("/info ala", "Kuchnia"));
+  // From here on the marks come from the server's answers.
+  std::vector<TIndividualStatus> answers;
+  TOnIndividualStatus wired = Client().OnIndividualStatus;
+  Client().OnIndividualStatus = [&](const TIndividualStatus& st) {
+    answers.push_back(st);
+    wired(st);
+  };
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return !answers.empty() && answers.back().Buddy && answers.back().Ignored; }));
+  EXPECT_EQ(answers.back().Nick, "ala");
+  TZelkUser rec = Client().Model.FindUser("ala", "Kuchnia");
+  EXPECT_TRUE(rec.Buddy);
+  EXPECT_TRUE(rec.Ignored);
+  std::vector<int> icons = tab->LineOf(0).Icons;
+  EXPECT_NE(std::find(icons.begin(), icons.end(), ImgBuddy), icons.end());
+  EXPECT_NE(std::find(icons.begin(), icons.end(), ImgIgnored), icons.end());
+
+  tab->ButtonAddFriend->click();
+  EXPECT_TRUE(Queued("/unbuddy ala", "Kuchnia"));
+  EXPECT_FALSE(Client().Model.FindUser("ala", "Kuchnia").Buddy);
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] { return Client().SendQueue.Count() == 0; }));
+  EXPECT_TRUE(Client().Model.FindUser("ala", "Kuchnia").Ignored);
+  Client().OnIndividualStatus = wired;
+}
