@@ -199,6 +199,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   UserText = new QComboBox(groupText);
   UserText->setEditable(true);
   UserText->setInsertPolicy(QComboBox::NoInsert);
+  // A plain edit line: the history is browsed with the arrow keys.
+  UserText->setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
   UserText->lineEdit()->setMaxLength(500);
   QFont inputFont = UserText->font();
   inputFont.setBold(true);

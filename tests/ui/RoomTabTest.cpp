@@ -627,3 +627,15 @@ TEST_F(TRoomTabFixture, FriendAndIgnoreButtonsToggleTheMarksAndTellTheServer) {
   EXPECT_TRUE(Client().Model.FindUser("ala", "Kuchnia").Ignored);
   Client().OnIndividualStatus = wired;
 }
+
+TEST_F(TRoomTabFixture, ARoomNameThatCannotBeAKeyKeepsTheDefaultStyle) {
+  // A name with a control byte cannot be stored: the tab still works.
+  const std::string room = "Z\x01le";
+  main->ShowRoomText("tekst", room);
+  TMainFrame* tab = main->FindRoomTab(room);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->ColorStyleNormal->isChecked());
+  tab->FontStyleBold->click();
+  EXPECT_NO_THROW(tab->SaveFrameSettings(*reg));
+  EXPECT_EQ(tab->Style().Color1, 0xFF0000u);
+}
