@@ -639,3 +639,29 @@ TEST_F(TRoomTabFixture, ARoomNameThatCannotBeAKeyKeepsTheDefaultStyle) {
   EXPECT_NO_THROW(tab->SaveFrameSettings(*reg));
   EXPECT_EQ(tab->Style().Color1, 0xFF0000u);
 }
+
+TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOverOne) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  main->SetOperatorMode(tab, true);
+  tab->UserList->setCurrentRow(1);
+  QRect first = tab->UserList->visualItemRect(tab->UserList->item(0));
+  emit tab->UserList->customContextMenuRequested(first.center());
+  EXPECT_EQ(tab->SelectedEntry(), "ala");
+  EXPECT_TRUE(main->PopupMenuOp()->isVisible());
+  int items = main->PopupMenuOp()->actions().size();
+  EXPECT_GT(items, 5);  // the colour items were added
+  main->PopupMenuOp()->hide();
+
+  emit tab->UserList->customContextMenuRequested(QPoint(5, first.bottom() + 17 * 5));
+  EXPECT_FALSE(main->PopupMenuOp()->isVisible());
+  EXPECT_EQ(tab->SelectedEntry(), "ala");
+
+  // Without operator rights the list has no menu at all.
+  main->SetOperatorMode(tab, false);
+  emit tab->UserList->customContextMenuRequested(first.center());
+  EXPECT_FALSE(main->PopupMenuOp()->isVisible());
+  EXPECT_EQ(main->PopupMenuOp()->actions().size(), items);
+}
