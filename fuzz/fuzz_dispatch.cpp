@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (...) {
     std::abort();
   }
-  // Room-entered packets add rooms without end here; keep the list small.
+  // Room-entered and user packets add records without end here; keep the
+  // lists small.
   if (t.Rooms.size() > 100000) t.Rooms.clear();
+  if (t.Users.size() > 100000) t.Users.clear();
   return 0;
 }

@@ -2,6 +2,22 @@
 // for trying the client locally. One thread, one poll() loop, any number of
 // clients. It speaks UTF-8 throughout and never converts texts.
 //
+// Beside talk, rooms and private messages it keeps a status byte per user
+// and room (rank in the low four bits, guest colour number in the high four)
+// and each client's own buddy and ignore marks, so that every kind of user
+// update can be exercised:
+//
+//   /op NICK, /unop NICK          rank 2 or 0 in the current room (617)
+//   /guest NICK N, /unguest NICK  guest colour number N (0..15) or none (617)
+//   /buddy NICK, /unbuddy NICK    the caller's buddy mark on NICK (618)
+//   /ignore NICK, /unignore NICK  the caller's ignore mark on NICK (618)
+//
+// Anyone may use them. Entering a room brings its user list (619), its
+// description (625) and its user count (620, also sent to the room whenever
+// somebody comes or goes); a room list request (411) is answered with the
+// rooms of that category (613); the private-window flag (1410) is noted and
+// not answered.
+//
 //   tavolin-testserver --port P [--bind 127.0.0.1] [--ping-interval S] [--bench]
 //
 // Port 0 picks a free port. The line "listening on PORT" on standard output
@@ -51,6 +67,10 @@ struct TClient {
   std::string Nick;
   std::string ClientName;
   std::vector<std::string> Rooms;
+  /// Buddy (1) and ignore (2) marks this client set, by lower-case nick.
+  std::map<std::string, uint16_t> Marks;
+  /// Last value of the private-window flag (1410).
+  bool PrivWindowOpen = false;
   bool PingOutstanding = false;
   // Benchmark stream: packets still to send, the gap between them and when
   // the next one is due.
@@ -63,7 +83,20 @@ struct TClient {
 struct TRoom {
   std::vector<int> Members;  // client ids in order of entry
   std::string Topic;
+  /// Status byte of each member: rank in the low four bits, guest colour
+  /// number in the high four.
+  std::map<int, uint16_t> Status;
 };
+
+/// The room list categories of the settings packet; every room belongs to
+/// the first one.
+const char* const kCategories = "Og\xC3\xB3lne Towarzyskie Regionalne";
+const char* const kDefaultCategory = "Og\xC3\xB3lne";
+
+/// Individual-status bits as the client decodes them.
+constexpr uint16_t kBuddyMark = 1;
+constexpr uint16_t kIgnoreMark = 2;
+constexpr uint16_t kSelfMark = 4;
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -103,6 +136,22 @@ std::string ColorTagsToFonts(const std::string& text) {
     }
   }
   for (int k = 0; k < open; ++k) out += "</font>";
+  return out;
+}
+
+/// The text without the effect tags a client puts in front of free text
+/// ("<B>", "<I>", "<U>", "<#RRGGBB>"), for arguments that name something.
+std::string StripEffects(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "<B>") == 0 || text.compare(i, 3, "<I>") == 0 || text.compare(i, 3, "<U>") == 0) {
+      i += 3;
+    } else if (text.compare(i, 2, "<#") == 0 && i + 8 < text.size() && text[i + 8] == '>') {
+      i += 9;
+    } else {
+      out += text[i++];
+    }
+  }
   return out;
 }
 
@@ -267,7 +316,14 @@ class TServer {
       case 410:
         if (c.LoggedIn) Text(id, ReadString(p.Bytes, 1, p.N, p.M), ReadString(p.Bytes, 2, p.N, p.M));
         break;
-      default: break;  // 411, 1410 and the rest are not served yet
+      case 411:
+        if (c.LoggedIn) SendRoomList(id, ReadString(p.Bytes, 1, p.N, p.M));
+        break;
+      case 1410:
+        c.PrivWindowOpen = ReadInt(p.Bytes, 1, p.N) != 0;
+        break;
+      default:
+        break;
     }
   }
 
@@ -289,10 +345,11 @@ class TServer {
     c.Nick = nick;
     c.ClientName = ReadString(p.Bytes, 8, p.N, p.M);
     c.LoggedIn = true;
-    SendTo(id, Packet(626, {},
-                      {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
-                       "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
-                       "Og\xC3\xB3lne Towarzyskie Regionalne"}));
+    SendTo(id,
+           Packet(626, {},
+                  {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
+                   "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
+                   kCategories}));
     JoinRoom(id, room.empty() ? std::string("Hydepark") : room);
   }
 
@@ -301,23 +358,65 @@ class TServer {
     if (std::find(c.Rooms.begin(), c.Rooms.end(), room) != c.Rooms.end()) return;
     TRoom& r = rooms_[room];
     r.Members.push_back(id);
+    r.Status[id] = 0;
     c.Rooms.push_back(room);
-    SendTo(id, Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}));
-    // The room's user list, the newcomer included: integers 1..4 unused, then
-    // status and individual status per user.
+    // Everything the newcomer gets is built before the first send: a send
+    // that overflows drops the client, which may remove the room.
+    const std::string topic = r.Topic;
+    std::vector<std::string> welcome = {
+        Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}),
+        UserListPacket(id, room), Packet(625, {}, {room, RoomDescription(room)})};
+    if (!topic.empty())
+      welcome.push_back(Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + topic, room}));
+    const std::string entered = Packet(615, {0}, {c.Nick, room, c.ClientName});
+    for (const std::string& packet : welcome) SendTo(id, packet);
+    SendToRoom(room, entered, id);
+    SendUserCount(room);
+  }
+
+  // The room's user list as one viewer sees it, the viewer included:
+  // integers 1..4 unused, then per user its status and the viewer's own
+  // marks on it (the viewer's own entry carries the self mark).
+  std::string UserListPacket(int viewer, const std::string& room) {
+    const TRoom& r = rooms_.at(room);
     std::vector<uint16_t> ints = {0, 0, 0, 0};
     std::vector<std::string> strs = {room};
     for (int member : r.Members) {
       const TClient& m = clients_.at(member);
       strs.push_back(m.Nick);
       strs.push_back(m.ClientName);
-      ints.push_back(0);
-      ints.push_back(member == id ? 4 : 0);
+      ints.push_back(r.Status.at(member));
+      ints.push_back(static_cast<uint16_t>(MarksOf(viewer, m.Nick) | (member == viewer ? kSelfMark : 0)));
     }
-    SendTo(id, Packet(619, ints, strs));
-    if (!r.Topic.empty())
-      SendTo(id, Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + r.Topic, room}));
-    SendToRoom(room, Packet(615, {0}, {c.Nick, room, c.ClientName}), id);
+    return Packet(619, ints, strs);
+  }
+
+  uint16_t MarksOf(int viewer, const std::string& nick) {
+    const auto& marks = clients_.at(viewer).Marks;
+    auto it = marks.find(LowerAscii(nick));
+    return it == marks.end() ? 0 : it->second;
+  }
+
+  static std::string RoomDescription(const std::string& room) { return "Pok\xC3\xB3j testowy " + room; }
+
+  void SendUserCount(const std::string& room) {
+    auto it = rooms_.find(room);
+    if (it == rooms_.end()) return;
+    SendToRoom(room, Packet(620, {static_cast<uint16_t>(it->second.Members.size())}, {room}));
+  }
+
+  // One line per room of the category, in the shape the room list window
+  // takes apart: the join link, the user count in brackets and the
+  // description in square brackets.
+  void SendRoomList(int id, const std::string& category) {
+    std::string list;
+    if (category == kDefaultCategory) {
+      for (const auto& [name, r] : rooms_) {
+        list += "<a href=\"/join " + name + "\">" + name + "</a>&nbsp;(" + std::to_string(r.Members.size()) +
+                ")&nbsp;[" + RoomDescription(name) + "]<BR>";
+      }
+    }
+    SendTo(id, Packet(613, {}, {list}));
   }
 
   void LeaveRoom(int id, const std::string& room, bool tellLeaver) {
@@ -327,10 +426,14 @@ class TServer {
     c.Rooms.erase(pos);
     TRoom& r = rooms_[room];
     r.Members.erase(std::remove(r.Members.begin(), r.Members.end(), id), r.Members.end());
+    r.Status.erase(id);
     if (tellLeaver)
       SendTo(id, Packet(631, {}, {"<font color=green>** opuszczasz pok\xC3\xB3j <b>" + room + "</b></font>", room}));
     SendToRoom(room, Packet(616, {}, {c.Nick, room}));
-    if (r.Members.empty()) rooms_.erase(room);
+    if (r.Members.empty())
+      rooms_.erase(room);
+    else
+      SendUserCount(room);
   }
 
   bool InRoom(int id, const std::string& room) {
@@ -341,55 +444,165 @@ class TServer {
   void Text(int id, const std::string& rawLine, const std::string& room) {
     std::string line = Trim(rawLine);
     if (line.empty()) return;
-    const std::string nick = clients_.at(id).Nick;
     if (line[0] != '/') {
-      if (!InRoom(id, room)) {
-        Notice(id, "<font color=red>** Nie jeste\xC5\x9B w pokoju <b>" + room + "</b>.</font>");
-        return;
-      }
-      SendToRoom(room, Packet(610, {},
-                              {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick + "</font></b>: " +
-                                   ColorTagsToFonts(line),
-                               room}));
+      Say(id, room, line);
       return;
     }
     size_t space = line.find(' ');
     std::string command = line.substr(0, space);
     std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
-    if (command == "/join") {
-      if (rest.empty())
-        Notice(id, "<font color=red>** U\xC5\xBCycie: /join pok\xC3\xB3j</font>");
-      else
-        JoinRoom(id, rest);
-    } else if (command == "/part") {
-      LeaveRoom(id, rest.empty() ? room : rest, true);
-    } else if (command == "/quit") {
-      Drop(id);
-    } else if (command == "/me") {
-      if (InRoom(id, room))
-        SendToRoom(room, Packet(610, {}, {"<font color=#800080>* <b>" + nick + "</b> " + rest + "</font>", room}));
-    } else if (command == "/topic") {
-      if (!InRoom(id, room)) return;
-      rooms_[room].Topic = rest;
-      SendToRoom(room,
-                 Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + rest, room}));
-    } else if (command == "/msg") {
-      size_t sp = rest.find(' ');
-      std::string to = rest.substr(0, sp);
-      std::string text = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
-      int target = to.empty() ? -1 : FindByNick(to);
-      if (target < 0) {
-        Notice(id, "<font color=red>** Nie ma u\xC5\xBCytkownika <b>" + to + "</b>.</font>");
-        return;
-      }
-      std::string html = ColorTagsToFonts(text);
-      SendTo(target, Packet(611, {}, {html, nick}));
-      SendTo(id, Packet(611, {}, {html, nick, clients_.at(target).Nick}));
-    } else if (command == "/flood" && bench_) {
+    if (command == "/flood" && bench_) {
       StartFlood(id, rest, room);
-    } else {
-      Notice(id, "<font color=red>** Nieznane polecenie: <b>" + command + "</b></font>");
+      return;
     }
+    auto handler = Commands().find(command);
+    if (handler == Commands().end()) {
+      Notice(id, "<font color=red>** Nieznane polecenie: <b>" + command + "</b></font>");
+      return;
+    }
+    (this->*handler->second)(id, room, rest);
+  }
+
+  // Slash commands: each gets the caller, the room the line was said in and
+  // the trimmed text after the command word.
+  using TCommand = void (TServer::*)(int id, const std::string& room, const std::string& rest);
+  static const std::map<std::string, TCommand>& Commands() {
+    static const std::map<std::string, TCommand> commands = {
+        {"/join", &TServer::CmdJoin},     {"/part", &TServer::CmdPart},
+        {"/quit", &TServer::CmdQuit},     {"/me", &TServer::CmdMe},
+        {"/topic", &TServer::CmdTopic},   {"/msg", &TServer::CmdMsg},
+        {"/op", &TServer::CmdOp},         {"/unop", &TServer::CmdUnop},
+        {"/guest", &TServer::CmdGuest},   {"/unguest", &TServer::CmdUnguest},
+        {"/buddy", &TServer::CmdBuddy},   {"/unbuddy", &TServer::CmdUnbuddy},
+        {"/ignore", &TServer::CmdIgnore}, {"/unignore", &TServer::CmdUnignore},
+    };
+    return commands;
+  }
+
+  void Say(int id, const std::string& room, const std::string& line) {
+    if (!InRoom(id, room)) {
+      Notice(id, "<font color=red>** Nie jeste\xC5\x9B w pokoju <b>" + room + "</b>.</font>");
+      return;
+    }
+    const std::string& nick = clients_.at(id).Nick;
+    SendToRoom(room, Packet(610, {},
+                            {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick +
+                                 "</font></b>: " + ColorTagsToFonts(line),
+                             room}));
+  }
+
+  void CmdJoin(int id, const std::string&, const std::string& rest) {
+    if (rest.empty())
+      Notice(id, "<font color=red>** U\xC5\xBCycie: /join pok\xC3\xB3j</font>");
+    else
+      JoinRoom(id, rest);
+  }
+
+  void CmdPart(int id, const std::string& room, const std::string& rest) {
+    // The room name arrives as free text, behind the sender's effect tags.
+    std::string name = Trim(StripEffects(rest));
+    LeaveRoom(id, name.empty() ? room : name, true);
+  }
+
+  void CmdQuit(int id, const std::string&, const std::string&) { Drop(id); }
+
+  void CmdMe(int id, const std::string& room, const std::string& rest) {
+    if (!InRoom(id, room)) return;
+    const std::string& nick = clients_.at(id).Nick;
+    SendToRoom(
+        room,
+        Packet(610, {},
+               {"<font color=#800080>* <b>" + nick + "</b> " + ColorTagsToFonts(rest) + "</font>", room}));
+  }
+
+  void CmdTopic(int id, const std::string& room, const std::string& rest) {
+    if (!InRoom(id, room)) return;
+    const std::string& nick = clients_.at(id).Nick;
+    const std::string topic = ColorTagsToFonts(rest);
+    rooms_[room].Topic = topic;
+    SendToRoom(
+        room,
+        Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
+  }
+
+  void CmdMsg(int id, const std::string&, const std::string& rest) {
+    size_t sp = rest.find(' ');
+    std::string to = rest.substr(0, sp);
+    std::string text = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
+    int target = to.empty() ? -1 : FindByNick(to);
+    if (target < 0) {
+      NoSuchUser(id, to);
+      return;
+    }
+    std::string html = ColorTagsToFonts(text);
+    SendTo(target, Packet(611, {}, {html, clients_.at(id).Nick}));
+    SendTo(id, Packet(611, {}, {html, clients_.at(id).Nick, clients_.at(target).Nick}));
+  }
+
+  void NoSuchUser(int id, const std::string& nick) {
+    Notice(id, "<font color=red>** Nie ma u\xC5\xBCytkownika <b>" + nick + "</b>.</font>");
+  }
+
+  // Status changes: the rank or the guest colour of a member of the room the
+  // line was said in, announced to the whole room.
+  void CmdOp(int id, const std::string& room, const std::string& rest) {
+    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>((s & 0xF0) | 2); });
+  }
+  void CmdUnop(int id, const std::string& room, const std::string& rest) {
+    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0xF0); });
+  }
+  void CmdGuest(int id, const std::string& room, const std::string& rest) {
+    size_t sp = rest.find(' ');
+    std::string number = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
+    char* end = nullptr;
+    long colour = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || colour < 0 || colour > 15) {
+      Notice(id, "<font color=red>** U\xC5\xBCycie: /guest nick 0..15</font>");
+      return;
+    }
+    ChangeStatus(id, room, rest.substr(0, sp),
+                 [colour](uint16_t s) { return static_cast<uint16_t>((colour << 4) | (s & 0x0F)); });
+  }
+  void CmdUnguest(int id, const std::string& room, const std::string& rest) {
+    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0x0F); });
+  }
+
+  template <typename TChange>
+  void ChangeStatus(int id, const std::string& room, const std::string& nick, TChange change) {
+    auto r = rooms_.find(room);
+    int target = FindByNick(nick);
+    if (r == rooms_.end() || target < 0 || !r->second.Status.count(target)) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    uint16_t& status = r->second.Status[target];
+    status = change(status);
+    SendToRoom(room, Packet(617, {status}, {clients_.at(target).Nick, room}));
+  }
+
+  // Individual marks: the caller's own relation to a user, told to the
+  // caller only.
+  void CmdBuddy(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kBuddyMark, true);
+  }
+  void CmdUnbuddy(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kBuddyMark, false);
+  }
+  void CmdIgnore(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kIgnoreMark, true);
+  }
+  void CmdUnignore(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kIgnoreMark, false);
+  }
+
+  void ChangeMarks(int id, const std::string& nick, uint16_t mark, bool set) {
+    if (nick.empty() || nick.find(' ') != std::string::npos) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    uint16_t& marks = clients_.at(id).Marks[LowerAscii(nick)];
+    marks = static_cast<uint16_t>(set ? marks | mark : marks & ~mark);
+    SendTo(id, Packet(618, {marks}, {nick}));
   }
 
   // "/flood COUNT [GAP_US]": room text packets of about 200 bytes, each

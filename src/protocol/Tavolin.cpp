@@ -1,9 +1,31 @@
 #include "protocol/Tavolin.h"
 
+#include "platform/ProgramFolder.h"
 #include "text/Zelk_Functions.h"
 
 TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clock)
-    : WindowHandle(WindowHandle), sync_(Sync), clock_(Clock ? Clock : &TSystemClock::Instance()) {
+    : sync_(Sync),
+      clock_(Clock ? Clock : &TSystemClock::Instance()),
+      WindowHandle(WindowHandle),
+      SendQueue(*clock_, &Model) {
+  // Events raised by the model and the line path reach the host through the
+  // client's own events, which the host may assign at any time.
+  Model.OnUserStatus = [this](const TUserStatus& UserInfo) {
+    if (OnUserStatus) OnUserStatus(UserInfo);
+  };
+  Model.OnIndividualStatus = [this](const TIndividualStatus& UserInfo) {
+    if (OnIndividualStatus) OnIndividualStatus(UserInfo);
+  };
+  Commands.OnHTMLMain = [this](const std::string& Text, const std::string& Room) {
+    // A local notice is only shown; a failing handler must not stop the line.
+    try {
+      if (OnHTMLMain) OnHTMLMain(Text, Room);
+    } catch (...) {
+    }
+  };
+  SendQueue.IsConnected = [this] { return ClientThread && ClientThread->Connected(); };
+  SendQueue.SendText = [this](const std::string& Text, const std::string& Room) { SendText(Text, Room); };
+
   ClientThread = std::make_unique<TClientThread>(sync_);
   ClientThread->OnConnected = [this](TClientThread* sender) { ClientConnected(sender); };
   ClientThread->OnDisconnected = [this](TClientThread* sender) { ClientDisconnected(sender); };
@@ -80,28 +102,53 @@ std::string TTavolin::LoginPacket() const {
   return packet;
 }
 
-void TTavolin::SendText(const std::string& Text, const std::string& Room) {
-  // Without the command splitter and the colour effects a line leaves as it
-  // was typed, plain text behind one space as the server expects it.
-  size_t first = 0, last = Text.size();
-  while (first < last && static_cast<unsigned char>(Text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(Text[last - 1]) <= ' ') --last;
-  if (first == last) return;
-  std::string line;
-  if (Text[first] != '/') line = " ";
-  line.append(Text, first, last - first);
-  std::string packet = BuildHeader(1, 2, 410);
-  AppendString(packet, line);
-  AppendString(packet, Room);
-  Seal(packet);
-  ClientThread->Send(packet);
+bool TTavolin::OpenStatsStore(const TImportProgress& Progress,
+                              const std::function<void(const std::string&)>& OnStatsError) {
+  SetStats(OpenStats(
+      ExeDir() + "Statystyki.db", *clock_, Progress,
+      OnStatsError ? OnStatsError : [](const std::string&) {}));
+  return Stats != nullptr;
 }
 
-void TTavolin::Tick() {}
+void TTavolin::SetStats(std::unique_ptr<TStats> Store) {
+  Model.Stats = nullptr;
+  statsSink_.reset();
+  Stats = std::move(Store);
+  if (Stats) {
+    statsSink_ = std::make_unique<TStatsSinkAdapter>(*Stats);
+    Model.Stats = statsSink_.get();
+  }
+}
+
+void TTavolin::SendText(const std::string& Text, const std::string& Room) {
+  std::string packet = Commands.BuildTextPacket(Text, Room);
+  if (!packet.empty()) ClientThread->Send(packet);
+}
+
+void TTavolin::QueueText(const std::string& Text, const std::string& Room) {
+  SendQueue.QueueText(Text, Room);
+}
+
+void TTavolin::QueueTextFirst(const std::string& Text, const std::string& Room) {
+  SendQueue.QueueTextFirst(Text, Room);
+}
+
+void TTavolin::RequestList(const std::string& Command, const std::string& Room) {
+  SendQueue.RequestList(Command, Room);
+}
+
+void TTavolin::SetPrivWindowOpen(bool Open) { ClientThread->Send(BuildPrivWindowOpenPacket(Open)); }
+
+void TTavolin::RequestRoomList(const std::string& Category) {
+  ClientThread->Send(BuildRoomListRequestPacket(Category));
+}
+
+void TTavolin::Tick() { SendQueue.Tick(); }
 
 void TTavolin::ClientConnected(TClientThread*) {
   Connected = true;
-  OwnIP.clear();
+  Model.OwnIP.clear();
+  SendQueue.ConnectionMade();
   try {
     if (OnConnected) OnConnected(this);
   } catch (...) {
@@ -111,9 +158,12 @@ void TTavolin::ClientConnected(TClientThread*) {
 }
 
 void TTavolin::ClientDisconnected(TClientThread*) {
+  // Reset before the event, so that a handler redrawing user lists draws
+  // them empty. Queued lines stay and leave on the next connection.
+  SendQueue.ConnectionEnded();
+  Commands.ConnectionEnded();
   Connected = false;
-  Users.clear();
-  Rooms.clear();
+  Model.Clear();
   if (OnDisconnected) OnDisconnected(this);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // TTavolin: the protocol client. It owns the connection thread, logs in as
 // soon as the connection is up, splits received chunks into packets and
-// dispatches each by type, and reports what happens as events. Everything
-// here runs on the owner thread.
+// dispatches each by type, keeps the room and user model, paces what the
+// user says through the send queue and reports what happens as events.
+// Everything here runs on the owner thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,11 +14,19 @@
 #include "platform/Clock.h"
 #include "platform/Synchronizer.h"
 #include "protocol/TavolinCodec.h"
+#include "protocol/TavolinCommands.h"
+#include "protocol/TavolinModel.h"
+#include "protocol/TavolinSendQueue.h"
 #include "protocol/TavolinSocketThread.h"
 #include "protocol/TavolinTypes.h"
 #include "protocol/WindowHandle.h"
+#include "statistics/Statystyki.h"
 
 class TTavolin {
+  // First, so that the send queue below is built with the clock in place.
+  TSynchronizer& sync_;
+  TClock* clock_;
+
  public:
   /// Sync carries the connection thread's hand-overs to the owner; clock
   /// defaults to the system clock.
@@ -38,8 +48,31 @@ class TTavolin {
   void Reconnect();
   void Disconnect();
 
-  /// Builds the text packet (410) for a line and a room and sends it at once.
+  /// Opens the statistics store on ExeDir() + "Statystyki.db" (importing an
+  /// old "Statystyki.dat" beside it when the database is new). When it cannot
+  /// be opened, onError gets the message once, Stats stays null and the
+  /// client works on without statistics. Returns whether a store is open.
+  bool OpenStatsStore(const TImportProgress& Progress = {},
+                      const std::function<void(const std::string&)>& OnStatsError = {});
+  /// Hands over a store the host opened itself (null: no statistics).
+  void SetStats(std::unique_ptr<TStats> Store);
+
+  /// Splits a line, applies the text effect to its free text and sends one
+  /// text packet (410) at once, bypassing the queue.
   void SendText(const std::string& Text, const std::string& Room);
+  /// Appends a background line to the send queue; dropped while there is no
+  /// connection.
+  void QueueText(const std::string& Text, const std::string& Room);
+  /// Queues a line the user asked for: after the user's earlier lines and
+  /// before every background line; dropped while there is no connection.
+  void QueueTextFirst(const std::string& Text, const std::string& Room);
+  /// "/ignored", "/bans", "/ops" or "/muted", queued unless the same list is
+  /// still on its way; any other command is ignored.
+  void RequestList(const std::string& Command, const std::string& Room);
+  /// Tells the server at once (1410) whether a private window is open.
+  void SetPrivWindowOpen(bool Open);
+  /// Asks the server at once (411) for the room list of a category.
+  void RequestRoomList(const std::string& Category);
 
   /// The host calls this every 400 ms; it drives the send queue.
   void Tick();
@@ -59,7 +92,6 @@ class TTavolin {
   /// True from the connected callback until the disconnected or error callback.
   bool Connected = false;
 
-  std::string Nick;
   std::string Password;
   std::string LoginRoom;
   std::string CodeBase;
@@ -72,13 +104,35 @@ class TTavolin {
   int SocksVersion = 0;
   /// Identification sent at login; the host may replace it.
   std::string ClientName;
-  /// Report every received packet through OnDedug.
-  bool DebugScreen = false;
 
+  /// The statistics store; null when it is not open.
+  std::unique_ptr<TStats> Stats;
+
+  /// The room and user model: users, rooms, colour table, server settings.
+  TZelkModel Model;
+  /// The outgoing line path: splitter, effect settings, away/back flags and
+  /// the debug screen switch.
+  TCommandPath Commands;
+  /// The paced queue with its pending list flags and automatic requests.
+  TSendQueue SendQueue;
+
+  // The designed names of the members above, kept reachable on TTavolin.
+  std::string& Nick = Model.Nick;
   /// The client's own IP as the server reported it; cleared on connect.
-  std::string OwnIP;
-  std::vector<TZelkUser> Users;
-  std::vector<TZelkRoom> Rooms;
+  std::string& OwnIP = Model.OwnIP;
+  std::vector<TZelkUser>& Users = Model.Users;
+  std::vector<TZelkRoom>& Rooms = Model.Rooms;
+  /// Report every received packet through OnDedug.
+  bool& DebugScreen = Commands.DebugScreen;
+  /// The colour effect settings shared by every room and private window.
+  TTextEffects& TextEffects = Commands.TextEffects;
+  bool& AwayNext = Commands.AwayNext;
+  bool& BackNext = Commands.BackNext;
+  bool& IgnoredPending = SendQueue.IgnoredPending;
+  bool& OpsPending = SendQueue.OpsPending;
+  bool& BansPending = SendQueue.BansPending;
+  bool& MutedPending = SendQueue.MutedPending;
+  std::vector<std::string>& InfoRequested = SendQueue.InfoRequested;
 
   TOnError OnError;
   TNotifyEvent OnConnected;
@@ -126,6 +180,6 @@ class TTavolin {
   void HandleRoomLeft(std::string_view Packet, int N, int M);
   void HandleErrorText(std::string_view Packet, int N, int M);
 
-  TSynchronizer& sync_;
-  TClock* clock_;
+  // Between the store and the model; declared after Stats so it goes first.
+  std::unique_ptr<TStatsSinkAdapter> statsSink_;
 };

@@ -12,6 +12,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#ifdef ZELK_TEST_QT_APP
+#include <QApplication>
+#endif
+
 namespace {
 
 class TFreshHome : public ::testing::EmptyTestEventListener {
@@ -46,6 +50,13 @@ int main(int argc, char** argv) {
   // A peer that closes its end must not kill the test process.
   signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef ZELK_TEST_QT_APP
+  // Widget tests need the application object; the platform comes from
+  // QT_QPA_PLATFORM (offscreen under CTest, and by default: test discovery
+  // and plain runs must not need a display either).
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+#endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshHome);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,103 @@
+// zelk: the desktop client.
+//
+//   zelk [--home DIR] [--demo]
+//
+// --home DIR keeps settings, logs and pictures in DIR. --demo starts
+// tavolin-testserver on a free loopback port and fills the login dialog with
+// it, so the client can be tried without a chat server.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "settings/Zelk_Login.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_Progress.h"
+
+namespace {
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "zelk: %s\nusage: zelk [--home DIR] [--demo]\n", problem);
+  return 2;
+}
+
+/// The test server next to this program (installed) or in the build tree.
+QString FindTestServer() {
+  QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& candidate : {dir + "/tavolin-testserver", dir + "/../../testserver/tavolin-testserver"})
+    if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--home") {
+      if (i + 1 >= argc || !*argv[i + 1]) return Usage("--home needs a folder");
+      setenv("ZELK_HOME", argv[++i], 1);
+    } else if (a == "--demo") {
+      demo = true;
+    } else if (a == "--help" || a == "-h") {
+      std::printf("usage: zelk [--home DIR] [--demo]\n");
+      return 0;
+    } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0) {
+      return Usage(("unknown option " + a).c_str());
+    }
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zelk3"));
+  // Start-up order: the progress window, the main window (which creates the
+  // login and confirmation windows), then the loop.
+  TProgressForm progress;
+  TRegistry reg(RegistryFileName(), [](const std::string& m) { std::fprintf(stderr, "zelk: %s\n", m.c_str()); });
+  TMainForm main(reg, TSystemClock::Instance());
+
+  std::unique_ptr<QProcess> server;
+  if (demo) {
+    QString path = FindTestServer();
+    if (path.isEmpty()) return Usage("--demo needs tavolin-testserver beside zelk");
+    server = std::make_unique<QProcess>();
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(path, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    QString port;
+    // The server tells its port on its first line.
+    while (port.isEmpty() && server->waitForReadyRead(5000)) {
+      QString line = QString::fromUtf8(server->readLine()).trimmed();
+      if (line.startsWith(QStringLiteral("listening on "))) port = line.mid(13);
+    }
+    if (port.isEmpty()) return Usage("the test server did not start");
+    TLoginForm& login = main.LoginForm();
+    login.Server->setText(QStringLiteral("127.0.0.1"));
+    login.Port->setText(port);
+    login.CodeBase->setText(QStringLiteral("http://127.0.0.1:") + port);
+    login.Socks->setChecked(false);
+    if (login.User->currentText().isEmpty())
+      login.User->setEditText(QStringLiteral("gosc%1").arg(std::random_device{}() % 1000));
+    if (login.Room->currentText().isEmpty()) login.Room->setEditText(QStringLiteral("Demo"));
+    QTimer::singleShot(0, &main, [&main] { main.MenuItemConnectClick(); });
+  }
+  main.show();
+  int status = app.exec();
+  if (server) {
+    server->terminate();
+    server->waitForFinished(2000);
+  }
+  return status;
+}

@@ -1,0 +1,373 @@
+#include "settings/Zelk_Login.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "protocol/Tavolin.h"
+#include "settings/ServiceHosts.h"
+#include "text/AnsiCollation.h"
+#include "text/TavolinFunctions.h"
+#include "ui/QtText.h"
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return std::string(s.substr(a, b - a));
+}
+
+/// A port typed by the user: 1..65535, digits only.
+bool ParsePort(const std::string& text, int& port) {
+  std::string t = Trim(text);
+  if (t.empty() || t.size() > 5) return false;
+  int v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || v < 1 || v > 65535) return false;
+  port = v;
+  return true;
+}
+
+/// An edit that turns what is typed into lower case.
+QLineEdit* LowerEdit(QWidget* parent, int maxLength = 32767) {
+  auto* e = new QLineEdit(parent);
+  e->setMaxLength(maxLength);
+  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
+    QString lower = text.toLower();
+    if (lower != text) {
+      int pos = e->cursorPosition();
+      e->setText(lower);
+      e->setCursorPosition(pos);
+    }
+  });
+  return e;
+}
+
+void SortRooms(std::vector<std::string>& rooms) {
+  std::stable_sort(rooms.begin(), rooms.end(), [](const std::string& a, const std::string& b) { return TextLessAnsi(a, b); });
+}
+
+}  // namespace
+
+TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
+    : QDialog(parent), reg_(reg), client_(client) {
+  setWindowTitle(QStringLiteral("Zelk Połącz i zaloguj"));
+  setModal(true);
+  setFixedWidth(353);
+
+  auto* top = new QGroupBox(QStringLiteral("Parametry połączenia do serwera"), this);
+  top->setGeometry(0, 0, 353, TopHeight);
+  (new QLabel(QStringLiteral("Użytkownik :"), top))->setGeometry(10, 22, 90, 20);
+  User = new QComboBox(top);
+  User->setEditable(true);
+  User->setInsertPolicy(QComboBox::NoInsert);
+  User->setGeometry(100, 20, 170, 22);
+  Del = new QPushButton(QStringLiteral("Usuń"), top);
+  Del->setGeometry(276, 20, 66, 22);
+  (new QLabel(QStringLiteral("Hasło :"), top))->setGeometry(10, 48, 90, 20);
+  Pass = new QLineEdit(top);
+  Pass->setEchoMode(QLineEdit::Password);
+  Pass->setGeometry(100, 46, 170, 22);
+  CheckBox1 = new QCheckBox(QStringLiteral("Zapamiętaj hasło (szyfrowane)"), top);
+  CheckBox1->setChecked(true);
+  CheckBox1->setGeometry(100, 70, 240, 20);
+  (new QLabel(QStringLiteral("Nawza pokoju :"), top))->setGeometry(10, 96, 90, 20);
+  Room = new QComboBox(top);
+  Room->setEditable(true);
+  Room->setInsertPolicy(QComboBox::NoInsert);
+  Room->setMaxVisibleItems(20);
+  Room->setGeometry(100, 94, 170, 22);
+  DelR = new QPushButton(QStringLiteral("Usuń"), top);
+  DelR->setGeometry(276, 94, 66, 22);
+  Login = new QPushButton(QStringLiteral("Połącz"), top);
+  Login->setGeometry(100, 124, 110, 24);
+  Login->setDefault(true);
+  Zaawansowane = new QPushButton(QStringLiteral("Opcje"), top);
+  Zaawansowane->setGeometry(232, 124, 110, 24);
+
+  auto* adv = new QGroupBox(QStringLiteral("Opcje zaawansowane"), this);
+  adv->setGeometry(0, TopHeight, 353, 105);
+  (new QLabel(QStringLiteral("Serwer/IP :"), adv))->setGeometry(10, 20, 80, 20);
+  Server = LowerEdit(adv);
+  Server->setGeometry(90, 18, 140, 22);
+  (new QLabel(QStringLiteral("Port :"), adv))->setGeometry(238, 20, 40, 20);
+  Port = LowerEdit(adv, 5);
+  Port->setGeometry(278, 18, 64, 22);
+  (new QLabel(QStringLiteral("Code Base :"), adv))->setGeometry(10, 46, 80, 20);
+  CodeBase = LowerEdit(adv);
+  CodeBase->setGeometry(90, 44, 188, 22);
+  Values_ = new QPushButton(QStringLiteral("Tv"), adv);
+  Values_->setGeometry(282, 44, 28, 22);
+  ColorBitBtn1 = new QPushButton(QStringLiteral("7d"), adv);
+  ColorBitBtn1->setGeometry(314, 44, 28, 22);
+  (new QLabel(QStringLiteral("Link :"), adv))->setGeometry(10, 72, 80, 20);
+  Link = LowerEdit(adv);
+  Link->setGeometry(90, 70, 252, 22);
+
+  auto* proxy = new QGroupBox(QStringLiteral("Proxy Socks"), this);
+  proxy->setGeometry(0, TopHeight + 105, 353, 65);
+  Socks = new QCheckBox(QStringLiteral("Używaj połączenia poprzez serwer pośredniczący Proxy Socks"), proxy);
+  Socks->setGeometry(10, 16, 336, 20);
+  (new QLabel(QStringLiteral("Socks Host :"), proxy))->setGeometry(10, 40, 70, 20);
+  SocksHost = LowerEdit(proxy);
+  SocksHost->setGeometry(80, 38, 110, 22);
+  (new QLabel(QStringLiteral("Port :"), proxy))->setGeometry(194, 40, 34, 20);
+  SocksPort = LowerEdit(proxy, 5);
+  SocksPort->setGeometry(228, 38, 48, 22);
+  (new QLabel(QStringLiteral("Ver. :"), proxy))->setGeometry(280, 40, 30, 20);
+  SocksVer = new QComboBox(proxy);
+  SocksVer->addItems({QStringLiteral("v.4"), QStringLiteral("v.5")});
+  SocksVer->setGeometry(308, 38, 40, 22);
+
+  timer1_ = new QTimer(this);
+  timer1_->setInterval(10);
+  connect(timer1_, &QTimer::timeout, this, &TLoginForm::Timer1Timer);
+  connect(Login, &QPushButton::clicked, this, &TLoginForm::LoginClick);
+  connect(Zaawansowane, &QPushButton::clicked, this, &TLoginForm::ZaawansowaneClick);
+  connect(User, &QComboBox::editTextChanged, this, &TLoginForm::UserChange);
+  connect(Del, &QPushButton::clicked, this, &TLoginForm::DelClick);
+  connect(DelR, &QPushButton::clicked, this, &TLoginForm::Def);
+  connect(Values_, &QPushButton::clicked, this, &TLoginForm::ValuesClick);
+  connect(ColorBitBtn1, &QPushButton::clicked, this, &TLoginForm::ColorBitBtn1Click);
+
+  // FormCreate: the settings, then the collapsed height.
+  try {
+    LoadLoginSettings(reg_, settings_);
+  } catch (...) {
+    // An unreadable key leaves the defaults.
+  }
+  SortRooms(settings_.RoomList);
+  LoadControls();
+  SetClientHeight(TopHeight);
+}
+
+void TLoginForm::LoadControls() {
+  User->blockSignals(true);
+  User->clear();
+  for (const auto& u : settings_.UserList) User->addItem(ToQ(u));
+  User->setEditText(ToQ(settings_.User));
+  User->blockSignals(false);
+  Pass->setText(ToQ(settings_.Pass));
+  FillRoomBox();
+  if (settings_.Room >= 0 && settings_.Room < Room->count()) Room->setCurrentIndex(settings_.Room);
+  Room->setEditText(ToQ(settings_.RoomName));
+  Server->setText(ToQ(settings_.Server));
+  Port->setText(ToQ(settings_.Port));
+  Link->setText(ToQ(settings_.Link));
+  CodeBase->setText(ToQ(settings_.CodeBase));
+  CheckBox1->setChecked(settings_.RememberPassword);
+  SocksHost->setText(ToQ(settings_.SocksHost));
+  SocksPort->setText(ToQ(settings_.SocksPort));
+  SocksVer->setCurrentIndex(settings_.SocksVer == 1 ? 1 : 0);
+  Socks->setChecked(settings_.Socks);
+}
+
+void TLoginForm::FillRoomBox() {
+  QString text = Room->currentText();
+  Room->clear();
+  for (const auto& r : settings_.RoomList) Room->addItem(ToQ(r));
+  Room->setEditText(text);
+}
+
+void TLoginForm::showEvent(QShowEvent* e) {
+  loginDone_ = false;
+  QDialog::showEvent(e);
+  User->setFocus();
+}
+
+void TLoginForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    timer1_->stop();
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+TLoginSettings TLoginForm::Values() const {
+  TLoginSettings s = settings_;
+  s.User = FromQ(User->currentText());
+  s.Pass = FromQ(Pass->text());
+  s.RoomName = FromQ(Room->currentText());
+  s.Room = Room->findText(Room->currentText(), Qt::MatchFixedString);
+  s.Server = FromQ(Server->text());
+  s.Port = FromQ(Port->text());
+  s.Link = FromQ(Link->text());
+  s.CodeBase = FromQ(CodeBase->text());
+  s.RememberPassword = CheckBox1->isChecked();
+  s.SocksHost = FromQ(SocksHost->text());
+  s.SocksPort = FromQ(SocksPort->text());
+  s.SocksVer = SocksVer->currentIndex() == 1 ? 1 : 0;
+  s.Socks = Socks->isChecked();
+  return s;
+}
+
+bool TLoginForm::AddFavourite(const std::string& room) {
+  std::string upper = UpperCaseAnsi(room);
+  if (Trim(upper).empty() || ListContainsText(settings_.RoomList, upper)) return false;
+  settings_.RoomList.push_back(upper);
+  SortRooms(settings_.RoomList);
+  FillRoomBox();
+  return true;
+}
+
+void TLoginForm::LoginClick() {
+  TLoginSettings s = Values();
+  // 1. The picture folder of this server.
+  pictureFolder_ = Trim(ReplaceAll("http://", "", LowerCaseAscii(s.CodeBase)));
+  if (!ExeDir.empty() && !pictureFolder_.empty() && pictureFolder_.find("..") == std::string::npos) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(ExeDir) / "Images" / pictureFolder_, ec);
+  }
+  // 2. Nick and room are required.
+  if (s.User.empty()) {
+    User->setFocus();
+    return;
+  }
+  if (s.RoomName.empty()) {
+    Room->setFocus();
+    return;
+  }
+  // 3. The password of this nick.
+  int index = ListIndexOfText(s.UserList, s.User);
+  if (index < 0) {
+    s.UserList.push_back(s.User);
+    s.PassList.push_back(s.RememberPassword ? s.Pass : std::string());
+    index = static_cast<int>(s.UserList.size()) - 1;
+  } else {
+    s.PassList.resize(s.UserList.size());
+    s.PassList[static_cast<size_t>(index)] = s.Pass;
+  }
+  if (!s.RememberPassword) s.PassList[static_cast<size_t>(index)].clear();
+  // 4. Connect. A port that is not a number stops here, reported in the
+  // System tab, with nothing stored.
+  int port = 0, socksPort = 0;
+  auto line = [this](const std::string& html) {
+    if (ShowSystemText) ShowSystemText(html);
+  };
+  if (s.Socks) {
+    line("<font color=green><b>** \xB3\xB9\x63zenie z " + s.Server + ":" + s.Port + " przez proxy socks " +
+         s.SocksHost + ":" + s.SocksPort + "...</b></font>");
+  } else {
+    line("<font color=green><b>** \xB3\xB9\x63zenie z " + s.Server + ":" + s.Port + "...</b></font>");
+  }
+  bool portOk = ParsePort(s.Port, port);
+  bool socksPortOk = !s.Socks || ParsePort(s.SocksPort, socksPort);
+  if (!portOk || !socksPortOk) {
+    std::string bad = !portOk ? s.Port : s.SocksPort;
+    line("<font color=red><b>** B\xB3\xB9\x64: \"" + bad + "\" nie jest poprawnym numerem portu (1-65535)</b></font>");
+    (portOk ? SocksPort : Port)->setFocus();
+    return;
+  }
+  if (s.Socks)
+    client_.ConnectSocks(s.Server, port, s.SocksVer, s.CodeBase, s.RoomName, s.Pass, s.User, socksPort, s.SocksHost);
+  else
+    client_.Connect(s.Server, port, s.CodeBase, s.RoomName, s.Pass, s.User);
+  // 5. A new favourite room.
+  settings_ = s;
+  if (AddFavourite(s.RoomName) && AddRoomMenuItem) AddRoomMenuItem(s.RoomName);
+  s.RoomList = settings_.RoomList;
+  s.Room = Room->findText(ToQ(s.RoomName), Qt::MatchFixedString);
+  settings_ = s;
+  User->blockSignals(true);
+  if (User->findText(ToQ(s.User), Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) User->addItem(ToQ(s.User));
+  User->setEditText(ToQ(s.User));
+  User->blockSignals(false);
+  Room->setEditText(ToQ(s.RoomName));
+  // 6. Everything is written in the order of a login.
+  SaveLoginSettings(reg_, settings_);
+  // 7. Close, after collapsing when expanded.
+  loginDone_ = true;
+  if (tag_ == 1)
+    ZaawansowaneClick();
+  else
+    accept();
+}
+
+void TLoginForm::ZaawansowaneClick() {
+  tag_ = tag_ == 1 ? 0 : 1;
+  timer1_->start();
+}
+
+bool TLoginForm::AnimationRunning() const { return timer1_->isActive(); }
+
+void TLoginForm::SetClientHeight(int h) { setFixedHeight(h); }
+
+void TLoginForm::Timer1Timer() {
+  int h = height() + (tag_ == 1 ? 10 : -10);
+  SetClientHeight(h);
+  if (h > TopHeight && h < FullHeight) return;
+  timer1_->stop();
+  if (loginDone_ && tag_ == 0) accept();
+}
+
+void TLoginForm::UserChange() {
+  std::string nick = FromQ(User->currentText());
+  int index = -1;
+  for (size_t i = 0; i < settings_.UserList.size(); ++i)
+    if (settings_.UserList[i] == nick) index = static_cast<int>(i);
+  Pass->setText(index >= 0 && static_cast<size_t>(index) < settings_.PassList.size()
+                    ? ToQ(settings_.PassList[static_cast<size_t>(index)])
+                    : QString());
+}
+
+void TLoginForm::DelClick() {
+  std::string nick = FromQ(User->currentText());
+  int index = ListIndexOfText(settings_.UserList, nick);
+  if (index < 0) return;
+  Pass->clear();
+  settings_.UserList.erase(settings_.UserList.begin() + index);
+  if (static_cast<size_t>(index) < settings_.PassList.size())
+    settings_.PassList.erase(settings_.PassList.begin() + index);
+  User->blockSignals(true);
+  User->removeItem(index);
+  User->setEditText(QString());
+  User->blockSignals(false);
+  if (!settings_.UserList.empty()) {
+    User->setCurrentIndex(0);
+    User->setEditText(ToQ(settings_.UserList[0]));
+  }
+}
+
+void TLoginForm::Def() {
+  std::string room = FromQ(Room->currentText());
+  int index = ListIndexOfText(settings_.RoomList, room);
+  if (index < 0) return;
+  settings_.RoomList.erase(settings_.RoomList.begin() + index);
+  FillRoomBox();
+  if (!settings_.RoomList.empty()) {
+    Room->setCurrentIndex(0);
+  }
+  settings_.Room = settings_.RoomList.empty() ? -1 : 0;
+  settings_.RoomName = FromQ(Room->currentText());
+  SaveLoginRooms(reg_, settings_);
+}
+
+void TLoginForm::ValuesClick() {
+  std::string host(kTavolinChatHost);
+  Server->setText(ToQ(host));
+  CodeBase->setText(ToQ("http://" + host));
+  Port->setText(ToQ(kTavolinPort));
+  Link->setText(ToQ("http://" + host + std::string(kTavolinChatPage)));
+  Socks->setChecked(false);
+}
+
+void TLoginForm::ColorBitBtn1Click() {
+  std::string host(kPartnerChatHost);
+  Server->setText(ToQ(host));
+  CodeBase->setText(ToQ("http://" + host));
+  Port->setText(ToQ(kPartnerPort));
+  Link->setText(ToQ("http://" + host + std::string(kPartnerChatPage)));
+  Socks->setChecked(false);
+}

@@ -1,0 +1,90 @@
+#include "ui/Glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+QIcon ToolGlyph(int index) {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(QColor(40, 40, 60), 2);
+  p.setPen(pen);
+  switch (index) {
+    case 0:  // two plug halves apart, green
+    case 1: {  // joined, red
+      QColor c = index == 0 ? QColor(30, 150, 60) : QColor(190, 40, 40);
+      p.setBrush(c);
+      int gap = index == 0 ? 6 : 0;
+      p.drawRoundedRect(3, 10, 11 - gap / 2, 12, 3, 3);
+      p.drawRoundedRect(18 + gap / 2, 10, 11 - gap / 2, 12, 3, 3);
+      p.drawLine(14 - gap / 2, 13, 18 + gap / 2, 13);
+      p.drawLine(14 - gap / 2, 19, 18 + gap / 2, 19);
+      break;
+    }
+    case 2:  // archive box
+      p.setBrush(QColor(200, 160, 90));
+      p.drawRect(5, 12, 22, 15);
+      p.drawRect(3, 6, 26, 6);
+      p.drawLine(12, 17, 20, 17);
+      break;
+    case 3:  // bars
+      p.setBrush(QColor(60, 110, 200));
+      p.drawRect(5, 18, 6, 10);
+      p.drawRect(13, 10, 6, 18);
+      p.drawRect(21, 4, 6, 24);
+      break;
+    case 4: {  // cog
+      p.setBrush(QColor(150, 150, 160));
+      for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(16, 16);
+        p.rotate(i * 45);
+        p.drawRect(-2, -14, 4, 6);
+        p.restore();
+      }
+      p.drawEllipse(QPointF(16, 16), 9, 9);
+      p.setBrush(Qt::white);
+      p.drawEllipse(QPointF(16, 16), 3.5, 3.5);
+      break;
+    }
+    case 5: {  // speech bubble
+      p.setBrush(QColor(250, 220, 90));
+      QPainterPath path;
+      path.addRoundedRect(3, 4, 26, 18, 6, 6);
+      path.moveTo(9, 21);
+      path.lineTo(7, 29);
+      path.lineTo(15, 21);
+      p.drawPath(path.simplified());
+      break;
+    }
+    case 6: {  // speaker
+      p.setBrush(QColor(90, 90, 100));
+      QPolygonF speaker({{4, 12}, {10, 12}, {17, 5}, {17, 27}, {10, 20}, {4, 20}});
+      p.drawPolygon(speaker);
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(16, 9, 10, 14, -60 * 16, 120 * 16);
+      p.drawArc(18, 5, 12, 22, -60 * 16, 120 * 16);
+      break;
+    }
+    case 7: {  // star
+      p.setBrush(QColor(230, 70, 50));
+      QPolygonF star;
+      for (int i = 0; i < 10; ++i) {
+        double r = i % 2 ? 6 : 14, a = (i * 36 - 90) * 3.14159265 / 180;
+        star << QPointF(16 + r * std::cos(a), 17 + r * std::sin(a));
+      }
+      p.drawPolygon(star);
+      break;
+    }
+    default:  // globe
+      p.setBrush(QColor(80, 170, 230));
+      p.drawEllipse(QPointF(16, 16), 13, 13);
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(16, 16), 6, 13);
+      p.drawLine(3, 16, 29, 16);
+      break;
+  }
+  return QIcon(pm);
+}

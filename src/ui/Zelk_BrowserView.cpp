@@ -1,0 +1,173 @@
+#include "ui/Zelk_BrowserView.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+
+#include "text/PageTemplate.h"
+#include "ui/QtText.h"
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+  for (unsigned char c : text)
+    if (c > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+TBrowserView::TBrowserView(QWidget* parent) : QTextBrowser(parent) {
+  // The view shows what it is given and never goes anywhere by itself.
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setUndoRedoEnabled(false);
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+}
+
+void TBrowserView::Initialise() {
+  TViewFont font = FontSource ? FontSource() : TViewFont{};
+  QFont f(ToQ(font.FontName));
+  f.setPixelSize(font.FontSize > 0 ? font.FontSize : 12);
+  document()->setDefaultFont(f);
+  document()->setDocumentMargin(5);
+  lineHeight_ = font.FontLine > 0 ? font.FontLine : 100;
+  QPalette p = palette();
+  p.setColor(QPalette::Base, Qt::white);
+  p.setColor(QPalette::Text, Qt::black);
+  setPalette(p);
+  clear();
+  pieces_.clear();
+  initialised_ = true;
+}
+
+void TBrowserView::Write(std::string_view html, bool trim) {
+  if (IsBlank(html)) return;
+  try {
+    if (!initialised_) {
+      Initialise();
+    } else {
+      QScrollBar* bar = verticalScrollBar();
+      QTextDocument* doc = document();
+      QTextCursor cursor(doc);
+      cursor.beginEditBlock();
+      if (trim) {
+        // Drop the oldest pieces so that, with this one, the last MaxPieces
+        // stay. A reader who has scrolled back keeps his place: the height
+        // removed above him is taken off his position.
+        int removeChars = 0;
+        while (static_cast<int>(pieces_.size()) >= MaxPieces) {
+          removeChars += pieces_.front();
+          pieces_.pop_front();
+        }
+        if (removeChars > 0) {
+          int oldValue = bar->value();
+          bool atEnd = bar->maximum() - oldValue < bar->pageStep();
+          // Measuring forces a layout; only a reader who scrolled back needs it.
+          qreal removedHeight = 0;
+          if (!atEnd) {
+            QAbstractTextDocumentLayout* layout = doc->documentLayout();
+            QTextBlock cut = doc->findBlock(removeChars);
+            removedHeight = layout->blockBoundingRect(cut).top() - layout->blockBoundingRect(doc->begin()).top();
+          }
+          cursor.setPosition(0);
+          cursor.setPosition(removeChars, QTextCursor::KeepAnchor);
+          cursor.removeSelectedText();
+          if (!atEnd) {
+            // Lines are fractional pixels high; the carried fraction keeps
+            // many small moves from drifting.
+            scrollCarry_ += removedHeight;
+            int whole = static_cast<int>(scrollCarry_);
+            scrollCarry_ -= whole;
+            bar->setValue(std::max(0, oldValue - whole));
+          }
+        }
+      }
+      // Each piece is its own block, ended by a block break where the page
+      // would have its "<BR>": the view then lays out only the new piece.
+      cursor.movePosition(QTextCursor::End);
+      int before = doc->characterCount();
+      int start = cursor.position();
+      cursor.insertHtml(ToQ(CloseOpenTags(html)));
+      QTextBlockFormat line;
+      line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
+      cursor.insertBlock(line, QTextCharFormat());
+      cursor.setPosition(start);
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      cursor.mergeBlockFormat(line);
+      cursor.endEditBlock();
+      pieces_.push_back(doc->characterCount() - before);
+    }
+  } catch (...) {
+    // A piece that cannot be shown is lost; the view stays usable.
+  }
+  ScrollToEnd(this);
+}
+
+void TBrowserView::ClearContent() {
+  try {
+    document()->clear();
+    pieces_.clear();
+  } catch (...) {
+  }
+}
+
+void TBrowserView::SetStatusText(const QString& text) {
+  if (text == statusText_) return;
+  statusText_ = text;
+  emit StatusTextChange(text);
+}
+
+void TBrowserView::mouseMoveEvent(QMouseEvent* e) {
+  SetStatusText(anchorAt(e->position().toPoint()));
+  QTextBrowser::mouseMoveEvent(e);
+}
+
+void TBrowserView::mousePressEvent(QMouseEvent* e) {
+  SetStatusText(anchorAt(e->position().toPoint()));
+  emit ViewMousePress(e->button());
+  // Right clicks open no menu and do not move the selection.
+  if (e->button() == Qt::RightButton) return;
+  QTextBrowser::mousePressEvent(e);
+}
+
+void TBrowserView::mouseDoubleClickEvent(QMouseEvent* e) {
+  SetStatusText(anchorAt(e->position().toPoint()));
+  emit ViewMousePress(e->button());
+  if (e->button() == Qt::RightButton) return;
+  QTextBrowser::mouseDoubleClickEvent(e);
+}
+
+void TBrowserView::keyPressEvent(QKeyEvent* e) {
+  emit ViewKeyPress(e->key());
+  // The view is never reloaded nor navigated back and forth.
+  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Back || e->key() == Qt::Key_Forward) return;
+  if ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) return;
+  QTextBrowser::keyPressEvent(e);
+}
+
+void TBrowserView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+void WriteToView(TBrowserView* view, std::string_view html) {
+  if (view) view->Write(html, true);
+}
+
+void WriteToPrivView(TBrowserView* view, std::string_view html) {
+  if (view) view->Write(html, false);
+}
+
+void ClearView(TBrowserView* view) {
+  if (view) view->ClearContent();
+}
+
+void ScrollToEnd(TBrowserView* view) {
+  if (!view) return;
+  QScrollBar* bar = view->verticalScrollBar();
+  if (bar->maximum() - bar->value() < bar->pageStep()) bar->setValue(bar->maximum());
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The chat view: a QTextBrowser that is never navigated and only receives
+// HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
+// ScrollToEnd. Texts arrive as Windows-1250 HTML.
+#include <QTextBrowser>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// Font of a view, taken from the general or the private settings.
+struct TViewFont {
+  std::string FontName = "Tahoma";
+  int FontSize = 13;
+  /// Line height in percent.
+  int FontLine = 120;
+};
+
+class TBrowserView : public QTextBrowser {
+  Q_OBJECT
+ public:
+  /// Pieces a room or System view keeps; older ones are dropped on write.
+  static constexpr int MaxPieces = 100;
+
+  explicit TBrowserView(QWidget* parent = nullptr);
+
+  /// Where the font of the first write comes from (read at that write).
+  std::function<TViewFont()> FontSource;
+
+  /// Pieces currently shown.
+  int PieceCount() const { return static_cast<int>(pieces_.size()); }
+  /// True once the first write has initialised the view.
+  bool Initialised() const { return initialised_; }
+  /// The link address under the mouse pointer (empty when none).
+  const QString& StatusText() const { return statusText_; }
+
+  /// One write; trim false keeps every piece (WriteToView and
+  /// WriteToPrivView are the names to use).
+  void Write(std::string_view html, bool trim);
+  /// Removes every piece; the view stays initialised.
+  void ClearContent();
+
+ signals:
+  /// The link under the pointer changed (the address, or empty).
+  void StatusTextChange(const QString& text);
+  /// A mouse button went down (or double-clicked) inside the view.
+  void ViewMousePress(Qt::MouseButton button);
+  /// A key went down inside the view.
+  void ViewKeyPress(int key);
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  void Initialise();
+  void SetStatusText(const QString& text);
+
+  bool initialised_ = false;
+  /// Length in document characters of each piece, oldest first.
+  std::deque<int> pieces_;
+  int lineHeight_ = 120;
+  double scrollCarry_ = 0;
+  QString statusText_;
+};
+
+/// Appends a piece to a room or System view, keeping the last 100 pieces.
+void WriteToView(TBrowserView* view, std::string_view html);
+/// Appends a piece to a private conversation view, keeping everything.
+void WriteToPrivView(TBrowserView* view, std::string_view html);
+/// Removes everything shown.
+void ClearView(TBrowserView* view);
+/// Scrolls to the end when the reader is within one screen of it.
+void ScrollToEnd(TBrowserView* view);

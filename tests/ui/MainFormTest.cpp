@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
+#include "protocol/Tavolin.h"
+#include "settings/Zelk_Login.h"
+#include "text/PageTemplate.h"
+#include "ui/QtSynchronizer.h"
+#include "ui/QtText.h"
+#include "ui/Zelk_BrowserView.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_MainFrame.h"
+
+using zelk::test::Spin;
+using zelk::test::SpinUntil;
+
+namespace {
+
+/// Another user of the test server, driven from the same event loop.
+struct TPeer {
+  TQtSynchronizer Sync;
+  TTavolin Client{Sync};
+  bool InRoom = false;
+  TPeer(int port, const std::string& nick, const std::string& room) {
+    Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
+    Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
+  }
+};
+
+struct TMainFormFixture : ::testing::Test {
+  zelk::test::TTestServer server;
+  TManualClock clock{MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})};
+  std::unique_ptr<TRegistry> reg;
+  std::unique_ptr<TMainForm> main;
+  int asked = 0;
+  int answer = 7;
+
+  void SetUp() override {
+    ASSERT_GT(server.Port(), 0);
+    reg = std::make_unique<TRegistry>(RegistryFileName());
+    main = std::make_unique<TMainForm>(*reg, clock);
+    main->General.PokazujCzas = false;
+    main->Ask = [this](const std::string&) {
+      ++asked;
+      return answer;
+    };
+    main->resize(754, 491);
+    main->show();
+  }
+  void TearDown() override {
+    main.reset();
+    Spin(5);
+  }
+
+  void LoginThroughDialog(const std::string& nick, const std::string& room) {
+    TLoginForm& login = main->LoginForm();
+    login.User->setEditText(ToQ(nick));
+    login.Room->setEditText(ToQ(room));
+    login.Server->setText(QStringLiteral("127.0.0.1"));
+    login.Port->setText(QString::number(server.Port()));
+    login.LoginClick();
+  }
+  static std::string ViewText(TMainFrame* f) { return FromQ(f->WebBrowser->toPlainText()); }
+  static bool Contains(TMainFrame* f, const std::string& text) { return ViewText(f).find(text) != std::string::npos; }
+  int Index(TMainFrame* f) { return main->PageControl()->indexOf(f); }
+};
+
+}  // namespace
+
+TEST_F(TMainFormFixture, LoginCreatesARoomTabWithTheServersTextAndASortedUserList) {
+  std::vector<std::unique_ptr<TPeer>> peers;
+  for (const char* nick : {"Zoe", "adam", "~go\x9C\xE6", "Bob"}) {
+    peers.push_back(std::make_unique<TPeer>(server.Port(), nick, "Kuchnia"));
+    ASSERT_TRUE(SpinUntil([&] { return peers.back()->InRoom; }));
+  }
+  LoginThroughDialog("tester", "Kuchnia");
+  EXPECT_TRUE(Contains(main->SystemFrame(), "** \xB3\xB9\x63zenie z 127.0.0.1:" + std::to_string(server.Port()) + "..."));
+  TMainFrame* tab = nullptr;
+  ASSERT_TRUE(SpinUntil([&] {
+    tab = main->FindRoomTab("Kuchnia");
+    return tab && tab->Users().size() == 5;
+  }));
+  EXPECT_EQ(tab->Users(), (std::vector<std::string>{"adam", "Bob", "tester", "Zoe", "~go\x9C\xE6"}));
+  EXPECT_EQ(tab->UserList->item(4)->text(), QStringLiteral("~gość"));
+  EXPECT_EQ(tab->PanelUserCount->text(), QStringLiteral("Lista użytkowników : 5"));
+  EXPECT_TRUE(main->ChatClient().Connected);
+  EXPECT_EQ(main->ButtonConnect()->text(), QStringLiteral("Rozłącz"));
+
+  peers[1]->Client.SendText("dzie\xF1 dobry", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return Contains(tab, "adam: dzie\xF1 dobry"); }));
+  // The line went into the day's log as well.
+  std::string log = zelk::test::ReadFileBytes(ExeDir() + "LogMain/Kuchnia_2024-05-17.html");
+  EXPECT_EQ(log.rfind(PageTemplate() + "\r\n", 0), 0u);
+  // Plain lines leave with the default solid-colour effect tag, which the
+  // server turns into a font tag.
+  EXPECT_NE(log.find("adam</font></b>: <font color=#000000>dzie\xF1 dobry</font><BR>\r\n"), std::string::npos)
+      << log.substr(586);
+
+  // A user who leaves is taken off the list.
+  peers[0]->Client.Disconnect();
+  ASSERT_TRUE(SpinUntil([&] { return tab->Users().size() == 4; }));
+  EXPECT_EQ(tab->Users(), (std::vector<std::string>{"adam", "Bob", "tester", "~go\x9C\xE6"}));
+}
+
+TEST_F(TMainFormFixture, BlankTextCreatesNothing) {
+  main->General.ZapisujLogi = true;
+  main->ShowRoomText("  \t ", "Pusty");
+  EXPECT_EQ(main->FindRoomTab("Pusty"), nullptr);
+  EXPECT_TRUE(main->RoomTabs().empty());
+  EXPECT_FALSE(std::filesystem::exists(ExeDir() + "LogMain/Pusty_2024-05-17.html"));
+}
+
+TEST_F(TMainFormFixture, InformationLinesAreDroppedInRoomsButLoggedEmptyAndKeptInSystem) {
+  main->General.IgnorujInf = true;
+  main->General.ZapisujLogi = true;
+  const std::string info = "<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>";
+  main->ShowRoomText("zwyk\xB3y tekst", "Salon");
+  main->ShowRoomText(info, "Salon");
+  main->ShowRoomText(info, "");
+  TMainFrame* salon = main->FindRoomTab("Salon");
+  ASSERT_NE(salon, nullptr);
+  EXPECT_FALSE(Contains(salon, "** Zelk"));
+  EXPECT_TRUE(Contains(salon, "zwyk\xB3y tekst"));
+  EXPECT_TRUE(Contains(main->SystemFrame(), "** Zelk roz\xB3\xB9\x63zono"));
+  std::string log = zelk::test::ReadFileBytes(ExeDir() + "LogMain/Salon_2024-05-17.html");
+  EXPECT_EQ(log, PageTemplate() + "\r\nzwyk\xB3y tekst<BR>\r\n<BR>\r\n");
+
+  // The file name is fixed when the tab is made, whatever the date now.
+  clock.Advance(86'400'000);
+  main->General.IgnorujInf = false;
+  main->ShowRoomText("nast\xEApny dzie\xF1", "Salon");
+  EXPECT_FALSE(std::filesystem::exists(ExeDir() + "LogMain/Salon_2024-05-18.html"));
+}
+
+TEST_F(TMainFormFixture, TimeAndColourSettingsShapeTheShownText) {
+  main->General.PokazujCzas = true;
+  main->General.IgnorujKolory = true;
+  main->General.ZapisujLogi = true;
+  main->ShowRoomText("<b><font color=red>Ala</font></b>: hej", "a.b:c");
+  std::string log = zelk::test::ReadFileBytes(ExeDir() + "LogMain/a_b_c_2024-05-17.html");
+  EXPECT_EQ(log.substr(586), "[12:00:00] Ala: hej<BR>\r\n");
+}
+
+TEST_F(TMainFormFixture, TextForAnInactivePageHighlightsIt) {
+  main->ShowRoomText("pierwszy", "Alfa");
+  main->ShowRoomText("drugi", "Beta");
+  TMainFrame* alfa = main->FindRoomTab("Alfa");
+  TMainFrame* beta = main->FindRoomTab("Beta");
+  ASSERT_TRUE(alfa && beta);
+  ASSERT_EQ(main->PageControl()->currentWidget(), beta);
+  int spoken = 0;
+  main->Speak = [&](const std::string&) { ++spoken; };
+  main->ShowRoomText("do alfy", "Alfa");
+  EXPECT_TRUE(alfa->Highlighted);
+  EXPECT_EQ(spoken, 0);
+  main->ShowRoomText("do bety", "beta");  // found regardless of ASCII case
+  EXPECT_FALSE(beta->Highlighted);
+  EXPECT_EQ(spoken, 1);
+  main->PageControl()->setCurrentWidget(alfa);
+  EXPECT_FALSE(alfa->Highlighted);
+  main->ShowRoomText("** systemowy", "");
+  EXPECT_TRUE(main->SystemFrame()->Highlighted);
+}
+
+TEST_F(TMainFormFixture, LostConnectionReconnectsAfterTheSetTimeAndRejoinsOnlyVisibleOtherTabs) {
+  main->General.Wznawiaj = true;
+  main->General.WznawiajTime = 30;
+  TPeer observer(server.Port(), "obserwator", "Salon");
+  ASSERT_TRUE(SpinUntil([&] { return observer.InRoom; }));
+  LoginThroughDialog("tester", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Kuchnia") && main->FindRoomTab("Kuchnia")->InRoom; }));
+  main->SendNow("/join Salon", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Salon") && main->FindRoomTab("Salon")->InRoom; }));
+  main->ShowRoomText("stary tekst", "Ukryty");
+  TMainFrame* hidden = main->FindRoomTab("Ukryty");
+  main->PageControl()->setTabVisible(Index(hidden), false);
+
+  main->SendNow("/quit", "Kuchnia");  // the server drops us
+  ASSERT_TRUE(SpinUntil([&] { return !main->ChatClient().Connected; }));
+  TMainFrame* salon = main->FindRoomTab("Salon");
+  EXPECT_FALSE(salon->InRoom);
+  const std::string line = "** Zelk wznawianie po\xB3\xB9\x63zenia...";
+  for (int i = 0; i < 30; ++i) {
+    clock.Advance(1000);
+    main->Timer().Tick();
+  }
+  EXPECT_FALSE(Contains(main->SystemFrame(), line));
+  clock.Advance(1000);
+  main->Timer().Tick();
+  EXPECT_TRUE(Contains(main->SystemFrame(), line));
+  ASSERT_TRUE(SpinUntil([&] { return salon->InRoom; }));
+  // A line said after the re-join arrives after any join of the hidden tab.
+  observer.Client.SendText("koniec", "Salon");
+  ASSERT_TRUE(SpinUntil([&] { return Contains(salon, "koniec"); }));
+  EXPECT_FALSE(hidden->InRoom);
+  EXPECT_FALSE(main->PageControl()->isTabVisible(Index(hidden)));
+  EXPECT_TRUE(main->Timer().RejoinDone);
+}
+
+TEST_F(TMainFormFixture, UserAskedDisconnectNeverReconnects) {
+  main->General.Wznawiaj = true;
+  main->General.WznawiajTime = 5;
+  LoginThroughDialog("tester", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return main->ChatClient().Connected; }));
+  main->MenuItemDisconnectClick();
+  ASSERT_TRUE(SpinUntil([&] { return Contains(main->SystemFrame(), "** Zelk roz\xB3\xB9\x63zono"); }));
+  for (int i = 0; i < 60; ++i) {
+    clock.Advance(1000);
+    main->Timer().Tick();
+  }
+  Spin();
+  EXPECT_FALSE(Contains(main->SystemFrame(), "wznawianie"));
+  EXPECT_FALSE(main->ChatClient().Connected);
+  EXPECT_EQ(main->ButtonConnect()->text(), QStringLiteral("Połącz"));
+}
+
+TEST_F(TMainFormFixture, CloseAsksOnlyWhileConnected) {
+  LoginThroughDialog("tester", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return main->ChatClient().Connected; }));
+  answer = 7;
+  EXPECT_FALSE(main->close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(main->isVisible());
+  main->MenuItemDisconnectClick();
+  ASSERT_TRUE(SpinUntil([&] { return !main->ChatClient().Connected; }));
+  EXPECT_TRUE(main->close());
+  EXPECT_EQ(asked, 1);
+  // The window's place was written to the main key.
+  TRegistry check(RegistryFileName());
+  EXPECT_TRUE(check.OpenKey("SOFTWARE\\Zelk").ValueExists("Width"));
+}
+
+TEST_F(TMainFormFixture, JoinLinksAskFirstAndWebLinksOpenOutside) {
+  std::vector<std::string> opened;
+  main->OpenUrl = [&](const std::string& url) { opened.push_back(url); };
+  main->StatusLinkText = "http://127.0.0.1/obrazek.gif";
+  main->ViewPressed(Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1/obrazek.gif"});
+  main->StatusLinkText = "/join  Kuchnia ";
+  answer = 7;
+  main->ViewPressed(Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+  main->ViewPressed(Qt::RightButton);  // "/at" asks nothing
+  EXPECT_EQ(asked, 1);
+  main->StatusLinkText.clear();
+  main->ViewPressed(Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(TMainFormFixture, FavouriteRoomsAreStoredUpperCaseOnce) {
+  main->ShowRoomText("tekst", "Krak\xF3w");
+  main->PageControl()->setCurrentWidget(main->FindRoomTab("Krak\xF3w"));
+  main->MenuItemAddFavouritesClick();
+  main->MenuItemAddFavouritesClick();
+  EXPECT_EQ(main->LoginForm().RoomList(), std::vector<std::string>{"KRAK\xD3W"});
+  TRegistry check(RegistryFileName());
+  EXPECT_EQ(check.OpenKey("SOFTWARE\\Zelk\\Login").ReadString("RoomList"), "KRAK\xD3W\r\n");
+  int items = 0;
+  for (QAction* a : main->RoomsMenu()->actions())
+    if (a->text() == QStringLiteral("KRAKÓW")) ++items;
+  EXPECT_EQ(items, 1);
+}
