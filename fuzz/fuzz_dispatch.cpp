@@ -37,9 +37,8 @@ TTavolin& Client() {
     t->OnListRequest = count;
     // No look-up threads and no DNS from here: an address notice is shown
     // at once with an empty host, through the same ShowIPInfo.
-    t->Notices.StartResolve = [](const std::string&, const std::string&, const std::string&, const std::string&) {
-      return false;
-    };
+    t->Notices.StartResolve = [](const std::string&, const std::string&, const std::string&,
+                                 const std::string&) { return false; };
     return t;
   }();
   return *tavolin;

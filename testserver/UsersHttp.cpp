@@ -24,8 +24,8 @@ int HexValue(char c) {
 
 std::string Answer(const char* status, const std::string& body) {
   return std::string("HTTP/1.1 ") + status +
-         "\r\nContent-Type: text/plain; charset=windows-1250\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+         "\r\nContent-Type: text/plain; charset=windows-1250\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -57,7 +57,8 @@ std::string UsersHttpResponse(std::string_view RequestHead, const TRoomUsersOf& 
   if (line.substr(0, sp1) != "GET") return Answer("405 Method Not Allowed", "");
   const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
   const size_t q = target.find('?');
-  if (target.substr(0, q) != "/chat/dane.php" || q == std::string_view::npos) return Answer("404 Not Found", "");
+  if (target.substr(0, q) != "/chat/dane.php" || q == std::string_view::npos)
+    return Answer("404 Not Found", "");
 
   std::string type, room;
   bool haveRoom = false;
@@ -69,7 +70,8 @@ std::string UsersHttpResponse(std::string_view RequestHead, const TRoomUsersOf& 
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     const size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
-    const std::string value = eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
+    const std::string value =
+        eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
     if (key == "type") {
       type = value;
     } else if (key == "room") {
@@ -98,7 +100,8 @@ TUsersHttpServer::~TUsersHttpServer() {
 
 void TUsersHttpServer::AddPollFds(std::vector<pollfd>& Fds) const {
   Fds.push_back({listen_, POLLIN, 0});
-  for (const auto& [fd, c] : connections_) Fds.push_back({fd, static_cast<short>(c.Answered ? POLLOUT : POLLIN), 0});
+  for (const auto& [fd, c] : connections_)
+    Fds.push_back({fd, static_cast<short>(c.Answered ? POLLOUT : POLLIN), 0});
 }
 
 void TUsersHttpServer::OnPoll(const std::vector<pollfd>& Fds) {
@@ -136,8 +139,9 @@ void TUsersHttpServer::Read(int fd, TConnection& c) {
       c.In.append(buf, static_cast<size_t>(r));
       const size_t end = c.In.find("\r\n\r\n");
       if (end != std::string::npos || c.In.size() > MaxRequestBytes) {
-        c.Out = end != std::string::npos ? UsersHttpResponse(std::string_view(c.In).substr(0, end + 2), usersOf_)
-                                         : UsersHttpResponse("", usersOf_);
+        c.Out = end != std::string::npos
+                    ? UsersHttpResponse(std::string_view(c.In).substr(0, end + 2), usersOf_)
+                    : UsersHttpResponse("", usersOf_);
         c.Answered = true;
         return;
       }

@@ -661,7 +661,9 @@ class TServer {
   }
 
   // Nobody can be banned here, so the list is always empty.
-  void CmdBans(int id, const std::string& room, const std::string&) { RoomNotice(id, room, BanListReply({})); }
+  void CmdBans(int id, const std::string& room, const std::string&) {
+    RoomNotice(id, room, BanListReply({}));
+  }
 
   void CmdIgnored(int id, const std::string& room, const std::string&) {
     RoomNotice(id, room, IgnoredListReply(MarkedNicks(id, kIgnoreMark)));
@@ -691,7 +693,9 @@ class TServer {
   }
 
   void CmdMute(int id, const std::string& room, const std::string& rest) { SetMuted(id, room, rest, true); }
-  void CmdUnmute(int id, const std::string& room, const std::string& rest) { SetMuted(id, room, rest, false); }
+  void CmdUnmute(int id, const std::string& room, const std::string& rest) {
+    SetMuted(id, room, rest, false);
+  }
 
   void SetMuted(int id, const std::string& room, const std::string& rest, bool muted) {
     const std::string nick = Trim(StripEffects(rest));
@@ -766,7 +770,8 @@ class TServer {
     }
     std::string address = text;
     // An IPv4 peer on a dual-stack socket.
-    if (address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos) address = address.substr(7);
+    if (address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos)
+      address = address.substr(7);
     return address;
   }
 

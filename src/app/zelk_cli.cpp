@@ -289,8 +289,9 @@ void WireEvents(TTavolin& t) {
 /// and the replacement client name. A missing key is not created.
 void ApplyMainSettings(TTavolin& tavolin) {
   try {
-    TRegistry reg(RegistryFileName(),
-                  [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
+    TRegistry reg(RegistryFileName(), [](const std::string& message) {
+      std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
+    });
     if (!reg.KeyExists(kZelkKey)) return;
     TMainWindowSettings settings;
     LoadMainWindowSettings(reg, settings);

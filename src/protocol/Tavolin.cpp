@@ -41,8 +41,8 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
                                 const std::string& Notice) {
     return TResolveHostThread::Start(
         jobs_, IP, Nick, Room, Notice,
-        [this](const std::string& Notice, const std::string& Room, const std::string& Host, const std::string& IP,
-               const std::string& Nick) { ShowIPInfo(Notice, Room, Host, IP, Nick); },
+        [this](const std::string& Notice, const std::string& Room, const std::string& Host,
+               const std::string& IP, const std::string& Nick) { ShowIPInfo(Notice, Room, Host, IP, Nick); },
         HostResolver);
   };
   RoomUsersURL = DefaultRoomUsersURL();
@@ -184,7 +184,8 @@ void TTavolin::ShowIPInfo(const std::string& Notice, const std::string& Room, co
 bool TTavolin::StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom) {
   return TRoomUsersThread::Start(jobs_, RoomUsersURL, ReportRoom, Room,
                                  [this](const std::string& Line, const std::string& TargetRoom) {
-                                   if (WindowHandle) WindowHandle->Message(TWindowHandle::MsgRoomUsers, Line, TargetRoom);
+                                   if (WindowHandle)
+                                     WindowHandle->Message(TWindowHandle::MsgRoomUsers, Line, TargetRoom);
                                  });
 }
 

@@ -51,7 +51,9 @@ constexpr std::string_view kMutedNickAfter = "na ";
 constexpr std::string_view kAwayMarker = "\xC2\xA0\xC2\xA0 \xC2\xA0";
 constexpr std::string_view kBackMarker = "\xC2\xA0 \xC2\xA0";
 
-bool Holds(std::string_view text, std::string_view marker) { return text.find(marker) != std::string_view::npos; }
+bool Holds(std::string_view text, std::string_view marker) {
+  return text.find(marker) != std::string_view::npos;
+}
 
 // The blank and the control bytes off both ends.
 std::string Trim(std::string_view text) {
@@ -78,11 +80,20 @@ std::string EscapeHTMLText(std::string_view Text) {
   out.reserve(Text.size());
   for (char c : Text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -137,7 +148,8 @@ void TNoticeChain::RoomText(const std::string& Raw, const std::string& Display, 
 }
 
 std::string TNoticeChain::TopicFromNotice(std::string_view Text) {
-  if (!Holds(Text, kTopicCurrent) && !(Holds(Text, kTopicChangedHead) && Holds(Text, kTopicChangedTail))) return {};
+  if (!Holds(Text, kTopicCurrent) && !(Holds(Text, kTopicChangedHead) && Holds(Text, kTopicChangedTail)))
+    return {};
   const size_t start = Text.find(kTopicStart);
   if (start == std::string_view::npos) return {};
   return Trim(Text.substr(start + kTopicStart.size()));
@@ -156,7 +168,8 @@ void TNoticeChain::ParseUserInfoNotice(const std::string& Text) {
       if (!tag.IsTag || token.compare(0, kJoinLink.size(), kJoinLink) != 0) continue;
       const size_t end = token.find(kLinkEnd);
       if (end == std::string::npos || end < kJoinLink.size()) return;
-      const std::string room = Capitalize(std::string_view(token).substr(kJoinLink.size(), end - kJoinLink.size()));
+      const std::string room =
+          Capitalize(std::string_view(token).substr(kJoinLink.size(), end - kJoinLink.size()));
       if (room.empty()) continue;
       if (any) rooms += "\r\n";
       rooms += room;

@@ -82,7 +82,9 @@ class NoticesTest : public ::testing::Test {
   NoticesTest() : queue(clock, &model), chain(model, queue, &stats) {
     model.Nick = "Ja";
     chain.WindowHandle = &window;
-    chain.OnHTMLMain = [this](const std::string& t, const std::string& r) { events.push_back({"html", t, r}); };
+    chain.OnHTMLMain = [this](const std::string& t, const std::string& r) {
+      events.push_back({"html", t, r});
+    };
     chain.OnTopic = [this](const std::string& t, const std::string& r) { events.push_back({"topic", t, r}); };
     chain.OnListRequest = [this](const std::string& n, const std::string& t) {
       events.push_back({"list", n, t});
@@ -124,11 +126,14 @@ class NoticesTest : public ::testing::Test {
 
 // "użytkownik", "lista stałych operatorów:", "lista przyjaciół:" and
 // "lista osób ignorowanych:" as the server writes them (UTF-8).
-const std::string kUser = "u\xC5\xBC"
-                          "ytkownik";
+const std::string kUser =
+    "u\xC5\xBC"
+    "ytkownik";
 const std::string kOpsHead = "<font color=red>** lista sta\xC5\x82ych operator\xC3\xB3w:</font> ";
 const std::string kBuddyHead = "<font color=green>** lista przyjaci\xC3\xB3\xC5\x82:</font> ";
-const std::string kIgnoredHead = "<font color=grey>** lista os\xC3\xB3""b ignorowanych:</font> ";
+const std::string kIgnoredHead =
+    "<font color=grey>** lista os\xC3\xB3"
+    "b ignorowanych:</font> ";
 const std::string kBanHead = "<font color=red>** \"ban-lista\":</font> ";
 const std::string kMutedHead = "<font color=red>** lista wyciszonych:</font> ";
 const std::string kAway = "\xC2\xA0\xC2\xA0 \xC2\xA0";
@@ -148,7 +153,8 @@ TEST_F(NoticesTest, TopicNoticesRaiseTheTrimmedTopicAndAreStillShown) {
       {"<font color=red>** <b>ola</b> zmienia temat na:</font> nowy temat",
        "<font color=red>** <b>ola</b> zmienia temat na:</font> nowy temat", "nowy temat"},
       // The topic is cut before the line breaks are removed.
-      {"<font color=red>** aktualny temat:</font> a<br>", "<font color=red>** aktualny temat:</font> a", "a<br>"},
+      {"<font color=red>** aktualny temat:</font> a<br>", "<font color=red>** aktualny temat:</font> a",
+       "a<br>"},
       // Marker present but nothing to cut after it.
       {"<font color=red>** aktualny temat:</font>", "<font color=red>** aktualny temat:</font>", ""},
       // Only one half of the changed-topic marker.
@@ -174,7 +180,9 @@ TEST_F(NoticesTest, LineBreaksAreRemovedAndATextOfLineBreaksShowsNothing) {
 TEST_F(NoticesTest, PlainRoomTextIsShownUnchangedAndTouchesNothing) {
   model.AddUser(User("ola", "Lobby"));
   queue.OpsPending = true;
-  const std::string line = "<b><font color=#0000DF>ola</font></b>: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84 ** ip: 1.2.3.4";
+  const std::string line =
+      "<b><font color=#0000DF>ola</font></b>: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 "
+      "ja\xC5\xBA\xC5\x84 ** ip: 1.2.3.4";
   Feed(line, "Pok\xC3\xB3j");
   EXPECT_EQ(events, (std::vector<TEvent>{Html(line, "Pok\xF3j")}));
   EXPECT_TRUE(lookUps.empty());
@@ -220,7 +228,8 @@ TEST_F(NoticesTest, UserInfoThatCannotBeCutChangesNothingAndIsShown) {
 }
 
 TEST_F(NoticesTest, ListAnswersWithoutAPendingRequestAreShownAndRaiseNothing) {
-  const V texts = {kOpsHead + "zenek (op), Adam (halfop)", kIgnoredHead + "spamer", kBanHead + "10.0.0.7 (2g:05)"};
+  const V texts = {kOpsHead + "zenek (op), Adam (halfop)", kIgnoredHead + "spamer",
+                   kBanHead + "10.0.0.7 (2g:05)"};
   for (const std::string& t : texts) {
     events.clear();
     Feed(t);
@@ -235,7 +244,8 @@ TEST_F(NoticesTest, PendingListAnswersAreSwallowedRaisedOnceAndClearTheirFlag) {
     std::string name, list;
   };
   const Case cases[] = {
-      {kOpsHead + "zenek (op), Adam (halfop)", &TSendQueue::OpsPending, "/ops", "zenek (op)\r\nAdam (halfop)"},
+      {kOpsHead + "zenek (op), Adam (halfop)", &TSendQueue::OpsPending, "/ops",
+       "zenek (op)\r\nAdam (halfop)"},
       {kIgnoredHead + " spamer, troll ", &TSendQueue::IgnoredPending, "/ignored", "spamer\r\ntroll"},
       {kBanHead + "10.0.0.7 (2g:05), 10.0.0.8 (0g:30)", &TSendQueue::BansPending, "/bans",
        "10.0.0.7 (2g:05)\r\n10.0.0.8 (0g:30)"},
@@ -306,8 +316,8 @@ TEST_F(NoticesTest, SecondFormAddressNoticeVanishesAndComesBackWithHostAndOtherN
   stats.AddUserIP("lolek", "10.1.2.3");
   stats.AddUserIP("obcy", "10.9.9.9");
   stats.Added.clear();
-  const std::string notice =
-      "<font color=orange>** " + kUser + ": <b>kasia</b>, ip: 10.1.2.3, pokoje: <a href=\"/join lobby\">lobby</a></font>";
+  const std::string notice = "<font color=orange>** " + kUser +
+                             ": <b>kasia</b>, ip: 10.1.2.3, pokoje: <a href=\"/join lobby\">lobby</a></font>";
   Feed(notice);
   EXPECT_TRUE(events.empty());
   // The address is known at once; the host follows with the look-up.
@@ -346,9 +356,10 @@ TEST_F(NoticesTest, AddressLineTakesTheOtherNicksFromTheStatisticsStore) {
   // The sighting is in the store, and the line names only the other nick.
   EXPECT_EQ(store.GetUsersByIP("10.5.5.5"), "OLA\r\nZENEK");
   ASSERT_EQ(window.Messages.size(), 1u);
-  EXPECT_EQ(window.Messages[0].Text,
-            "<font color=orange>*** adres: <b>Ola</b>, ip: 10.5.5.5</font> <font color=red>()</font><br><font "
-            "color=orange> *** inni z tego ip: </font><font color=blue>ZENEK</font>");
+  EXPECT_EQ(
+      window.Messages[0].Text,
+      "<font color=orange>*** adres: <b>Ola</b>, ip: 10.5.5.5</font> <font color=red>()</font><br><font "
+      "color=orange> *** inni z tego ip: </font><font color=blue>ZENEK</font>");
 }
 
 TEST_F(NoticesTest, AnswerToAnAutomaticInfoUpdatesEverythingAndShowsNothing) {
@@ -385,8 +396,9 @@ TEST_F(NoticesTest, FirstFormAddressNoticeStaysAndAlsoComesBackWithTheHost) {
   EXPECT_EQ(model.Users[0].IP, "192.168.7.1");
   EXPECT_EQ(model.Users[0].Host, "router.lan");
   ASSERT_EQ(window.Messages.size(), 1u);
-  EXPECT_EQ(window.Messages[0].Text,
-            "<font color=orange>*** <b>zenek</b> ip --> 192.168.7.1</font> <font color=red>(router.lan)</font>");
+  EXPECT_EQ(
+      window.Messages[0].Text,
+      "<font color=orange>*** <b>zenek</b> ip --> 192.168.7.1</font> <font color=red>(router.lan)</font>");
 }
 
 TEST_F(NoticesTest, AddressNoticesThatCannotBeCutAreShownAsTheyCame) {
@@ -429,9 +441,10 @@ TEST_F(NoticesTest, AddressIsStillShownWhenNoLookUpCanStart) {
 }
 
 TEST(IPInfoLine, EscapesTheHostAndLeavesOutOnlyTheNicksOwnEntry) {
-  EXPECT_EQ(IPInfoLine("** x", "<img src=x onerror=alert(1)>&\"", "ann", "ANNA\r\nANN\r\nJOANN\r\n<B>\r\n"),
-            "*** x <font color=red>(&lt;img src=x onerror=alert(1)&gt;&amp;&quot;)</font><br><font color=orange> "
-            "*** inni z tego ip: </font><font color=blue>ANNA JOANN &lt;B&gt;</font>");
+  EXPECT_EQ(
+      IPInfoLine("** x", "<img src=x onerror=alert(1)>&\"", "ann", "ANNA\r\nANN\r\nJOANN\r\n<B>\r\n"),
+      "*** x <font color=red>(&lt;img src=x onerror=alert(1)&gt;&amp;&quot;)</font><br><font color=orange> "
+      "*** inni z tego ip: </font><font color=blue>ANNA JOANN &lt;B&gt;</font>");
   EXPECT_EQ(IPInfoLine("n", "h", "solo", "SOLO"), "n <font color=red>(h)</font>");
   EXPECT_EQ(IPInfoLine("n", "", "x", ""), "n <font color=red>()</font>");
 }
@@ -483,7 +496,10 @@ TEST_F(NoticesTest, AwayMarkerIsNotTakenForTheBackMarkerItEndsWith) {
 }
 
 TEST_F(NoticesTest, AwayMarkerFindsANickWithPolishLetters) {
-  model.AddUser(User("\x9C" "wiat\xB3o", "Lobby"));  // "światło" in Windows-1250
+  model.AddUser(
+      User("\x9C"
+           "wiat\xB3o",
+           "Lobby"));  // "światło" in Windows-1250
   Feed("* <b>\xC5\x9Bwiat\xC5\x82o</b> " + kAway);
   EXPECT_TRUE(model.Users[0].Away);
 }
@@ -497,7 +513,9 @@ TEST_F(NoticesTest, AwayMarkerWithoutABoldNickChangesNothing) {
 }
 
 TEST_F(NoticesTest, AFailingListReceiverLosesOnlyItsOwnEvent) {
-  chain.OnListRequest = [](const std::string&, const std::string&) { throw std::runtime_error("window gone"); };
+  chain.OnListRequest = [](const std::string&, const std::string&) {
+    throw std::runtime_error("window gone");
+  };
   queue.OpsPending = true;
   model.AddUser(User("ola", "Lobby"));
   Feed(kOpsHead + "ola (op)");
@@ -513,7 +531,8 @@ TEST_F(NoticesTest, AFailingListReceiverLosesOnlyItsOwnEvent) {
 
 TEST_F(NoticesTest, ServerInfoAnswerInTheSecondFormIsHiddenUntilTheHostIsKnown) {
   model.AddUser(User("kasia", "Lobby"));
-  for (const std::string& t : InfoReplies("kasia", {"lobby", "pok\xC3\xB3j"}, "127.0.0.1", TAddressForm::Second))
+  for (const std::string& t :
+       InfoReplies("kasia", {"lobby", "pok\xC3\xB3j"}, "127.0.0.1", TAddressForm::Second))
     Feed(t);
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(model.Users[0].Rooms, "Lobby\r\nPok\xF3j");
@@ -523,7 +542,9 @@ TEST_F(NoticesTest, ServerInfoAnswerInTheSecondFormIsHiddenUntilTheHostIsKnown) 
   EXPECT_EQ(lookUps[0].IP, "127.0.0.1");
   Resolve("localhost");
   ASSERT_EQ(window.Messages.size(), 1u);
-  EXPECT_EQ(window.Messages[0].Text.rfind("<font color=orange>*** u\xBFytkownik: <b>kasia</b>, ip: 127.0.0.1", 0), 0u);
+  EXPECT_EQ(
+      window.Messages[0].Text.rfind("<font color=orange>*** u\xBFytkownik: <b>kasia</b>, ip: 127.0.0.1", 0),
+      0u);
   EXPECT_NE(window.Messages[0].Text.find(" <font color=red>(localhost)</font>"), std::string::npos);
 }
 
@@ -592,7 +613,8 @@ TEST_F(NoticesTest, ServerMutedListAndMuteNoticesMarkTheUsers) {
 TEST_F(NoticesTest, ServerAnswerForAnUnknownNickIsPlainText) {
   queue.OpsPending = true;
   Feed(NoSuchUserReply("nikt"));
-  EXPECT_EQ(events, (std::vector<TEvent>{Html("<font color=red>** Nie ma u\xC5\xBCytkownika <b>nikt</b>.</font>")}));
+  EXPECT_EQ(events,
+            (std::vector<TEvent>{Html("<font color=red>** Nie ma u\xC5\xBCytkownika <b>nikt</b>.</font>")}));
   EXPECT_TRUE(lookUps.empty());
   EXPECT_TRUE(queue.OpsPending);
 }

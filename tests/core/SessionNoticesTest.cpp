@@ -22,8 +22,10 @@ using namespace zelk::test;
 namespace {
 
 /// A server packet with strings in UTF-8.
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& strs) {
-  std::string p = BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
+std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
+                         const std::vector<std::string>& strs) {
+  std::string p =
+      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
   for (uint16_t v : ints) AppendInt(p, v);
   for (const auto& s : strs) AppendRawString(p, s);
   Seal(p);

@@ -78,5 +78,6 @@ TEST_F(TestServerNoticesTest, ListRequestsAndMutesGoRoundTheServer) {
   aliceLog.Clear();
   alice->SendText("/info nikt", "abc");
   ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnHTMLMain") >= 1; }));
-  EXPECT_EQ(aliceLog.Events().front(), "OnHTMLMain:<font color=red>** Nie ma u\xBFytkownika <b>nikt</b>.</font>|");
+  EXPECT_EQ(aliceLog.Events().front(),
+            "OnHTMLMain:<font color=red>** Nie ma u\xBFytkownika <b>nikt</b>.</font>|");
 }

@@ -59,7 +59,8 @@ TEST(UsersHttp, LimitCapsTheNamesAtTwoHundred) {
   for (int i = 0; i < 250; ++i) many.push_back("u" + std::to_string(i));
   auto usersOf = [&](const std::string&) { return many; };
   auto count = [&](const std::string& query) {
-    const std::string body = BodyOf(UsersHttpResponse("GET /chat/dane.php?" + query + " HTTP/1.0\r\n", usersOf));
+    const std::string body =
+        BodyOf(UsersHttpResponse("GET /chat/dane.php?" + query + " HTTP/1.0\r\n", usersOf));
     return std::count(body.begin(), body.end(), '\n');
   };
   EXPECT_EQ(count("type=users&room=a&limit=200"), 200);
@@ -71,7 +72,8 @@ TEST(UsersHttp, LimitCapsTheNamesAtTwoHundred) {
 
 TEST(UsersHttp, AnEmptyRoomIsAnEmptyAnswer) {
   auto none = [](const std::string&) { return std::vector<std::string>(); };
-  const std::string response = UsersHttpResponse("GET /chat/dane.php?type=users&room=pusty HTTP/1.1\r\n", none);
+  const std::string response =
+      UsersHttpResponse("GET /chat/dane.php?type=users&room=pusty HTTP/1.1\r\n", none);
   EXPECT_EQ(StatusOf(response), "HTTP/1.1 200 OK");
   EXPECT_EQ(BodyOf(response), "");
   EXPECT_EQ(FormatRoomUsersLine("pusty", BodyOf(response)), "");

@@ -23,12 +23,13 @@ std::vector<std::string> CliArgs(int port, const std::string& nick, const std::s
 // points "/at" at it; returns the web port, 0 on failure.
 int StartWithUsersEndpoint(TTestServer& server) {
   std::string line;
-  if (!server.Running() || !server.Process().ReadLine(line) || line.rfind("http listening on ", 0) != 0) return 0;
+  if (!server.Running() || !server.Process().ReadLine(line) || line.rfind("http listening on ", 0) != 0)
+    return 0;
   const int httpPort = std::stoi(line.substr(18));
-  WriteFileBytes(HomeDir() / "zelk.reg",
-                 "REGEDIT4\r\n\r\n[SOFTWARE\\Zelk]\r\n\"RoomUsersURL\"=\"http://127.0.0.1:" +
-                     std::to_string(httpPort) +
-                     "/chat/dane.php?type=users&room={RoomName}&limit=200\"\r\n\"Zelk\"=\"Zt9\"\r\n");
+  WriteFileBytes(
+      HomeDir() / "zelk.reg",
+      "REGEDIT4\r\n\r\n[SOFTWARE\\Zelk]\r\n\"RoomUsersURL\"=\"http://127.0.0.1:" + std::to_string(httpPort) +
+          "/chat/dane.php?type=users&room={RoomName}&limit=200\"\r\n\"Zelk\"=\"Zt9\"\r\n");
   return httpPort;
 }
 
@@ -56,7 +57,8 @@ TEST(ZelkCliNotices, TopicsListsAddressesAndRoomUsersReachTheConsole) {
       "{\"event\":\"OnTopic\",\"Topic\":\"<font color=#000000> Witajcie w abc</font>\",\"Room\":\"abc\"}"));
 
   alice.WriteInput("/buddy bob\n/buddies\n");
-  EXPECT_TRUE(alice.WaitForLine("{\"event\":\"OnListRequest\",\"Name\":\"/buddies\",\"Text\":\"bob (abc)\"}"));
+  EXPECT_TRUE(
+      alice.WaitForLine("{\"event\":\"OnListRequest\",\"Name\":\"/buddies\",\"Text\":\"bob (abc)\"}"));
 
   // Asked for by the user, the address comes back with the host name of
   // the loopback address; nobody else was seen from it yet.
@@ -64,9 +66,10 @@ TEST(ZelkCliNotices, TopicsListsAddressesAndRoomUsersReachTheConsole) {
   alice.WriteInput("/info bob\n");
   std::string line;
   ASSERT_TRUE(alice.WaitForLine("\"event\":\"IPInfo\"", &line));
-  EXPECT_EQ(line, "{\"event\":\"IPInfo\",\"Text\":\"<font color=orange>*** u\xC5\xBCytkownik: <b>bob</b>, ip: "
-                  "127.0.0.1, pokoje: <a href=\\\"/join abc\\\">abc</a></font> <font color=red>(" +
-                      host + ")</font>\",\"Room\":\"abc\"}");
+  EXPECT_EQ(line,
+            "{\"event\":\"IPInfo\",\"Text\":\"<font color=orange>*** u\xC5\xBCytkownik: <b>bob</b>, ip: "
+            "127.0.0.1, pokoje: <a href=\\\"/join abc\\\">abc</a></font> <font color=red>(" +
+                host + ")</font>\",\"Room\":\"abc\"}");
 
   alice.WriteInput("/at abc\n");
   ASSERT_TRUE(alice.WaitForLine("\"event\":\"RoomUsers\"", &line));
@@ -76,9 +79,10 @@ TEST(ZelkCliNotices, TopicsListsAddressesAndRoomUsersReachTheConsole) {
 
   // Typed by hand, an operator list has no request waiting: it is shown.
   alice.WriteInput("/ops\n");
-  EXPECT_TRUE(alice.WaitForLine(
-      "{\"event\":\"OnHTMLMain\",\"Text\":\"<font color=red>** lista sta\xC5\x82ych operator\xC3\xB3w:</font> \","
-      "\"Room\":\"abc\"}"));
+  EXPECT_TRUE(
+      alice.WaitForLine("{\"event\":\"OnHTMLMain\",\"Text\":\"<font color=red>** lista sta\xC5\x82ych "
+                        "operator\xC3\xB3w:</font> \","
+                        "\"Room\":\"abc\"}"));
 
   alice.CloseInput();
   EXPECT_EQ(alice.Wait(), 0);
@@ -98,9 +102,10 @@ TEST(ZelkCliNotices, FirstFormAddressIsShownAtOnceAndAgainWithTheHost) {
       "\"Room\":\"abc\"}"));
   std::string line;
   ASSERT_TRUE(alice.WaitForLine("\"event\":\"IPInfo\"", &line));
-  EXPECT_EQ(line, "{\"event\":\"IPInfo\",\"Text\":\"<font color=orange>*** <b>alice</b> ip --> 127.0.0.1</font> "
-                  "<font color=red>(" +
-                      ReverseLookup("127.0.0.1") + ")</font>\",\"Room\":\"abc\"}");
+  EXPECT_EQ(line,
+            "{\"event\":\"IPInfo\",\"Text\":\"<font color=orange>*** <b>alice</b> ip --> 127.0.0.1</font> "
+            "<font color=red>(" +
+                ReverseLookup("127.0.0.1") + ")</font>\",\"Room\":\"abc\"}");
   alice.CloseInput();
   EXPECT_EQ(alice.Wait(), 0);
 }
