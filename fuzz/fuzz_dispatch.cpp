@@ -34,6 +34,11 @@ TTavolin& Client() {
     t->OnUserCount = [count](uint16_t, const std::string& r) { count(r, ""); };
     t->OnUserStatus = [count](const TUserStatus& s) { count(s.Nick, s.Room); };
     t->OnIndividualStatus = [count](const TIndividualStatus& s) { count(s.Nick, s.Room); };
+    t->OnListRequest = count;
+    // No look-up threads and no DNS from here: an address notice is shown
+    // at once with an empty host, through the same ShowIPInfo.
+    t->Notices.StartResolve = [](const std::string&, const std::string&, const std::string&,
+                                 const std::string&) { return false; };
     return t;
   }();
   return *tavolin;

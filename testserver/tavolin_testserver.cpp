@@ -12,6 +12,12 @@
 //   /buddy NICK, /unbuddy NICK    the caller's buddy mark on NICK (618)
 //   /ignore NICK, /unignore NICK  the caller's ignore mark on NICK (618)
 //
+// and the moderation answers, as notices in room text (610) to the caller:
+//
+//   /info NICK                    the user's rooms and address
+//   /ops, /bans, /ignored, /muted, /buddies   the lists
+//   /mute NICK, /unmute NICK      told to the whole room
+//
 // Anyone may use them. Entering a room brings its user list (619), its
 // description (625) and its user count (620, also sent to the room whenever
 // somebody comes or goes); a room list request (411) is answered with the
@@ -19,9 +25,13 @@
 // not answered.
 //
 //   tavolin-testserver --port P [--bind 127.0.0.1] [--ping-interval S] [--bench]
+//                      [--http-port Q] [--info-first-form]
 //
 // Port 0 picks a free port. The line "listening on PORT" on standard output
-// tells the port once the server accepts connections.
+// tells the port once the server accepts connections; with --http-port the
+// line "http listening on PORT" follows, for the room user lists ("/at") at
+// /chat/dane.php?type=users&room=NAME&limit=N. --info-first-form writes the
+// address in "/info" answers in the older form, as a notice of its own.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -45,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include "NoticeReplies.h"
+#include "UsersHttp.h"
 #include "protocol/TavolinCodec.h"
 
 namespace {
@@ -66,6 +78,8 @@ struct TClient {
   bool Closing = false;
   std::string Nick;
   std::string ClientName;
+  /// The peer's address as "/info" tells it.
+  std::string Address;
   std::vector<std::string> Rooms;
   /// Buddy (1) and ignore (2) marks this client set, by lower-case nick.
   std::map<std::string, uint16_t> Marks;
@@ -86,6 +100,8 @@ struct TRoom {
   /// Status byte of each member: rank in the low four bits, guest colour
   /// number in the high four.
   std::map<int, uint16_t> Status;
+  /// Muted nicks, in the order muted.
+  std::vector<std::string> Muted;
 };
 
 /// The room list categories of the settings packet; every room belongs to
@@ -181,6 +197,8 @@ class TServer {
         fds.push_back({c.Fd, ev, 0});
         ids.push_back(id);
       }
+      const size_t httpFrom = fds.size();
+      if (http_) http_->AddPollFds(fds);
       int64_t now = NowNs();
       int64_t wait = pingIntervalNs_ > 0 ? nextPingNs_ - now : 3600LL * 1000000000;
       for (auto& [id, c] : clients_)
@@ -191,12 +209,13 @@ class TServer {
       if (r < 0 && errno != EINTR) return;
       if (r > 0) {
         if (fds[0].revents & POLLIN) Accept();
-        for (size_t i = 1; i < fds.size(); ++i) {
+        for (size_t i = 1; i < httpFrom; ++i) {
           auto it = clients_.find(ids[i]);
           if (it == clients_.end()) continue;
           if (fds[i].revents & POLLOUT) Flush(ids[i]);
           if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Read(ids[i]);
         }
+        if (http_) http_->OnPoll(std::vector<pollfd>(fds.begin() + static_cast<long>(httpFrom), fds.end()));
       }
       Floods();
       if (pingIntervalNs_ > 0 && NowNs() >= nextPingNs_) Pings();
@@ -207,12 +226,15 @@ class TServer {
  private:
   void Accept() {
     for (;;) {
-      int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      sockaddr_storage peer{};
+      socklen_t peerLen = sizeof peer;
+      int fd = accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       TClient c;
       c.Fd = fd;
+      c.Address = AddressText(peer);
       clients_.emplace(nextId_++, std::move(c));
     }
   }
@@ -475,6 +497,10 @@ class TServer {
         {"/guest", &TServer::CmdGuest},   {"/unguest", &TServer::CmdUnguest},
         {"/buddy", &TServer::CmdBuddy},   {"/unbuddy", &TServer::CmdUnbuddy},
         {"/ignore", &TServer::CmdIgnore}, {"/unignore", &TServer::CmdUnignore},
+        {"/info", &TServer::CmdInfo},     {"/ops", &TServer::CmdOps},
+        {"/bans", &TServer::CmdBans},     {"/ignored", &TServer::CmdIgnored},
+        {"/muted", &TServer::CmdMuted},   {"/buddies", &TServer::CmdBuddies},
+        {"/mute", &TServer::CmdMute},     {"/unmute", &TServer::CmdUnmute},
     };
     return commands;
   }
@@ -605,6 +631,87 @@ class TServer {
     SendTo(id, Packet(618, {marks}, {nick}));
   }
 
+  // Answers told as room text to the caller, in the room the line was said
+  // in (empty for the client's own room-less polls).
+  void RoomNotice(int id, const std::string& room, const std::string& html) {
+    SendTo(id, Packet(610, {}, {html, room}));
+  }
+
+  void CmdInfo(int id, const std::string& room, const std::string& rest) {
+    const std::string nick = Trim(StripEffects(rest));
+    const int target = nick.empty() ? -1 : FindByNick(nick);
+    if (target < 0) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    const TClient& t = clients_.at(target);
+    for (const std::string& html :
+         InfoReplies(t.Nick, t.Rooms, t.Address, infoFirstForm_ ? TAddressForm::First : TAddressForm::Second))
+      RoomNotice(id, room, html);
+  }
+
+  // Members of the room with an operator rank.
+  void CmdOps(int id, const std::string& room, const std::string&) {
+    std::vector<TOpEntry> ops;
+    auto r = rooms_.find(room);
+    if (r != rooms_.end())
+      for (int member : r->second.Members)
+        if ((r->second.Status.at(member) & 0x0F) >= 2) ops.emplace_back(clients_.at(member).Nick, "op");
+    RoomNotice(id, room, OpsListReply(ops));
+  }
+
+  // Nobody can be banned here, so the list is always empty.
+  void CmdBans(int id, const std::string& room, const std::string&) {
+    RoomNotice(id, room, BanListReply({}));
+  }
+
+  void CmdIgnored(int id, const std::string& room, const std::string&) {
+    RoomNotice(id, room, IgnoredListReply(MarkedNicks(id, kIgnoreMark)));
+  }
+
+  // Buddies online are listed with the rooms they are in.
+  void CmdBuddies(int id, const std::string& room, const std::string&) {
+    std::vector<TBuddyEntry> buddies;
+    for (const std::string& nick : MarkedNicks(id, kBuddyMark)) {
+      const int buddy = FindByNick(nick);
+      buddies.emplace_back(buddy < 0 ? nick : clients_.at(buddy).Nick,
+                           buddy < 0 ? std::vector<std::string>() : clients_.at(buddy).Rooms);
+    }
+    RoomNotice(id, room, BuddyListReply(buddies));
+  }
+
+  std::vector<std::string> MarkedNicks(int id, uint16_t mark) {
+    std::vector<std::string> nicks;
+    for (const auto& [nick, marks] : clients_.at(id).Marks)
+      if (marks & mark) nicks.push_back(nick);
+    return nicks;
+  }
+
+  void CmdMuted(int id, const std::string& room, const std::string&) {
+    auto r = rooms_.find(room);
+    RoomNotice(id, room, MutedListReply(r == rooms_.end() ? std::vector<std::string>() : r->second.Muted));
+  }
+
+  void CmdMute(int id, const std::string& room, const std::string& rest) { SetMuted(id, room, rest, true); }
+  void CmdUnmute(int id, const std::string& room, const std::string& rest) {
+    SetMuted(id, room, rest, false);
+  }
+
+  void SetMuted(int id, const std::string& room, const std::string& rest, bool muted) {
+    const std::string nick = Trim(StripEffects(rest));
+    auto r = rooms_.find(room);
+    const int target = nick.empty() ? -1 : FindByNick(nick);
+    if (r == rooms_.end() || target < 0 || !r->second.Status.count(target)) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    const std::string& name = clients_.at(target).Nick;
+    std::vector<std::string>& list = r->second.Muted;
+    list.erase(std::remove(list.begin(), list.end(), name), list.end());
+    if (muted) list.push_back(name);
+    SendToRoom(room, Packet(610, {}, {MuteReply(name, muted), room}));
+  }
+
   // "/flood COUNT [GAP_US]": room text packets of about 200 bytes, each
   // carrying the monotonic time of its write, for the benchmark.
   void StartFlood(int id, const std::string& args, const std::string& room) {
@@ -654,6 +761,34 @@ class TServer {
     nextPingNs_ = NowNs() + pingIntervalNs_;
   }
 
+  static std::string AddressText(const sockaddr_storage& peer) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (peer.ss_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+    } else if (peer.ss_family == AF_INET6) {
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+    }
+    std::string address = text;
+    // An IPv4 peer on a dual-stack socket.
+    if (address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos)
+      address = address.substr(7);
+    return address;
+  }
+
+ public:
+  /// Serves the room user lists from the given listening socket.
+  void ServeUsersHttp(int fd) {
+    http_ = std::make_unique<TUsersHttpServer>(fd, [this](const std::string& room) {
+      std::vector<std::string> users;
+      auto r = rooms_.find(room);
+      if (r != rooms_.end())
+        for (int member : r->second.Members) users.push_back(clients_.at(member).Nick);
+      return users;
+    });
+  }
+  void SetInfoFirstForm(bool firstForm) { infoFirstForm_ = firstForm; }
+
+ private:
   int listen_;
   int64_t pingIntervalNs_;
   int64_t nextPingNs_ = 0;
@@ -661,19 +796,57 @@ class TServer {
   int nextId_ = 1;
   std::map<int, TClient> clients_;
   std::map<std::string, TRoom> rooms_;
+  std::unique_ptr<TUsersHttpServer> http_;
+  bool infoFirstForm_ = false;
 };
 
 int Usage(const char* message) {
   std::fprintf(stderr, "tavolin-testserver: %s\n", message);
-  std::fprintf(stderr, "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n");
+  std::fprintf(stderr,
+               "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n"
+               "                          [--http-port Q] [--info-first-form]\n");
   return 2;
 }
 
 }  // namespace
 
+/// A listening socket on bind:port; -1 after printing why not.
+int Listen(const std::string& bind, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(bind.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (rc != 0) {
+    std::fprintf(stderr, "tavolin-testserver: cannot resolve %s: %s\n", bind.c_str(), gai_strerror(rc));
+    return -1;
+  }
+  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) < 0 || listen(fd, 128) < 0) {
+    std::fprintf(stderr, "tavolin-testserver: cannot listen on %s:%d: %s\n", bind.c_str(), port,
+                 std::strerror(errno));
+    freeaddrinfo(found);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+int BoundPort(int fd) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+}
+
 int main(int argc, char** argv) {
-  int port = -1, ping = 30;
-  bool bench = false;
+  int port = -1, ping = 30, httpPort = -1;
+  bool bench = false, infoFirstForm = false;
   std::string bind = "127.0.0.1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -702,6 +875,15 @@ int main(int argc, char** argv) {
       ping = static_cast<int>(s);
     } else if (a == "--bench") {
       bench = true;
+    } else if (a == "--http-port") {
+      const char* v = value("--http-port");
+      if (!v) return Usage("--http-port needs a number");
+      char* end = nullptr;
+      long p = std::strtol(v, &end, 10);
+      if (*end || p < 0 || p > 65535) return Usage("--http-port needs a number from 0 to 65535");
+      httpPort = static_cast<int>(p);
+    } else if (a == "--info-first-form") {
+      infoFirstForm = true;
     } else {
       return Usage(("unknown argument " + a).c_str());
     }
@@ -709,33 +891,16 @@ int main(int argc, char** argv) {
   if (port < 0) return Usage("--port is required");
   signal(SIGPIPE, SIG_IGN);
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  int rc = getaddrinfo(bind.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (rc != 0) {
-    std::fprintf(stderr, "tavolin-testserver: cannot resolve %s: %s\n", bind.c_str(), gai_strerror(rc));
-    return 1;
-  }
-  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) < 0 || listen(fd, 128) < 0) {
-    std::fprintf(stderr, "tavolin-testserver: cannot listen on %s:%d: %s\n", bind.c_str(), port,
-                 std::strerror(errno));
-    return 1;
-  }
-  freeaddrinfo(found);
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  int actual = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
-                                                : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-  std::printf("listening on %d\n", actual);
+  int fd = Listen(bind, port);
+  if (fd < 0) return 1;
+  int httpFd = -1;
+  if (httpPort >= 0 && (httpFd = Listen(bind, httpPort)) < 0) return 1;
+  std::printf("listening on %d\n", BoundPort(fd));
+  if (httpFd >= 0) std::printf("http listening on %d\n", BoundPort(httpFd));
   std::fflush(stdout);
   TServer server(fd, ping, bench);
+  if (httpFd >= 0) server.ServeUsersHttp(httpFd);
+  server.SetInfoFirstForm(infoFirstForm);
   server.Run();
   return 0;
 }

@@ -4,6 +4,9 @@
 // said in the current room ("\room NAME" switches rooms) through the paced
 // send queue, as a line typed into a room tab would be. At the end of input
 // the queue is given up to 30 s to drain before the program disconnects.
+// The "/at" address template and the client name come from the main key of
+// the settings file, as in the GUI; the worker hand-overs print as "IPInfo"
+// and "RoomUsers".
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -18,8 +21,10 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
 #include "platform/SocketTransport.h"
 #include "protocol/Tavolin.h"
+#include "settings/SettingsStore.h"
 #include "text/TavolinFunctions.h"
 #include "text/TextEffects.h"
 #include "text/WireText.h"
@@ -279,6 +284,24 @@ void WireEvents(TTavolin& t) {
   };
 }
 
+/// The values of the main key the protocol client takes from the settings,
+/// as the main window reads them at start: the user list address of "/at"
+/// and the replacement client name. A missing key is not created.
+void ApplyMainSettings(TTavolin& tavolin) {
+  try {
+    TRegistry reg(RegistryFileName(), [](const std::string& message) {
+      std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
+    });
+    if (!reg.KeyExists(kZelkKey)) return;
+    TMainWindowSettings settings;
+    LoadMainWindowSettings(reg, settings);
+    tavolin.RoomUsersURL = settings.RoomUsersURL;
+    if (settings.Zelk && !settings.Zelk->empty()) tavolin.ClientName = *settings.Zelk;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelk-cli: %s\n", e.what());
+  }
+}
+
 /// Splits off complete lines from the bytes read so far.
 std::vector<std::string> TakeLines(std::string& pending, bool atEnd) {
   std::vector<std::string> lines;
@@ -320,6 +343,7 @@ int main(int argc, char** argv) {
   TTavolin tavolin(sync, &window);
   tavolin.OpenStatsStore(
       {}, [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
+  ApplyMainSettings(tavolin);
   WireEvents(tavolin);
   tavolin.DebugScreen = options.DebugScreen;
   tavolin.TextEffects = options.Effects;
@@ -388,7 +412,9 @@ int main(int argc, char** argv) {
         drainDeadline = MonotonicMs() + DrainLimitMs;
       }
     }
-    if (inputDone && !closeAsked && (tavolin.SendQueue.Count() == 0 || MonotonicMs() >= drainDeadline)) {
+    // Fetches and look-ups started by the last lines report before the end.
+    const bool settled = tavolin.SendQueue.Count() == 0 && tavolin.JobLink()->RunningJobs() == 0;
+    if (inputDone && !closeAsked && (settled || MonotonicMs() >= drainDeadline)) {
       closeAsked = true;
       tavolin.Disconnect();
       quitDeadline = MonotonicMs() + CloseLimitMs;

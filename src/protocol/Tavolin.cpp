@@ -1,6 +1,8 @@
 #include "protocol/Tavolin.h"
 
+#include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
+#include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
 TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clock)
@@ -23,6 +25,30 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
     } catch (...) {
     }
   };
+  Commands.OnRoomUsersFetch = [this](const std::string& Room, const std::string& ReportRoom) {
+    StartRoomUsersFetch(Room, ReportRoom);
+  };
+  Notices.OnHTMLMain = [this](const std::string& Text, const std::string& Room) {
+    if (OnHTMLMain) OnHTMLMain(Text, Room);
+  };
+  Notices.OnTopic = [this](const std::string& Topic, const std::string& Room) {
+    if (OnTopic) OnTopic(Topic, Room);
+  };
+  Notices.OnListRequest = [this](const std::string& Name, const std::string& Text) {
+    if (OnListRequest) OnListRequest(Name, Text);
+  };
+  Notices.StartResolve = [this](const std::string& IP, const std::string& Nick, const std::string& Room,
+                                const std::string& Notice) {
+    return TResolveHostThread::Start(
+        jobs_, IP, Nick, Room, Notice,
+        [this](const std::string& Notice, const std::string& Room, const std::string& Host,
+               const std::string& IP, const std::string& Nick) { ShowIPInfo(Notice, Room, Host, IP, Nick); },
+        HostResolver);
+  };
+  RoomUsersURL = DefaultRoomUsersURL();
+  // Here on the owner thread, so that no "/at" job is the first to do it.
+  HttpGlobalInit();
+  jobs_ = TOwnerLink::Create(sync_);
   SendQueue.IsConnected = [this] { return ClientThread && ClientThread->Connected(); };
   SendQueue.SendText = [this](const std::string& Text, const std::string& Room) { SendText(Text, Room); };
 
@@ -35,8 +61,10 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
 }
 
 TTavolin::~TTavolin() {
-  // The thread goes first: a hand-over still queued must not reach a
+  // Worker jobs still running end on their own and never call back; then
+  // the connection thread: a hand-over still queued must not reach a
   // half-destroyed client.
+  jobs_->Disable();
   ClientThread.reset();
 }
 
@@ -113,10 +141,12 @@ bool TTavolin::OpenStatsStore(const TImportProgress& Progress,
 void TTavolin::SetStats(std::unique_ptr<TStats> Store) {
   Model.Stats = nullptr;
   statsSink_.reset();
+  Notices.Stats = nullptr;
   Stats = std::move(Store);
   if (Stats) {
     statsSink_ = std::make_unique<TStatsSinkAdapter>(*Stats);
     Model.Stats = statsSink_.get();
+    Notices.Stats = statsSink_.get();
   }
 }
 
@@ -144,6 +174,20 @@ void TTavolin::RequestRoomList(const std::string& Category) {
 }
 
 void TTavolin::Tick() { SendQueue.Tick(); }
+
+void TTavolin::ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
+                          const std::string& IP, const std::string& Nick) {
+  Notices.WindowHandle = WindowHandle;
+  Notices.ShowIPInfo(Notice, Room, Host, IP, Nick);
+}
+
+bool TTavolin::StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom) {
+  return TRoomUsersThread::Start(jobs_, RoomUsersURL, ReportRoom, Room,
+                                 [this](const std::string& Line, const std::string& TargetRoom) {
+                                   if (WindowHandle)
+                                     WindowHandle->Message(TWindowHandle::MsgRoomUsers, Line, TargetRoom);
+                                 });
+}
 
 void TTavolin::ClientConnected(TClientThread*) {
   Connected = true;

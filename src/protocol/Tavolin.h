@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/OwnerLink.h"
 #include "platform/Synchronizer.h"
 #include "protocol/TavolinCodec.h"
 #include "protocol/TavolinCommands.h"
 #include "protocol/TavolinModel.h"
+#include "protocol/TavolinNotices.h"
+#include "protocol/TavolinResolveHostThread.h"
 #include "protocol/TavolinSendQueue.h"
 #include "protocol/TavolinSocketThread.h"
 #include "protocol/TavolinTypes.h"
@@ -77,6 +80,19 @@ class TTavolin {
   /// The host calls this every 400 ms; it drives the send queue.
   void Tick();
 
+  /// The end of an address look-up, on the owner thread: the address goes
+  /// into the model and the statistics, and the line to show (empty for an
+  /// automatic "/info ") goes to WindowHandle as message 2260.
+  void ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
+                  const std::string& IP, const std::string& Nick);
+  /// Starts the user list fetch of "/at" for Room; its line goes to
+  /// WindowHandle as message 2265 for ReportRoom. False when it could not
+  /// start.
+  bool StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom);
+  /// The link the worker jobs hand their results over by (tests look at the
+  /// jobs still running through it).
+  std::shared_ptr<TOwnerLink> JobLink() const { return jobs_; }
+
   /// The chunk callback: splits a chunk of whole packets and dispatches each.
   /// Public so that packets can be fed without a socket.
   void HandleChunk(const std::string& Chunk);
@@ -115,6 +131,14 @@ class TTavolin {
   TCommandPath Commands;
   /// The paced queue with its pending list flags and automatic requests.
   TSendQueue SendQueue;
+  /// The recognisers every room text passes through.
+  TNoticeChain Notices{Model, SendQueue};
+
+  /// Template of the room user list address ("RoomUsersURL"); "{RoomName}"
+  /// stands for the room. The host sets it from the settings at start.
+  std::string RoomUsersURL;
+  /// Reverse look-up of the address jobs; unassigned: the system resolver.
+  THostResolver HostResolver;
 
   // The designed names of the members above, kept reachable on TTavolin.
   std::string& Nick = Model.Nick;
@@ -182,4 +206,6 @@ class TTavolin {
 
   // Between the store and the model; declared after Stats so it goes first.
   std::unique_ptr<TStatsSinkAdapter> statsSink_;
+  // Shared with the worker jobs; disabled first thing in the destructor.
+  std::shared_ptr<TOwnerLink> jobs_;
 };

@@ -33,10 +33,11 @@ void TTavolin::HandleType3(std::string_view Packet, int N, int) {
 // notice recognisers, so each notice is looked at exactly once.
 void TTavolin::HandleRoomText(std::string_view Packet, int N, int M) {
   try {
-    std::string text = Text(Packet, 1, N, M);
+    // The away markers are looked for in the text as it came.
+    std::string raw = ReadString(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    std::string display = ReplaceAll("<br>", "", text);
-    if (!display.empty() && OnHTMLMain) OnHTMLMain(display, room);
+    Notices.WindowHandle = WindowHandle;
+    Notices.RoomText(raw, UTF8ToAnsi(raw), room);
   } catch (...) {
   }
 }

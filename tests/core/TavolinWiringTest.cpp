@@ -373,6 +373,9 @@ TEST_F(WiringTest, LocalCommandsSendNothing) {
   ConnectTo(peer);
   tavolin->SendText("/debugscreen", "abc");
   EXPECT_TRUE(tavolin->DebugScreen);
+  // "/at" fetches from the web server, never through the chat connection;
+  // here from a loopback port nobody listens on.
+  tavolin->RoomUsersURL = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/?room={RoomName}";
   tavolin->SendText("/at Kawiarnia", "abc");
   tavolin->SendText("   ", "abc");
   tavolin->SendText("/debugscreen", "abc");
@@ -383,6 +386,7 @@ TEST_F(WiringTest, LocalCommandsSendNothing) {
   tavolin->SendText("x", "abc");
   // The first thing on the wire after the login is the plain line.
   EXPECT_EQ(ToHex(peer.ReadPacket()), ToHex(TextPacket(" <#000000>x", "abc")));
+  EXPECT_TRUE(tavolin->JobLink()->WaitUntilIdle(WaitMs));
 }
 
 TEST_F(WiringTest, AwayMarkerGoesWithItsLineOnly) {
