@@ -27,6 +27,7 @@
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/UserListDelegate.h"
+#include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
@@ -664,4 +665,31 @@ TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOve
   emit tab->UserList->customContextMenuRequested(first.center());
   EXPECT_FALSE(main->PopupMenuOp()->isVisible());
   EXPECT_EQ(main->PopupMenuOp()->actions().size(), items);
+}
+
+TEST(HintWindow, DrawsTheMarkupsImagesTextColoursAndLines) {
+  THintWindow hint;
+  hint.Images = &UserListImages();
+  hint.SetMarkup(
+      "<IMG src=\"idx:6\"><IND x=\"20\"><B><FONT COLOR=\"#FF0000\">Czerwony</FONT></B><HR>"
+      "<IND x=\"90\">drugi<BR><IND x=\"90\">trzeci");
+  // Three text lines and a rule: taller than two lines, wider than the indent.
+  EXPECT_GT(hint.height(), 3 * 17);
+  EXPECT_GT(hint.width(), 90);
+  QImage img = hint.grab().toImage();
+  auto count = [&](QRect area, auto pred) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (pred(img.pixelColor(x, y))) ++n;
+    return n;
+  };
+  auto red = [](QColor c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+  auto dark = [](QColor c) { return c.lightness() < 90; };
+  // The buddy heart in the first 20 pixels, the red word after the indent.
+  EXPECT_GT(count(QRect(4, 4, 16, 16), red), 10);
+  EXPECT_GT(count(QRect(24, 4, 60, 16), red), 10);
+  // The later lines start at 90 (plus the margin), nothing dark before.
+  EXPECT_EQ(count(QRect(4, 30, 85, 30), dark), 0);
+  EXPECT_GT(count(QRect(94, 30, img.width() - 100, 30), dark), 10);
 }
