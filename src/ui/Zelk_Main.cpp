@@ -339,6 +339,9 @@ std::string TMainForm::ActiveCaption() const {
 }
 
 void TMainForm::SetHighlight(TMainFrame* frame, bool on) {
+  // Every room line passes here; repainting the tab strip for each one would
+  // cost more than writing the line.
+  if (frame->Highlighted == on) return;
   frame->Highlighted = on;
   int index = PageIndex(frame);
   if (index >= 0) pageControl_->tabBar()->setTabTextColor(index, on ? QColor(Qt::red) : QColor());
