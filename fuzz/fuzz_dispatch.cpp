@@ -34,6 +34,11 @@ TTavolin& Client() {
     t->OnUserCount = [count](uint16_t, const std::string& r) { count(r, ""); };
     t->OnUserStatus = [count](const TUserStatus& s) { count(s.Nick, s.Room); };
     t->OnIndividualStatus = [count](const TIndividualStatus& s) { count(s.Nick, s.Room); };
+    t->OnListRequest = count;
+    // No look-up threads and no DNS from here: an address notice is shown
+    // at once with an empty host, through the same ShowIPInfo.
+    t->Notices.StartResolve = [](const std::string&, const std::string&, const std::string&,
+                                 const std::string&) { return false; };
     return t;
   }();
   return *tavolin;
@@ -50,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (...) {
     std::abort();
   }
-  // Room-entered packets add rooms without end here; keep the list small.
+  // Room-entered and user packets add records without end here; keep the
+  // lists small.
   if (t.Rooms.size() > 100000) t.Rooms.clear();
+  if (t.Users.size() > 100000) t.Users.clear();
   return 0;
 }

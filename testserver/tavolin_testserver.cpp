@@ -2,10 +2,36 @@
 // for trying the client locally. One thread, one poll() loop, any number of
 // clients. It speaks UTF-8 throughout and never converts texts.
 //
+// Beside talk, rooms and private messages it keeps a status byte per user
+// and room (rank in the low four bits, guest colour number in the high four)
+// and each client's own buddy and ignore marks, so that every kind of user
+// update can be exercised:
+//
+//   /op NICK, /unop NICK          rank 2 or 0 in the current room (617)
+//   /guest NICK N, /unguest NICK  guest colour number N (0..15) or none (617)
+//   /buddy NICK, /unbuddy NICK    the caller's buddy mark on NICK (618)
+//   /ignore NICK, /unignore NICK  the caller's ignore mark on NICK (618)
+//
+// and the moderation answers, as notices in room text (610) to the caller:
+//
+//   /info NICK                    the user's rooms and address
+//   /ops, /bans, /ignored, /muted, /buddies   the lists
+//   /mute NICK, /unmute NICK      told to the whole room
+//
+// Anyone may use them. Entering a room brings its user list (619), its
+// description (625) and its user count (620, also sent to the room whenever
+// somebody comes or goes); a room list request (411) is answered with the
+// rooms of that category (613); the private-window flag (1410) is noted and
+// not answered.
+//
 //   tavolin-testserver --port P [--bind 127.0.0.1] [--ping-interval S] [--bench]
+//                      [--http-port Q] [--info-first-form]
 //
 // Port 0 picks a free port. The line "listening on PORT" on standard output
-// tells the port once the server accepts connections.
+// tells the port once the server accepts connections; with --http-port the
+// line "http listening on PORT" follows, for the room user lists ("/at") at
+// /chat/dane.php?type=users&room=NAME&limit=N. --info-first-form writes the
+// address in "/info" answers in the older form, as a notice of its own.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -29,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include "NoticeReplies.h"
+#include "UsersHttp.h"
 #include "protocol/TavolinCodec.h"
 
 namespace {
@@ -50,7 +78,13 @@ struct TClient {
   bool Closing = false;
   std::string Nick;
   std::string ClientName;
+  /// The peer's address as "/info" tells it.
+  std::string Address;
   std::vector<std::string> Rooms;
+  /// Buddy (1) and ignore (2) marks this client set, by lower-case nick.
+  std::map<std::string, uint16_t> Marks;
+  /// Last value of the private-window flag (1410).
+  bool PrivWindowOpen = false;
   bool PingOutstanding = false;
   // Benchmark stream: packets still to send, the gap between them and when
   // the next one is due.
@@ -63,7 +97,22 @@ struct TClient {
 struct TRoom {
   std::vector<int> Members;  // client ids in order of entry
   std::string Topic;
+  /// Status byte of each member: rank in the low four bits, guest colour
+  /// number in the high four.
+  std::map<int, uint16_t> Status;
+  /// Muted nicks, in the order muted.
+  std::vector<std::string> Muted;
 };
+
+/// The room list categories of the settings packet; every room belongs to
+/// the first one.
+const char* const kCategories = "Og\xC3\xB3lne Towarzyskie Regionalne";
+const char* const kDefaultCategory = "Og\xC3\xB3lne";
+
+/// Individual-status bits as the client decodes them.
+constexpr uint16_t kBuddyMark = 1;
+constexpr uint16_t kIgnoreMark = 2;
+constexpr uint16_t kSelfMark = 4;
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -106,6 +155,22 @@ std::string ColorTagsToFonts(const std::string& text) {
   return out;
 }
 
+/// The text without the effect tags a client puts in front of free text
+/// ("<B>", "<I>", "<U>", "<#RRGGBB>"), for arguments that name something.
+std::string StripEffects(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "<B>") == 0 || text.compare(i, 3, "<I>") == 0 || text.compare(i, 3, "<U>") == 0) {
+      i += 3;
+    } else if (text.compare(i, 2, "<#") == 0 && i + 8 < text.size() && text[i + 8] == '>') {
+      i += 9;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 const char* NickColor(const std::string& nick) {
   static const char* colors[] = {"#0000DF", "#00BFBF", "#DF00DF", "#D2691E", "#008B8B", "#008000", "#2080FF"};
   unsigned h = 0;
@@ -132,6 +197,8 @@ class TServer {
         fds.push_back({c.Fd, ev, 0});
         ids.push_back(id);
       }
+      const size_t httpFrom = fds.size();
+      if (http_) http_->AddPollFds(fds);
       int64_t now = NowNs();
       int64_t wait = pingIntervalNs_ > 0 ? nextPingNs_ - now : 3600LL * 1000000000;
       for (auto& [id, c] : clients_)
@@ -142,12 +209,13 @@ class TServer {
       if (r < 0 && errno != EINTR) return;
       if (r > 0) {
         if (fds[0].revents & POLLIN) Accept();
-        for (size_t i = 1; i < fds.size(); ++i) {
+        for (size_t i = 1; i < httpFrom; ++i) {
           auto it = clients_.find(ids[i]);
           if (it == clients_.end()) continue;
           if (fds[i].revents & POLLOUT) Flush(ids[i]);
           if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Read(ids[i]);
         }
+        if (http_) http_->OnPoll(std::vector<pollfd>(fds.begin() + static_cast<long>(httpFrom), fds.end()));
       }
       Floods();
       if (pingIntervalNs_ > 0 && NowNs() >= nextPingNs_) Pings();
@@ -158,12 +226,15 @@ class TServer {
  private:
   void Accept() {
     for (;;) {
-      int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      sockaddr_storage peer{};
+      socklen_t peerLen = sizeof peer;
+      int fd = accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       TClient c;
       c.Fd = fd;
+      c.Address = AddressText(peer);
       clients_.emplace(nextId_++, std::move(c));
     }
   }
@@ -267,7 +338,14 @@ class TServer {
       case 410:
         if (c.LoggedIn) Text(id, ReadString(p.Bytes, 1, p.N, p.M), ReadString(p.Bytes, 2, p.N, p.M));
         break;
-      default: break;  // 411, 1410 and the rest are not served yet
+      case 411:
+        if (c.LoggedIn) SendRoomList(id, ReadString(p.Bytes, 1, p.N, p.M));
+        break;
+      case 1410:
+        c.PrivWindowOpen = ReadInt(p.Bytes, 1, p.N) != 0;
+        break;
+      default:
+        break;
     }
   }
 
@@ -289,10 +367,11 @@ class TServer {
     c.Nick = nick;
     c.ClientName = ReadString(p.Bytes, 8, p.N, p.M);
     c.LoggedIn = true;
-    SendTo(id, Packet(626, {},
-                      {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
-                       "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
-                       "Og\xC3\xB3lne Towarzyskie Regionalne"}));
+    SendTo(id,
+           Packet(626, {},
+                  {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
+                   "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
+                   kCategories}));
     JoinRoom(id, room.empty() ? std::string("Hydepark") : room);
   }
 
@@ -301,23 +380,65 @@ class TServer {
     if (std::find(c.Rooms.begin(), c.Rooms.end(), room) != c.Rooms.end()) return;
     TRoom& r = rooms_[room];
     r.Members.push_back(id);
+    r.Status[id] = 0;
     c.Rooms.push_back(room);
-    SendTo(id, Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}));
-    // The room's user list, the newcomer included: integers 1..4 unused, then
-    // status and individual status per user.
+    // Everything the newcomer gets is built before the first send: a send
+    // that overflows drops the client, which may remove the room.
+    const std::string topic = r.Topic;
+    std::vector<std::string> welcome = {
+        Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}),
+        UserListPacket(id, room), Packet(625, {}, {room, RoomDescription(room)})};
+    if (!topic.empty())
+      welcome.push_back(Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + topic, room}));
+    const std::string entered = Packet(615, {0}, {c.Nick, room, c.ClientName});
+    for (const std::string& packet : welcome) SendTo(id, packet);
+    SendToRoom(room, entered, id);
+    SendUserCount(room);
+  }
+
+  // The room's user list as one viewer sees it, the viewer included:
+  // integers 1..4 unused, then per user its status and the viewer's own
+  // marks on it (the viewer's own entry carries the self mark).
+  std::string UserListPacket(int viewer, const std::string& room) {
+    const TRoom& r = rooms_.at(room);
     std::vector<uint16_t> ints = {0, 0, 0, 0};
     std::vector<std::string> strs = {room};
     for (int member : r.Members) {
       const TClient& m = clients_.at(member);
       strs.push_back(m.Nick);
       strs.push_back(m.ClientName);
-      ints.push_back(0);
-      ints.push_back(member == id ? 4 : 0);
+      ints.push_back(r.Status.at(member));
+      ints.push_back(static_cast<uint16_t>(MarksOf(viewer, m.Nick) | (member == viewer ? kSelfMark : 0)));
     }
-    SendTo(id, Packet(619, ints, strs));
-    if (!r.Topic.empty())
-      SendTo(id, Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + r.Topic, room}));
-    SendToRoom(room, Packet(615, {0}, {c.Nick, room, c.ClientName}), id);
+    return Packet(619, ints, strs);
+  }
+
+  uint16_t MarksOf(int viewer, const std::string& nick) {
+    const auto& marks = clients_.at(viewer).Marks;
+    auto it = marks.find(LowerAscii(nick));
+    return it == marks.end() ? 0 : it->second;
+  }
+
+  static std::string RoomDescription(const std::string& room) { return "Pok\xC3\xB3j testowy " + room; }
+
+  void SendUserCount(const std::string& room) {
+    auto it = rooms_.find(room);
+    if (it == rooms_.end()) return;
+    SendToRoom(room, Packet(620, {static_cast<uint16_t>(it->second.Members.size())}, {room}));
+  }
+
+  // One line per room of the category, in the shape the room list window
+  // takes apart: the join link, the user count in brackets and the
+  // description in square brackets.
+  void SendRoomList(int id, const std::string& category) {
+    std::string list;
+    if (category == kDefaultCategory) {
+      for (const auto& [name, r] : rooms_) {
+        list += "<a href=\"/join " + name + "\">" + name + "</a>&nbsp;(" + std::to_string(r.Members.size()) +
+                ")&nbsp;[" + RoomDescription(name) + "]<BR>";
+      }
+    }
+    SendTo(id, Packet(613, {}, {list}));
   }
 
   void LeaveRoom(int id, const std::string& room, bool tellLeaver) {
@@ -327,10 +448,14 @@ class TServer {
     c.Rooms.erase(pos);
     TRoom& r = rooms_[room];
     r.Members.erase(std::remove(r.Members.begin(), r.Members.end(), id), r.Members.end());
+    r.Status.erase(id);
     if (tellLeaver)
       SendTo(id, Packet(631, {}, {"<font color=green>** opuszczasz pok\xC3\xB3j <b>" + room + "</b></font>", room}));
     SendToRoom(room, Packet(616, {}, {c.Nick, room}));
-    if (r.Members.empty()) rooms_.erase(room);
+    if (r.Members.empty())
+      rooms_.erase(room);
+    else
+      SendUserCount(room);
   }
 
   bool InRoom(int id, const std::string& room) {
@@ -341,55 +466,250 @@ class TServer {
   void Text(int id, const std::string& rawLine, const std::string& room) {
     std::string line = Trim(rawLine);
     if (line.empty()) return;
-    const std::string nick = clients_.at(id).Nick;
     if (line[0] != '/') {
-      if (!InRoom(id, room)) {
-        Notice(id, "<font color=red>** Nie jeste\xC5\x9B w pokoju <b>" + room + "</b>.</font>");
-        return;
-      }
-      SendToRoom(room, Packet(610, {},
-                              {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick + "</font></b>: " +
-                                   ColorTagsToFonts(line),
-                               room}));
+      Say(id, room, line);
       return;
     }
     size_t space = line.find(' ');
     std::string command = line.substr(0, space);
     std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
-    if (command == "/join") {
-      if (rest.empty())
-        Notice(id, "<font color=red>** U\xC5\xBCycie: /join pok\xC3\xB3j</font>");
-      else
-        JoinRoom(id, rest);
-    } else if (command == "/part") {
-      LeaveRoom(id, rest.empty() ? room : rest, true);
-    } else if (command == "/quit") {
-      Drop(id);
-    } else if (command == "/me") {
-      if (InRoom(id, room))
-        SendToRoom(room, Packet(610, {}, {"<font color=#800080>* <b>" + nick + "</b> " + rest + "</font>", room}));
-    } else if (command == "/topic") {
-      if (!InRoom(id, room)) return;
-      rooms_[room].Topic = rest;
-      SendToRoom(room,
-                 Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + rest, room}));
-    } else if (command == "/msg") {
-      size_t sp = rest.find(' ');
-      std::string to = rest.substr(0, sp);
-      std::string text = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
-      int target = to.empty() ? -1 : FindByNick(to);
-      if (target < 0) {
-        Notice(id, "<font color=red>** Nie ma u\xC5\xBCytkownika <b>" + to + "</b>.</font>");
-        return;
-      }
-      std::string html = ColorTagsToFonts(text);
-      SendTo(target, Packet(611, {}, {html, nick}));
-      SendTo(id, Packet(611, {}, {html, nick, clients_.at(target).Nick}));
-    } else if (command == "/flood" && bench_) {
+    if (command == "/flood" && bench_) {
       StartFlood(id, rest, room);
-    } else {
-      Notice(id, "<font color=red>** Nieznane polecenie: <b>" + command + "</b></font>");
+      return;
     }
+    auto handler = Commands().find(command);
+    if (handler == Commands().end()) {
+      Notice(id, "<font color=red>** Nieznane polecenie: <b>" + command + "</b></font>");
+      return;
+    }
+    (this->*handler->second)(id, room, rest);
+  }
+
+  // Slash commands: each gets the caller, the room the line was said in and
+  // the trimmed text after the command word.
+  using TCommand = void (TServer::*)(int id, const std::string& room, const std::string& rest);
+  static const std::map<std::string, TCommand>& Commands() {
+    static const std::map<std::string, TCommand> commands = {
+        {"/join", &TServer::CmdJoin},     {"/part", &TServer::CmdPart},
+        {"/quit", &TServer::CmdQuit},     {"/me", &TServer::CmdMe},
+        {"/topic", &TServer::CmdTopic},   {"/msg", &TServer::CmdMsg},
+        {"/op", &TServer::CmdOp},         {"/unop", &TServer::CmdUnop},
+        {"/guest", &TServer::CmdGuest},   {"/unguest", &TServer::CmdUnguest},
+        {"/buddy", &TServer::CmdBuddy},   {"/unbuddy", &TServer::CmdUnbuddy},
+        {"/ignore", &TServer::CmdIgnore}, {"/unignore", &TServer::CmdUnignore},
+        {"/info", &TServer::CmdInfo},     {"/ops", &TServer::CmdOps},
+        {"/bans", &TServer::CmdBans},     {"/ignored", &TServer::CmdIgnored},
+        {"/muted", &TServer::CmdMuted},   {"/buddies", &TServer::CmdBuddies},
+        {"/mute", &TServer::CmdMute},     {"/unmute", &TServer::CmdUnmute},
+    };
+    return commands;
+  }
+
+  void Say(int id, const std::string& room, const std::string& line) {
+    if (!InRoom(id, room)) {
+      Notice(id, "<font color=red>** Nie jeste\xC5\x9B w pokoju <b>" + room + "</b>.</font>");
+      return;
+    }
+    const std::string& nick = clients_.at(id).Nick;
+    SendToRoom(room, Packet(610, {},
+                            {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick +
+                                 "</font></b>: " + ColorTagsToFonts(line),
+                             room}));
+  }
+
+  void CmdJoin(int id, const std::string&, const std::string& rest) {
+    if (rest.empty())
+      Notice(id, "<font color=red>** U\xC5\xBCycie: /join pok\xC3\xB3j</font>");
+    else
+      JoinRoom(id, rest);
+  }
+
+  void CmdPart(int id, const std::string& room, const std::string& rest) {
+    // The room name arrives as free text, behind the sender's effect tags.
+    std::string name = Trim(StripEffects(rest));
+    LeaveRoom(id, name.empty() ? room : name, true);
+  }
+
+  void CmdQuit(int id, const std::string&, const std::string&) { Drop(id); }
+
+  void CmdMe(int id, const std::string& room, const std::string& rest) {
+    if (!InRoom(id, room)) return;
+    const std::string& nick = clients_.at(id).Nick;
+    SendToRoom(
+        room,
+        Packet(610, {},
+               {"<font color=#800080>* <b>" + nick + "</b> " + ColorTagsToFonts(rest) + "</font>", room}));
+  }
+
+  void CmdTopic(int id, const std::string& room, const std::string& rest) {
+    if (!InRoom(id, room)) return;
+    const std::string& nick = clients_.at(id).Nick;
+    const std::string topic = ColorTagsToFonts(rest);
+    rooms_[room].Topic = topic;
+    SendToRoom(
+        room,
+        Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
+  }
+
+  void CmdMsg(int id, const std::string&, const std::string& rest) {
+    size_t sp = rest.find(' ');
+    std::string to = rest.substr(0, sp);
+    std::string text = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
+    int target = to.empty() ? -1 : FindByNick(to);
+    if (target < 0) {
+      NoSuchUser(id, to);
+      return;
+    }
+    std::string html = ColorTagsToFonts(text);
+    SendTo(target, Packet(611, {}, {html, clients_.at(id).Nick}));
+    SendTo(id, Packet(611, {}, {html, clients_.at(id).Nick, clients_.at(target).Nick}));
+  }
+
+  void NoSuchUser(int id, const std::string& nick) {
+    Notice(id, "<font color=red>** Nie ma u\xC5\xBCytkownika <b>" + nick + "</b>.</font>");
+  }
+
+  // Status changes: the rank or the guest colour of a member of the room the
+  // line was said in, announced to the whole room.
+  void CmdOp(int id, const std::string& room, const std::string& rest) {
+    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>((s & 0xF0) | 2); });
+  }
+  void CmdUnop(int id, const std::string& room, const std::string& rest) {
+    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0xF0); });
+  }
+  void CmdGuest(int id, const std::string& room, const std::string& rest) {
+    size_t sp = rest.find(' ');
+    std::string number = sp == std::string::npos ? std::string() : Trim(rest.substr(sp + 1));
+    char* end = nullptr;
+    long colour = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || colour < 0 || colour > 15) {
+      Notice(id, "<font color=red>** U\xC5\xBCycie: /guest nick 0..15</font>");
+      return;
+    }
+    ChangeStatus(id, room, rest.substr(0, sp),
+                 [colour](uint16_t s) { return static_cast<uint16_t>((colour << 4) | (s & 0x0F)); });
+  }
+  void CmdUnguest(int id, const std::string& room, const std::string& rest) {
+    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0x0F); });
+  }
+
+  template <typename TChange>
+  void ChangeStatus(int id, const std::string& room, const std::string& nick, TChange change) {
+    auto r = rooms_.find(room);
+    int target = FindByNick(nick);
+    if (r == rooms_.end() || target < 0 || !r->second.Status.count(target)) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    uint16_t& status = r->second.Status[target];
+    status = change(status);
+    SendToRoom(room, Packet(617, {status}, {clients_.at(target).Nick, room}));
+  }
+
+  // Individual marks: the caller's own relation to a user, told to the
+  // caller only.
+  void CmdBuddy(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kBuddyMark, true);
+  }
+  void CmdUnbuddy(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kBuddyMark, false);
+  }
+  void CmdIgnore(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kIgnoreMark, true);
+  }
+  void CmdUnignore(int id, const std::string&, const std::string& rest) {
+    ChangeMarks(id, rest, kIgnoreMark, false);
+  }
+
+  void ChangeMarks(int id, const std::string& nick, uint16_t mark, bool set) {
+    if (nick.empty() || nick.find(' ') != std::string::npos) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    uint16_t& marks = clients_.at(id).Marks[LowerAscii(nick)];
+    marks = static_cast<uint16_t>(set ? marks | mark : marks & ~mark);
+    SendTo(id, Packet(618, {marks}, {nick}));
+  }
+
+  // Answers told as room text to the caller, in the room the line was said
+  // in (empty for the client's own room-less polls).
+  void RoomNotice(int id, const std::string& room, const std::string& html) {
+    SendTo(id, Packet(610, {}, {html, room}));
+  }
+
+  void CmdInfo(int id, const std::string& room, const std::string& rest) {
+    const std::string nick = Trim(StripEffects(rest));
+    const int target = nick.empty() ? -1 : FindByNick(nick);
+    if (target < 0) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    const TClient& t = clients_.at(target);
+    for (const std::string& html :
+         InfoReplies(t.Nick, t.Rooms, t.Address, infoFirstForm_ ? TAddressForm::First : TAddressForm::Second))
+      RoomNotice(id, room, html);
+  }
+
+  // Members of the room with an operator rank.
+  void CmdOps(int id, const std::string& room, const std::string&) {
+    std::vector<TOpEntry> ops;
+    auto r = rooms_.find(room);
+    if (r != rooms_.end())
+      for (int member : r->second.Members)
+        if ((r->second.Status.at(member) & 0x0F) >= 2) ops.emplace_back(clients_.at(member).Nick, "op");
+    RoomNotice(id, room, OpsListReply(ops));
+  }
+
+  // Nobody can be banned here, so the list is always empty.
+  void CmdBans(int id, const std::string& room, const std::string&) {
+    RoomNotice(id, room, BanListReply({}));
+  }
+
+  void CmdIgnored(int id, const std::string& room, const std::string&) {
+    RoomNotice(id, room, IgnoredListReply(MarkedNicks(id, kIgnoreMark)));
+  }
+
+  // Buddies online are listed with the rooms they are in.
+  void CmdBuddies(int id, const std::string& room, const std::string&) {
+    std::vector<TBuddyEntry> buddies;
+    for (const std::string& nick : MarkedNicks(id, kBuddyMark)) {
+      const int buddy = FindByNick(nick);
+      buddies.emplace_back(buddy < 0 ? nick : clients_.at(buddy).Nick,
+                           buddy < 0 ? std::vector<std::string>() : clients_.at(buddy).Rooms);
+    }
+    RoomNotice(id, room, BuddyListReply(buddies));
+  }
+
+  std::vector<std::string> MarkedNicks(int id, uint16_t mark) {
+    std::vector<std::string> nicks;
+    for (const auto& [nick, marks] : clients_.at(id).Marks)
+      if (marks & mark) nicks.push_back(nick);
+    return nicks;
+  }
+
+  void CmdMuted(int id, const std::string& room, const std::string&) {
+    auto r = rooms_.find(room);
+    RoomNotice(id, room, MutedListReply(r == rooms_.end() ? std::vector<std::string>() : r->second.Muted));
+  }
+
+  void CmdMute(int id, const std::string& room, const std::string& rest) { SetMuted(id, room, rest, true); }
+  void CmdUnmute(int id, const std::string& room, const std::string& rest) {
+    SetMuted(id, room, rest, false);
+  }
+
+  void SetMuted(int id, const std::string& room, const std::string& rest, bool muted) {
+    const std::string nick = Trim(StripEffects(rest));
+    auto r = rooms_.find(room);
+    const int target = nick.empty() ? -1 : FindByNick(nick);
+    if (r == rooms_.end() || target < 0 || !r->second.Status.count(target)) {
+      NoSuchUser(id, nick);
+      return;
+    }
+    const std::string& name = clients_.at(target).Nick;
+    std::vector<std::string>& list = r->second.Muted;
+    list.erase(std::remove(list.begin(), list.end(), name), list.end());
+    if (muted) list.push_back(name);
+    SendToRoom(room, Packet(610, {}, {MuteReply(name, muted), room}));
   }
 
   // "/flood COUNT [GAP_US]": room text packets of about 200 bytes, each
@@ -441,6 +761,34 @@ class TServer {
     nextPingNs_ = NowNs() + pingIntervalNs_;
   }
 
+  static std::string AddressText(const sockaddr_storage& peer) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (peer.ss_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+    } else if (peer.ss_family == AF_INET6) {
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+    }
+    std::string address = text;
+    // An IPv4 peer on a dual-stack socket.
+    if (address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos)
+      address = address.substr(7);
+    return address;
+  }
+
+ public:
+  /// Serves the room user lists from the given listening socket.
+  void ServeUsersHttp(int fd) {
+    http_ = std::make_unique<TUsersHttpServer>(fd, [this](const std::string& room) {
+      std::vector<std::string> users;
+      auto r = rooms_.find(room);
+      if (r != rooms_.end())
+        for (int member : r->second.Members) users.push_back(clients_.at(member).Nick);
+      return users;
+    });
+  }
+  void SetInfoFirstForm(bool firstForm) { infoFirstForm_ = firstForm; }
+
+ private:
   int listen_;
   int64_t pingIntervalNs_;
   int64_t nextPingNs_ = 0;
@@ -448,19 +796,57 @@ class TServer {
   int nextId_ = 1;
   std::map<int, TClient> clients_;
   std::map<std::string, TRoom> rooms_;
+  std::unique_ptr<TUsersHttpServer> http_;
+  bool infoFirstForm_ = false;
 };
 
 int Usage(const char* message) {
   std::fprintf(stderr, "tavolin-testserver: %s\n", message);
-  std::fprintf(stderr, "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n");
+  std::fprintf(stderr,
+               "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n"
+               "                          [--http-port Q] [--info-first-form]\n");
   return 2;
 }
 
 }  // namespace
 
+/// A listening socket on bind:port; -1 after printing why not.
+int Listen(const std::string& bind, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(bind.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (rc != 0) {
+    std::fprintf(stderr, "tavolin-testserver: cannot resolve %s: %s\n", bind.c_str(), gai_strerror(rc));
+    return -1;
+  }
+  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) < 0 || listen(fd, 128) < 0) {
+    std::fprintf(stderr, "tavolin-testserver: cannot listen on %s:%d: %s\n", bind.c_str(), port,
+                 std::strerror(errno));
+    freeaddrinfo(found);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+int BoundPort(int fd) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+}
+
 int main(int argc, char** argv) {
-  int port = -1, ping = 30;
-  bool bench = false;
+  int port = -1, ping = 30, httpPort = -1;
+  bool bench = false, infoFirstForm = false;
   std::string bind = "127.0.0.1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -489,6 +875,15 @@ int main(int argc, char** argv) {
       ping = static_cast<int>(s);
     } else if (a == "--bench") {
       bench = true;
+    } else if (a == "--http-port") {
+      const char* v = value("--http-port");
+      if (!v) return Usage("--http-port needs a number");
+      char* end = nullptr;
+      long p = std::strtol(v, &end, 10);
+      if (*end || p < 0 || p > 65535) return Usage("--http-port needs a number from 0 to 65535");
+      httpPort = static_cast<int>(p);
+    } else if (a == "--info-first-form") {
+      infoFirstForm = true;
     } else {
       return Usage(("unknown argument " + a).c_str());
     }
@@ -496,33 +891,16 @@ int main(int argc, char** argv) {
   if (port < 0) return Usage("--port is required");
   signal(SIGPIPE, SIG_IGN);
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  int rc = getaddrinfo(bind.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (rc != 0) {
-    std::fprintf(stderr, "tavolin-testserver: cannot resolve %s: %s\n", bind.c_str(), gai_strerror(rc));
-    return 1;
-  }
-  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) < 0 || listen(fd, 128) < 0) {
-    std::fprintf(stderr, "tavolin-testserver: cannot listen on %s:%d: %s\n", bind.c_str(), port,
-                 std::strerror(errno));
-    return 1;
-  }
-  freeaddrinfo(found);
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  int actual = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
-                                                : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-  std::printf("listening on %d\n", actual);
+  int fd = Listen(bind, port);
+  if (fd < 0) return 1;
+  int httpFd = -1;
+  if (httpPort >= 0 && (httpFd = Listen(bind, httpPort)) < 0) return 1;
+  std::printf("listening on %d\n", BoundPort(fd));
+  if (httpFd >= 0) std::printf("http listening on %d\n", BoundPort(httpFd));
   std::fflush(stdout);
   TServer server(fd, ping, bench);
+  if (httpFd >= 0) server.ServeUsersHttp(httpFd);
+  server.SetInfoFirstForm(infoFirstForm);
   server.Run();
   return 0;
 }

@@ -1,21 +1,32 @@
 // zelk-cli: a headless console client for scripting, for looking at what a
 // server sends and for end-to-end tests. Every event of the session is one
 // JSON object per line on standard output; every line of standard input is
-// said in the current room ("\room NAME" switches rooms).
+// said in the current room ("\room NAME" switches rooms) through the paced
+// send queue, as a line typed into a room tab would be. At the end of input
+// the queue is given up to 30 s to drain before the program disconnects.
+// The "/at" address template and the client name come from the main key of
+// the settings file, as in the GUI; the worker hand-overs print as "IPInfo"
+// and "RoomUsers".
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
 #include "platform/SocketTransport.h"
 #include "protocol/Tavolin.h"
+#include "settings/SettingsStore.h"
+#include "text/TavolinFunctions.h"
+#include "text/TextEffects.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"
 
@@ -91,13 +102,24 @@ struct TOptions {
   std::string Host, Nick, Room, Password, CodeBase, SocksHost;
   int Port = 0, SocksPort = 0, SocksVersion = 5;
   bool UseSocks = false, DebugScreen = false;
+  /// The effect settings typed lines get, as a room tab's toolbar would set them.
+  TTextEffects Effects;
 };
+
+bool IsHexColour(const std::string& text) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: zelk-cli --host H --port P --nick N --room R [--password X] [--codebase URL]\n"
                "                [--socks HOST:PORT --socks-version 4|5] [--home DIR] [--debugscreen]\n"
+               "                [--bold] [--italic] [--underline] [--color #RRGGBB | --rainbow |\n"
+               "                 --blend #RRGGBB #RRGGBB]\n"
                "       zelk-cli --version\n");
   return 2;
 }
@@ -121,6 +143,26 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     }
     if (a == "--debugscreen") {
       o.DebugScreen = true;
+      continue;
+    }
+    if (a == "--bold" || a == "--italic" || a == "--underline") {
+      (a == "--bold"     ? o.Effects.FontStyleBold
+       : a == "--italic" ? o.Effects.FontStyleItalic
+                         : o.Effects.FontStyleUnderline) = true;
+      continue;
+    }
+    if (a == "--rainbow") {
+      o.Effects.ColorStyleNormal = false;
+      o.Effects.ColorStyleRainbow = true;
+      continue;
+    }
+    if (a == "--blend") {
+      if (i + 2 >= argc || !IsHexColour(argv[i + 1]) || !IsHexColour(argv[i + 2]))
+        return Usage("--blend needs two colours #RRGGBB");
+      o.Effects.ColorStyleNormal = false;
+      o.Effects.ColorStyleBlend = true;
+      o.Effects.FontColor2 = ColorFromHex(argv[++i]);
+      o.Effects.FontColor3 = ColorFromHex(argv[++i]);
       continue;
     }
     if (i + 1 >= argc) return Usage(a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a);
@@ -149,6 +191,9 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
       if (v != "4" && v != "5") return Usage("--socks-version must be 4 or 5");
       o.SocksVersion = v == "4" ? 4 : 5;
       versionSet = true;
+    } else if (a == "--color") {
+      if (!IsHexColour(v)) return Usage("--color needs #RRGGBB");
+      o.Effects.FontColor1 = ColorFromHex(v);
     } else if (a == "--home") {
       if (v.empty()) return Usage("--home needs a folder");
       setenv("ZELK_HOME", v.c_str(), 1);
@@ -239,6 +284,24 @@ void WireEvents(TTavolin& t) {
   };
 }
 
+/// The values of the main key the protocol client takes from the settings,
+/// as the main window reads them at start: the user list address of "/at"
+/// and the replacement client name. A missing key is not created.
+void ApplyMainSettings(TTavolin& tavolin) {
+  try {
+    TRegistry reg(RegistryFileName(), [](const std::string& message) {
+      std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
+    });
+    if (!reg.KeyExists(kZelkKey)) return;
+    TMainWindowSettings settings;
+    LoadMainWindowSettings(reg, settings);
+    tavolin.RoomUsersURL = settings.RoomUsersURL;
+    if (settings.Zelk && !settings.Zelk->empty()) tavolin.ClientName = *settings.Zelk;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelk-cli: %s\n", e.what());
+  }
+}
+
 /// Splits off complete lines from the bytes read so far.
 std::vector<std::string> TakeLines(std::string& pending, bool atEnd) {
   std::vector<std::string> lines;
@@ -259,22 +322,37 @@ std::vector<std::string> TakeLines(std::string& pending, bool atEnd) {
 
 }  // namespace
 
+/// Longest wait for the send queue to drain once the input has ended.
+constexpr int64_t DrainLimitMs = 30000;
+/// Longest wait for the connection to close after asking for it.
+constexpr int64_t CloseLimitMs = 5000;
+
 int main(int argc, char** argv) {
   TOptions options;
   int status = ParseOptions(argc, argv, options);
   if (status >= 0) return status;
   signal(SIGPIPE, SIG_IGN);
 
+  // The program folder and the statistics store come first, as in the GUI;
+  // neither failing stops the session.
+  for (const std::string& error : PrepareProgramFolder(InstallDataDir(), ExeDir()).Errors)
+    std::fprintf(stderr, "zelk-cli: %s\n", error.c_str());
+
   TQueueSynchronizer sync;
   TPrintingWindow window;
   TTavolin tavolin(sync, &window);
+  tavolin.OpenStatsStore(
+      {}, [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
+  ApplyMainSettings(tavolin);
   WireEvents(tavolin);
   tavolin.DebugScreen = options.DebugScreen;
+  tavolin.TextEffects = options.Effects;
 
   // Lines are read only once the session is up: a line typed before the
-  // login could not be sent anyway. A session that ends or fails ends the
-  // program; the end of input ends it normally.
-  bool everConnected = false, ended = false, inputDone = false;
+  // login could not be sent anyway. A session that ends or fails before we
+  // asked for it ends the program with status 1; the end of input ends it
+  // normally once the queued lines are out.
+  bool everConnected = false, ended = false, inputDone = false, closeAsked = false;
   int exitStatus = 0;
   auto onConnected = tavolin.OnConnected;
   tavolin.OnConnected = [&](TTavolin* sender) {
@@ -285,13 +363,13 @@ int main(int argc, char** argv) {
   tavolin.OnDisconnected = [&](TTavolin* sender) {
     onDisconnected(sender);
     ended = true;
-    if (!inputDone) exitStatus = 1;
+    if (!closeAsked) exitStatus = 1;
   };
   auto onError = tavolin.OnError;
   tavolin.OnError = [&](int id, const std::string& text) {
     onError(id, text);
     ended = true;
-    if (!inputDone) exitStatus = 1;
+    if (!closeAsked) exitStatus = 1;
   };
 
   if (options.UseSocks)
@@ -304,8 +382,8 @@ int main(int argc, char** argv) {
 
   std::string room = UTF8ToAnsi(options.Room);
   std::string pending;
-  int64_t nextTick = MonotonicMs() + 400;
-  int64_t quitDeadline = 0;
+  int64_t nextTick = MonotonicMs() + TSendQueue::TickIntervalMs;
+  int64_t drainDeadline = 0, quitDeadline = 0;
   while (!ended) {
     bool readInput = everConnected && !inputDone;
     pollfd fds[2] = {{sync.WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -315,7 +393,7 @@ int main(int argc, char** argv) {
     sync.Drain();
     if (MonotonicMs() >= nextTick) {
       tavolin.Tick();
-      nextTick = MonotonicMs() + 400;
+      nextTick = MonotonicMs() + TSendQueue::TickIntervalMs;
     }
     if (readInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
@@ -327,13 +405,19 @@ int main(int argc, char** argv) {
           room = UTF8ToAnsi(line.substr(6));
           continue;
         }
-        tavolin.SendText(UTF8ToAnsi(line), room);
+        tavolin.QueueTextFirst(UTF8ToAnsi(line), room);
       }
       if (atEnd) {
         inputDone = true;
-        tavolin.Disconnect();
-        quitDeadline = MonotonicMs() + 5000;
+        drainDeadline = MonotonicMs() + DrainLimitMs;
       }
+    }
+    // Fetches and look-ups started by the last lines report before the end.
+    const bool settled = tavolin.SendQueue.Count() == 0 && tavolin.JobLink()->RunningJobs() == 0;
+    if (inputDone && !closeAsked && (settled || MonotonicMs() >= drainDeadline)) {
+      closeAsked = true;
+      tavolin.Disconnect();
+      quitDeadline = MonotonicMs() + CloseLimitMs;
     }
     if (quitDeadline && MonotonicMs() >= quitDeadline) break;
   }

@@ -64,6 +64,8 @@ struct TCurlDeleter {
 
 }  // namespace
 
+void HttpGlobalInit() { EnsureCurlInitialised(); }
+
 THttpResponse HttpGet(const std::string& url, const THttpSink& sink, const THttpOptions& options) {
   THttpResponse response;
   if (url.empty() || url.find('\0') != std::string::npos) {

@@ -53,6 +53,11 @@ struct THttpResponse {
 /// Receives body bytes as they arrive; return false to abort the transfer.
 using THttpSink = std::function<bool(const char* data, size_t size)>;
 
+/// Sets up the HTTP library for the whole process. Every request does it on
+/// first use, but the owner should call it once before starting HTTP jobs:
+/// the library's set-up must not run on a worker while the process exits.
+void HttpGlobalInit();
+
 /// GET with the client's User-Agent, following redirects; the body is kept in
 /// the response.
 THttpResponse HttpGet(const std::string& url, const THttpOptions& options = {});

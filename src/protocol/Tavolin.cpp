@@ -1,9 +1,57 @@
 #include "protocol/Tavolin.h"
 
+#include "platform/HttpClient.h"
+#include "platform/ProgramFolder.h"
+#include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
 TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clock)
-    : WindowHandle(WindowHandle), sync_(Sync), clock_(Clock ? Clock : &TSystemClock::Instance()) {
+    : sync_(Sync),
+      clock_(Clock ? Clock : &TSystemClock::Instance()),
+      WindowHandle(WindowHandle),
+      SendQueue(*clock_, &Model) {
+  // Events raised by the model and the line path reach the host through the
+  // client's own events, which the host may assign at any time.
+  Model.OnUserStatus = [this](const TUserStatus& UserInfo) {
+    if (OnUserStatus) OnUserStatus(UserInfo);
+  };
+  Model.OnIndividualStatus = [this](const TIndividualStatus& UserInfo) {
+    if (OnIndividualStatus) OnIndividualStatus(UserInfo);
+  };
+  Commands.OnHTMLMain = [this](const std::string& Text, const std::string& Room) {
+    // A local notice is only shown; a failing handler must not stop the line.
+    try {
+      if (OnHTMLMain) OnHTMLMain(Text, Room);
+    } catch (...) {
+    }
+  };
+  Commands.OnRoomUsersFetch = [this](const std::string& Room, const std::string& ReportRoom) {
+    StartRoomUsersFetch(Room, ReportRoom);
+  };
+  Notices.OnHTMLMain = [this](const std::string& Text, const std::string& Room) {
+    if (OnHTMLMain) OnHTMLMain(Text, Room);
+  };
+  Notices.OnTopic = [this](const std::string& Topic, const std::string& Room) {
+    if (OnTopic) OnTopic(Topic, Room);
+  };
+  Notices.OnListRequest = [this](const std::string& Name, const std::string& Text) {
+    if (OnListRequest) OnListRequest(Name, Text);
+  };
+  Notices.StartResolve = [this](const std::string& IP, const std::string& Nick, const std::string& Room,
+                                const std::string& Notice) {
+    return TResolveHostThread::Start(
+        jobs_, IP, Nick, Room, Notice,
+        [this](const std::string& Notice, const std::string& Room, const std::string& Host,
+               const std::string& IP, const std::string& Nick) { ShowIPInfo(Notice, Room, Host, IP, Nick); },
+        HostResolver);
+  };
+  RoomUsersURL = DefaultRoomUsersURL();
+  // Here on the owner thread, so that no "/at" job is the first to do it.
+  HttpGlobalInit();
+  jobs_ = TOwnerLink::Create(sync_);
+  SendQueue.IsConnected = [this] { return ClientThread && ClientThread->Connected(); };
+  SendQueue.SendText = [this](const std::string& Text, const std::string& Room) { SendText(Text, Room); };
+
   ClientThread = std::make_unique<TClientThread>(sync_);
   ClientThread->OnConnected = [this](TClientThread* sender) { ClientConnected(sender); };
   ClientThread->OnDisconnected = [this](TClientThread* sender) { ClientDisconnected(sender); };
@@ -13,8 +61,10 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
 }
 
 TTavolin::~TTavolin() {
-  // The thread goes first: a hand-over still queued must not reach a
+  // Worker jobs still running end on their own and never call back; then
+  // the connection thread: a hand-over still queued must not reach a
   // half-destroyed client.
+  jobs_->Disable();
   ClientThread.reset();
 }
 
@@ -80,28 +130,69 @@ std::string TTavolin::LoginPacket() const {
   return packet;
 }
 
-void TTavolin::SendText(const std::string& Text, const std::string& Room) {
-  // Without the command splitter and the colour effects a line leaves as it
-  // was typed, plain text behind one space as the server expects it.
-  size_t first = 0, last = Text.size();
-  while (first < last && static_cast<unsigned char>(Text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(Text[last - 1]) <= ' ') --last;
-  if (first == last) return;
-  std::string line;
-  if (Text[first] != '/') line = " ";
-  line.append(Text, first, last - first);
-  std::string packet = BuildHeader(1, 2, 410);
-  AppendString(packet, line);
-  AppendString(packet, Room);
-  Seal(packet);
-  ClientThread->Send(packet);
+bool TTavolin::OpenStatsStore(const TImportProgress& Progress,
+                              const std::function<void(const std::string&)>& OnStatsError) {
+  SetStats(OpenStats(
+      ExeDir() + "Statystyki.db", *clock_, Progress,
+      OnStatsError ? OnStatsError : [](const std::string&) {}));
+  return Stats != nullptr;
 }
 
-void TTavolin::Tick() {}
+void TTavolin::SetStats(std::unique_ptr<TStats> Store) {
+  Model.Stats = nullptr;
+  statsSink_.reset();
+  Notices.Stats = nullptr;
+  Stats = std::move(Store);
+  if (Stats) {
+    statsSink_ = std::make_unique<TStatsSinkAdapter>(*Stats);
+    Model.Stats = statsSink_.get();
+    Notices.Stats = statsSink_.get();
+  }
+}
+
+void TTavolin::SendText(const std::string& Text, const std::string& Room) {
+  std::string packet = Commands.BuildTextPacket(Text, Room);
+  if (!packet.empty()) ClientThread->Send(packet);
+}
+
+void TTavolin::QueueText(const std::string& Text, const std::string& Room) {
+  SendQueue.QueueText(Text, Room);
+}
+
+void TTavolin::QueueTextFirst(const std::string& Text, const std::string& Room) {
+  SendQueue.QueueTextFirst(Text, Room);
+}
+
+void TTavolin::RequestList(const std::string& Command, const std::string& Room) {
+  SendQueue.RequestList(Command, Room);
+}
+
+void TTavolin::SetPrivWindowOpen(bool Open) { ClientThread->Send(BuildPrivWindowOpenPacket(Open)); }
+
+void TTavolin::RequestRoomList(const std::string& Category) {
+  ClientThread->Send(BuildRoomListRequestPacket(Category));
+}
+
+void TTavolin::Tick() { SendQueue.Tick(); }
+
+void TTavolin::ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
+                          const std::string& IP, const std::string& Nick) {
+  Notices.WindowHandle = WindowHandle;
+  Notices.ShowIPInfo(Notice, Room, Host, IP, Nick);
+}
+
+bool TTavolin::StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom) {
+  return TRoomUsersThread::Start(jobs_, RoomUsersURL, ReportRoom, Room,
+                                 [this](const std::string& Line, const std::string& TargetRoom) {
+                                   if (WindowHandle)
+                                     WindowHandle->Message(TWindowHandle::MsgRoomUsers, Line, TargetRoom);
+                                 });
+}
 
 void TTavolin::ClientConnected(TClientThread*) {
   Connected = true;
-  OwnIP.clear();
+  Model.OwnIP.clear();
+  SendQueue.ConnectionMade();
   try {
     if (OnConnected) OnConnected(this);
   } catch (...) {
@@ -111,9 +202,12 @@ void TTavolin::ClientConnected(TClientThread*) {
 }
 
 void TTavolin::ClientDisconnected(TClientThread*) {
+  // Reset before the event, so that a handler redrawing user lists draws
+  // them empty. Queued lines stay and leave on the next connection.
+  SendQueue.ConnectionEnded();
+  Commands.ConnectionEnded();
   Connected = false;
-  Users.clear();
-  Rooms.clear();
+  Model.Clear();
   if (OnDisconnected) OnDisconnected(this);
 }
 

@@ -1,22 +1,35 @@
 #pragma once
 // TTavolin: the protocol client. It owns the connection thread, logs in as
 // soon as the connection is up, splits received chunks into packets and
-// dispatches each by type, and reports what happens as events. Everything
-// here runs on the owner thread.
+// dispatches each by type, keeps the room and user model, paces what the
+// user says through the send queue and reports what happens as events.
+// Everything here runs on the owner thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/OwnerLink.h"
 #include "platform/Synchronizer.h"
 #include "protocol/TavolinCodec.h"
+#include "protocol/TavolinCommands.h"
+#include "protocol/TavolinModel.h"
+#include "protocol/TavolinNotices.h"
+#include "protocol/TavolinResolveHostThread.h"
+#include "protocol/TavolinSendQueue.h"
 #include "protocol/TavolinSocketThread.h"
 #include "protocol/TavolinTypes.h"
 #include "protocol/WindowHandle.h"
+#include "statistics/Statystyki.h"
 
 class TTavolin {
+  // First, so that the send queue below is built with the clock in place.
+  TSynchronizer& sync_;
+  TClock* clock_;
+
  public:
   /// Sync carries the connection thread's hand-overs to the owner; clock
   /// defaults to the system clock.
@@ -38,11 +51,47 @@ class TTavolin {
   void Reconnect();
   void Disconnect();
 
-  /// Builds the text packet (410) for a line and a room and sends it at once.
+  /// Opens the statistics store on ExeDir() + "Statystyki.db" (importing an
+  /// old "Statystyki.dat" beside it when the database is new). When it cannot
+  /// be opened, onError gets the message once, Stats stays null and the
+  /// client works on without statistics. Returns whether a store is open.
+  bool OpenStatsStore(const TImportProgress& Progress = {},
+                      const std::function<void(const std::string&)>& OnStatsError = {});
+  /// Hands over a store the host opened itself (null: no statistics).
+  void SetStats(std::unique_ptr<TStats> Store);
+
+  /// Splits a line, applies the text effect to its free text and sends one
+  /// text packet (410) at once, bypassing the queue.
   void SendText(const std::string& Text, const std::string& Room);
+  /// Appends a background line to the send queue; dropped while there is no
+  /// connection.
+  void QueueText(const std::string& Text, const std::string& Room);
+  /// Queues a line the user asked for: after the user's earlier lines and
+  /// before every background line; dropped while there is no connection.
+  void QueueTextFirst(const std::string& Text, const std::string& Room);
+  /// "/ignored", "/bans", "/ops" or "/muted", queued unless the same list is
+  /// still on its way; any other command is ignored.
+  void RequestList(const std::string& Command, const std::string& Room);
+  /// Tells the server at once (1410) whether a private window is open.
+  void SetPrivWindowOpen(bool Open);
+  /// Asks the server at once (411) for the room list of a category.
+  void RequestRoomList(const std::string& Category);
 
   /// The host calls this every 400 ms; it drives the send queue.
   void Tick();
+
+  /// The end of an address look-up, on the owner thread: the address goes
+  /// into the model and the statistics, and the line to show (empty for an
+  /// automatic "/info ") goes to WindowHandle as message 2260.
+  void ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
+                  const std::string& IP, const std::string& Nick);
+  /// Starts the user list fetch of "/at" for Room; its line goes to
+  /// WindowHandle as message 2265 for ReportRoom. False when it could not
+  /// start.
+  bool StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom);
+  /// The link the worker jobs hand their results over by (tests look at the
+  /// jobs still running through it).
+  std::shared_ptr<TOwnerLink> JobLink() const { return jobs_; }
 
   /// The chunk callback: splits a chunk of whole packets and dispatches each.
   /// Public so that packets can be fed without a socket.
@@ -59,7 +108,6 @@ class TTavolin {
   /// True from the connected callback until the disconnected or error callback.
   bool Connected = false;
 
-  std::string Nick;
   std::string Password;
   std::string LoginRoom;
   std::string CodeBase;
@@ -72,13 +120,43 @@ class TTavolin {
   int SocksVersion = 0;
   /// Identification sent at login; the host may replace it.
   std::string ClientName;
-  /// Report every received packet through OnDedug.
-  bool DebugScreen = false;
 
+  /// The statistics store; null when it is not open.
+  std::unique_ptr<TStats> Stats;
+
+  /// The room and user model: users, rooms, colour table, server settings.
+  TZelkModel Model;
+  /// The outgoing line path: splitter, effect settings, away/back flags and
+  /// the debug screen switch.
+  TCommandPath Commands;
+  /// The paced queue with its pending list flags and automatic requests.
+  TSendQueue SendQueue;
+  /// The recognisers every room text passes through.
+  TNoticeChain Notices{Model, SendQueue};
+
+  /// Template of the room user list address ("RoomUsersURL"); "{RoomName}"
+  /// stands for the room. The host sets it from the settings at start.
+  std::string RoomUsersURL;
+  /// Reverse look-up of the address jobs; unassigned: the system resolver.
+  THostResolver HostResolver;
+
+  // The designed names of the members above, kept reachable on TTavolin.
+  std::string& Nick = Model.Nick;
   /// The client's own IP as the server reported it; cleared on connect.
-  std::string OwnIP;
-  std::vector<TZelkUser> Users;
-  std::vector<TZelkRoom> Rooms;
+  std::string& OwnIP = Model.OwnIP;
+  std::vector<TZelkUser>& Users = Model.Users;
+  std::vector<TZelkRoom>& Rooms = Model.Rooms;
+  /// Report every received packet through OnDedug.
+  bool& DebugScreen = Commands.DebugScreen;
+  /// The colour effect settings shared by every room and private window.
+  TTextEffects& TextEffects = Commands.TextEffects;
+  bool& AwayNext = Commands.AwayNext;
+  bool& BackNext = Commands.BackNext;
+  bool& IgnoredPending = SendQueue.IgnoredPending;
+  bool& OpsPending = SendQueue.OpsPending;
+  bool& BansPending = SendQueue.BansPending;
+  bool& MutedPending = SendQueue.MutedPending;
+  std::vector<std::string>& InfoRequested = SendQueue.InfoRequested;
 
   TOnError OnError;
   TNotifyEvent OnConnected;
@@ -126,6 +204,8 @@ class TTavolin {
   void HandleRoomLeft(std::string_view Packet, int N, int M);
   void HandleErrorText(std::string_view Packet, int N, int M);
 
-  TSynchronizer& sync_;
-  TClock* clock_;
+  // Between the store and the model; declared after Stats so it goes first.
+  std::unique_ptr<TStatsSinkAdapter> statsSink_;
+  // Shared with the worker jobs; disabled first thing in the destructor.
+  std::shared_ptr<TOwnerLink> jobs_;
 };

@@ -1,9 +1,6 @@
 // The handlers of the incoming message types. Each one contains its own
 // failures: a bad field or a failing event handler loses only that packet's
 // update, and the dispatcher goes on with the next packet.
-//
-// The handlers marked "without the model" raise their events straight from
-// the packet fields; the room and user model replaces their bodies.
 #include "protocol/Tavolin.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
@@ -32,12 +29,15 @@ void TTavolin::HandleType3(std::string_view Packet, int N, int) {
   }
 }
 
+// Every room text passes through here and only here on its way to the
+// notice recognisers, so each notice is looked at exactly once.
 void TTavolin::HandleRoomText(std::string_view Packet, int N, int M) {
   try {
-    std::string text = Text(Packet, 1, N, M);
+    // The away markers are looked for in the text as it came.
+    std::string raw = ReadString(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    std::string display = ReplaceAll("<br>", "", text);
-    if (!display.empty() && OnHTMLMain) OnHTMLMain(display, room);
+    Notices.WindowHandle = WindowHandle;
+    Notices.RoomText(raw, UTF8ToAnsi(raw), room);
   } catch (...) {
   }
 }
@@ -81,73 +81,84 @@ void TTavolin::HandleIgnored614(std::string_view Packet, int N, int M) {
   }
 }
 
-// Without the model: no colours, rank bits only.
 void TTavolin::HandleUserIn(std::string_view Packet, int N, int M) {
   try {
-    unsigned status = ReadInt(Packet, 1, N) & 0xFF;
+    uint8_t status = static_cast<uint8_t>(ReadInt(Packet, 1, N) & 0xFF);
     std::string nick = Text(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    unsigned rank = status & 0x0F;
-    if (OnUserIn) OnUserIn(nick, room, 0, rank >= 2, rank == 1 || rank == 3);
+    std::string client = Text(Packet, 3, N, M);
+    TZelkUser user = Model.MakeUser(status, nick, room, client);
+    Model.AddUser(user);
+    if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
   } catch (...) {
   }
 }
 
-// Without the model: nothing is removed.
 void TTavolin::HandleUserOut(std::string_view Packet, int N, int M) {
   try {
     std::string nick = Text(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
+    TZelkUser user = Model.FindUser(nick, room);
+    if (!user.Empty()) Model.RemoveUser(user);
     if (OnUserOut) OnUserOut(nick, room);
   } catch (...) {
   }
 }
 
-// Without the model: no colours, rank bits and colour number only.
 void TTavolin::HandleUserStatus(std::string_view Packet, int N, int M) {
   try {
-    unsigned status = ReadInt(Packet, 1, N) & 0xFF;
-    TUserStatus info;
-    info.Nick = Text(Packet, 1, N, M);
-    info.Room = Text(Packet, 2, N, M);
-    unsigned rank = status & 0x0F;
-    info.Op = rank >= 2;
-    info.Priv = rank == 1 || rank == 3;
-    info.ColorIndex = static_cast<uint8_t>(status >> 4);
+    uint8_t status = static_cast<uint8_t>(ReadInt(Packet, 1, N) & 0xFF);
+    std::string nick = Text(Packet, 1, N, M);
+    std::string room = Text(Packet, 2, N, M);
+    TUserStatus info = Model.DecodeUserStatus(status, nick);
+    info.Nick = nick;
+    info.Room = room;
+    Model.UpdateUserStatus(info);
     if (OnUserStatus) OnUserStatus(info);
   } catch (...) {
   }
 }
 
-// Without the model: the marks are decoded but applied to no record.
 void TTavolin::HandleIndividualStatus(std::string_view Packet, int N, int M) {
   try {
-    unsigned status = ReadInt(Packet, 1, N) & 0xFF;
-    TIndividualStatus info;
+    uint8_t status = static_cast<uint8_t>(ReadInt(Packet, 1, N) & 0xFF);
+    TIndividualStatus info = TZelkModel::DecodeIndividualStatus(status);
     info.Nick = Text(Packet, 1, N, M);
-    info.Buddy = status & 1;
-    info.Ignored = status & 2;
-    info.SelfMark = status & 4;
+    Model.ApplyIndividualStatus(info);
     if (OnIndividualStatus) OnIndividualStatus(info);
   } catch (...) {
   }
 }
 
-// Without the model: no colours, rank bits only.
 void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
+  std::vector<std::string_view> strings;
   std::string room;
   try {
-    room = Text(Packet, 1, N, M);
+    // One pass over the fields: reading each by number would walk the
+    // packet once per user.
+    strings = ReadAllStrings(Packet, N, M);
+    room = UTF8ToAnsi(strings.empty() ? std::string_view() : strings[0]);
   } catch (...) {
     return;
   }
+  auto field = [&](int k) {
+    return k <= static_cast<int>(strings.size()) ? strings[k - 1] : std::string_view();
+  };
   const int users = M / 2;
   for (int k = 1; k <= users; ++k) {
+    // One bad entry loses that user only.
     try {
-      std::string nick = Text(Packet, 2 * k, N, M);
-      unsigned status = ReadInt(Packet, 2 * k + 3, N) & 0xFF;
-      unsigned rank = status & 0x0F;
-      if (OnUserIn) OnUserIn(nick, room, 0, rank >= 2, rank == 1 || rank == 3);
+      std::string nick = UTF8ToAnsi(field(2 * k));
+      std::string client = UTF8ToAnsi(field(2 * k + 1));
+      uint8_t status = static_cast<uint8_t>(ReadInt(Packet, 2 * k + 3, N) & 0xFF);
+      uint8_t individual = static_cast<uint8_t>(ReadInt(Packet, 2 * k + 4, N) & 0xFF);
+      TZelkUser user = Model.MakeUser(status, nick, room, client);
+      TIndividualStatus marks = TZelkModel::DecodeIndividualStatus(individual);
+      user.Buddy = marks.Buddy;
+      user.Ignored = marks.Ignored;
+      user.SelfMark = marks.SelfMark;
+      Model.AddUser(user);
+      if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
     } catch (...) {
     }
   }
@@ -171,16 +182,11 @@ void TTavolin::HandleRoomDescription(std::string_view Packet, int N, int M) {
   }
 }
 
-// Without the model: the settings are not stored; only the categories text
-// is prepared and reported.
 void TTavolin::HandleServerSettings(std::string_view Packet, int N, int M) {
   try {
-    std::string settings = ReadString(Packet, 1, N, M);
-    if (settings.empty()) return;
-    std::string categories = Text(Packet, 2, N, M);
-    categories = ReplaceAll(" ", "\r\n", categories);
-    categories = ReplaceAll("&nbsp;", " ", categories);
-    categories = ReplaceAll("nbsp;", " ", categories);
+    // An empty settings text makes the whole packet a no-op.
+    if (!Model.ApplyServerSettings(ReadString(Packet, 1, N, M))) return;
+    std::string categories = TZelkModel::PrepareCategories(Text(Packet, 2, N, M));
     if (OnServerSettings) OnServerSettings(categories);
   } catch (...) {
   }
@@ -190,7 +196,7 @@ void TTavolin::HandleRoomEntered(std::string_view Packet, int N, int M) {
   try {
     std::string text = Text(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    Rooms.push_back(TZelkRoom{room, ""});
+    Model.AddRoom(TZelkRoom{room, ""});
     if (OnHTMLMain) OnHTMLMain(text, room);
     if (OnRoomIn) OnRoomIn(room);
     if (OnTopic) OnTopic("", "");
@@ -203,12 +209,7 @@ void TTavolin::HandleRoomLeft(std::string_view Packet, int N, int M) {
   try {
     std::string text = Text(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    for (auto it = Rooms.begin(); it != Rooms.end(); ++it) {
-      if (it->Name == room) {
-        Rooms.erase(it);
-        break;
-      }
-    }
+    Model.RemoveRoom(TZelkRoom{room, ""});
     if (OnHTMLMain) OnHTMLMain(text, room);
     if (OnTopic) OnTopic("", "");
     if (OnRoomDescription) OnRoomDescription("", "");

@@ -13,4 +13,7 @@ class TStatsSink {
   /// The other nicknames seen from IP (User itself left out), capitalised and
   /// joined with CR LF, without one after the last; empty when there are none.
   virtual std::string GetOtherUsersByIP(const std::string& IP, const std::string& User) = 0;
+  /// Every nickname seen from IP, upper case, sorted, joined with CR LF
+  /// (none after the last); empty when there are none.
+  virtual std::string GetUsersByIP(const std::string& IP) = 0;
 };

@@ -121,6 +121,7 @@ class TStatsSinkAdapter : public TStatsSink {
   std::string GetOtherUsersByIP(const std::string& IP, const std::string& User) override {
     return stats_.GetOtherUsersByIP(IP, User);
   }
+  std::string GetUsersByIP(const std::string& IP) override { return stats_.GetUsersByIP(IP); }
 
  private:
   TStats& stats_;

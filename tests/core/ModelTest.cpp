@@ -31,6 +31,7 @@ class TFakeStats : public TStatsSink {
     Calls.emplace_back(IP, User);
     return OtherByIP[IP];
   }
+  std::string GetUsersByIP(const std::string&) override { return {}; }
 };
 
 class ModelTest : public ::testing::Test {

@@ -283,7 +283,8 @@ TEST_F(SessionTest, DisconnectSendsWhatWasQueuedThenCloses) {
   ConnectTo(peer);
   tavolin->SendText("bye all", "abc");
   tavolin->Disconnect();
-  std::string expected = WithLength(Hex("00 01 00 02 01 9A") + Field(" bye all") + Field("abc"));
+  // Plain text leaves behind one space, with the default effect (black).
+  std::string expected = WithLength(Hex("00 01 00 02 01 9A") + Field(" <#000000>bye all") + Field("abc"));
   EXPECT_EQ(ToHex(peer.ReadPacket()), ToHex(expected));
   EXPECT_TRUE(peer.WaitClosed());
   ASSERT_TRUE(WaitEvent("OnDisconnected"));

@@ -504,4 +504,5 @@ TEST(Stats, TheModelsViewPutsNickAndAddressInTheStoresOrder) {
   EXPECT_EQ(stats.GetStat("10.4.4.4", "KOWALSKI").Count, "1");
   EXPECT_EQ(stats.GetIPsByUser("kowalski"), "10.4.4.4");
   EXPECT_EQ(sink.GetOtherUsersByIP("10.4.4.4", "kowalski"), "Nowak");
+  EXPECT_EQ(sink.GetUsersByIP("10.4.4.4"), "KOWALSKI\r\nNOWAK");
 }

@@ -57,20 +57,29 @@ TEST_F(TestServerTest, TwoSessionsTalkInARoom) {
   alice.Client->SendText("hej <#FF0000>czerwony", "abc");
   ASSERT_TRUE(Wait(bob, "OnHTMLMain:<b><font color="));
   const std::string& line = bob.Log.Events()[static_cast<size_t>(bob.Log.Find("OnHTMLMain:<b><font color="))];
-  EXPECT_NE(line.find(">alice</font></b>: hej <font color=#FF0000>czerwony</font>|abc"), std::string::npos)
+  // The plain text got the default effect (one black tag) on its way out.
+  EXPECT_NE(
+      line.find(">alice</font></b>: <font color=#000000>hej <font color=#FF0000>czerwony</font></font>|abc"),
+      std::string::npos)
       << line;
 
-  // "cześć" in Windows-1250 goes out as UTF-8 and comes back converted.
+  // "cześć" in Windows-1250 goes out as UTF-8 and comes back converted; the
+  // free text after the command words keeps its leading space behind the
+  // effect's colour tag.
   alice.Client->SendText("/msg bob cze\x9C\xE6", "abc");
   ASSERT_TRUE(Wait(bob, "OnHTMLPriv"));
-  EXPECT_GE(bob.Log.Find("OnHTMLPriv:cze\x9C\xE6|alice|"), 0) << bob.Log.Dump();
+  EXPECT_GE(bob.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|"), 0) << bob.Log.Dump();
   ASSERT_TRUE(Wait(alice, "OnHTMLPriv"));
-  EXPECT_GE(alice.Log.Find("OnHTMLPriv:cze\x9C\xE6|alice|bob"), 0) << alice.Log.Dump();
+  EXPECT_GE(alice.Log.Find("OnHTMLPriv:<font color=#000000> cze\x9C\xE6</font>|alice|bob"), 0)
+      << alice.Log.Dump();
 
   alice.Client->SendText("/topic nowy temat", "abc");
-  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=red>** <b>alice</b> zmienia temat na:</font> nowy temat|abc"));
+  ASSERT_TRUE(Wait(bob,
+                   "OnHTMLMain:<font color=red>** <b>alice</b> zmienia temat na:</font> "
+                   "<font color=#000000> nowy temat</font>|abc"));
   alice.Client->SendText("/me macha", "abc");
-  ASSERT_TRUE(Wait(bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> macha</font>|abc"));
+  ASSERT_TRUE(Wait(
+      bob, "OnHTMLMain:<font color=#800080>* <b>alice</b> <font color=#000000> macha</font></font>|abc"));
 
   alice.Client->SendText("/join xyz", "abc");
   ASSERT_TRUE(Wait(alice, "OnRoomIn:xyz"));
@@ -132,6 +141,90 @@ TEST_F(TestServerTest, ATakenNickIsRefused) {
   ASSERT_TRUE(Wait(second, "OnDisconnected"));
   EXPECT_GE(second.Log.Find("OnHTMLMain:<font color=red>** Nick <b>Alice</b> jest zaj"), 0) << second.Log.Dump();
   EXPECT_EQ(second.Log.Count("OnRoomIn"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestServerTest, RoomListsByCategoryAndASilentPrivateWindowFlag) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TSession& alice = NewSession(server, "alice");
+  ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc"));
+  alice.Client->SendText("/join Kawiarnia", "abc");
+  ASSERT_TRUE(Wait(alice, "OnRoomDescription:Kawiarnia|Pok\xF3j testowy Kawiarnia"));
+  TSession& bob = NewSession(server, "bob");
+  ASSERT_TRUE(Wait(alice, "OnUserCount:2|abc"));
+  ASSERT_TRUE(Wait(bob, "OnUserCount:2|abc"));
+
+  size_t before = alice.Log.Events().size();
+  alice.Client->SetPrivWindowOpen(true);
+  alice.Client->RequestRoomList("Og\xF3lne");
+  ASSERT_TRUE(Wait(alice, "OnListRooms"));
+  // The flag got no answer: the room list is the next event.
+  ASSERT_EQ(alice.Log.Events().size(), before + 1) << alice.Log.Dump();
+  EXPECT_EQ(alice.Log.Events().back(),
+            "OnListRooms:<a href=\"/join Kawiarnia\">Kawiarnia</a> (1) [Pok\xF3j testowy Kawiarnia]\r\n"
+            "<a href=\"/join abc\">abc</a> (2) [Pok\xF3j testowy abc]\r\n");
+  alice.Client->RequestRoomList("Regionalne");
+  ASSERT_TRUE(Wait(alice, "OnListRooms", 2));
+  EXPECT_EQ(alice.Log.Events().back(), "OnListRooms:");
+
+  bob.Client->Disconnect();
+  ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc", 2));
+}
+
+TEST_F(TestServerTest, StatusAndMarkCommandsReachTheModel) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TSession& alice = NewSession(server, "alice");
+  ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc"));
+  TSession& bob = NewSession(server, "bob");
+  ASSERT_TRUE(Wait(alice, "OnUserIn:bob|abc"));
+  ASSERT_TRUE(Wait(bob, "OnUserCount:2|abc"));
+
+  alice.Client->SendText("/op bob", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserStatus:bob|abc|0|10"));
+  alice.Client->SendText("/guest alice 3", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserStatus:alice|abc|3|00"));
+  TZelkUser a = bob.Client->Model.FindUser("alice", "abc");
+  EXPECT_EQ(a.ColorIndex, 3);
+  EXPECT_EQ(a.Color, bob.Client->Model.ColorTable[2]);
+  EXPECT_TRUE(bob.Client->Model.FindUser("bob", "abc").Op);
+  alice.Client->SendText("/unop bob", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserStatus:bob|abc|0|00"));
+  EXPECT_FALSE(bob.Client->Model.FindUser("bob", "abc").Op);
+
+  bob.Client->SendText("/ignore ALICE", "abc");
+  ASSERT_TRUE(Wait(bob, "OnIndividualStatus:ALICE||010"));
+  EXPECT_TRUE(bob.Client->Model.FindUser("alice", "abc").Ignored);
+  bob.Client->SendText("/buddy alice", "abc");
+  ASSERT_TRUE(Wait(bob, "OnIndividualStatus:alice||110"));
+  bob.Client->SendText("/unignore alice", "abc");
+  ASSERT_TRUE(Wait(bob, "OnIndividualStatus:alice||100"));
+  // Marks are the caller's own: alice saw none of them.
+  EXPECT_EQ(alice.Log.Count("OnIndividualStatus"), 0u);
+
+  // A room list for a newcomer carries statuses and bob's own marks.
+  bob.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnRoomIn:xyz"));
+  alice.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnUserIn:alice|xyz"));
+  bob.Client->SendText("/part xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnRoomOut:xyz"));
+  // As the main window does when a room is left.
+  bob.Client->Model.RemoveRoomUsers("xyz");
+  bob.Client->SendText("/join xyz", "abc");
+  ASSERT_TRUE(Wait(bob, "OnRoomIn:xyz", 2));
+  ASSERT_TRUE(Wait(bob, "OnUserCount:2|xyz", 2));
+  TZelkUser inList = bob.Client->Model.FindUser("alice", "xyz");
+  EXPECT_TRUE(inList.Buddy);
+  EXPECT_FALSE(inList.Ignored);
+  EXPECT_TRUE(bob.Client->Model.FindUser("bob", "xyz").SelfMark);
+
+  alice.Client->SendText("/op nobody", "abc");
+  ASSERT_TRUE(Wait(alice, "OnHTMLMain:<font color=red>** Nie ma u\xBFytkownika <b>nobody</b>.</font>|"));
 }
 
 }  // namespace

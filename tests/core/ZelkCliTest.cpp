@@ -61,7 +61,8 @@ TEST(ZelkCli, ChatsInARoomThroughTheTestServer) {
   alice.WriteInput("dzie\xC5\x84 dobry \"wszystkim\"\n");
   std::string said;
   ASSERT_TRUE(bob.WaitForLine("dzie\xC5\x84 dobry", &said));
-  EXPECT_NE(said.find(">alice</font></b>: dzie\xC5\x84 dobry \\\"wszystkim\\\"\",\"Room\":\"abc\"}"),
+  EXPECT_NE(said.find(">alice</font></b>: <font color=#000000>dzie\xC5\x84 dobry \\\"wszystkim\\\"</font>\","
+                      "\"Room\":\"abc\"}"),
             std::string::npos)
       << said;
   alice.WriteInput("\\room xyz\n/join xyz\n");

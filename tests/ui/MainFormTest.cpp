@@ -105,7 +105,10 @@ TEST_F(TMainFormFixture, LoginCreatesARoomTabWithTheServersTextAndASortedUserLis
   // The line went into the day's log as well.
   std::string log = zelk::test::ReadFileBytes(ExeDir() + "LogMain/Kuchnia_2024-05-17.html");
   EXPECT_EQ(log.rfind(PageTemplate() + "\r\n", 0), 0u);
-  EXPECT_NE(log.find("adam</font></b>: dzie\xF1 dobry<BR>\r\n"), std::string::npos) << log.substr(586);
+  // Plain lines leave with the default solid-colour effect tag, which the
+  // server turns into a font tag.
+  EXPECT_NE(log.find("adam</font></b>: <font color=#000000>dzie\xF1 dobry</font><BR>\r\n"), std::string::npos)
+      << log.substr(586);
 
   // A user who leaves is taken off the list.
   peers[0]->Client.Disconnect();

@@ -1,0 +1,170 @@
+// The session client's room texts through the notice chain, the address
+// look-ups and "/at" fetches it starts, and their hand-overs to the window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "LoopbackHttpServer.h"
+#include "NetTestSupport.h"
+#include "TestEnv.h"
+#include "TestQueueSync.h"
+#include "platform/Clock.h"
+#include "protocol/Tavolin.h"
+#include "protocol/TavolinCodec.h"
+#include "settings/SettingsStore.h"
+
+using namespace zelk::test;
+
+namespace {
+
+/// A server packet with strings in UTF-8.
+std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
+                         const std::vector<std::string>& strs) {
+  std::string p =
+      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
+  for (uint16_t v : ints) AppendInt(p, v);
+  for (const auto& s : strs) AppendRawString(p, s);
+  Seal(p);
+  return p;
+}
+
+struct TMessage {
+  unsigned Msg;
+  std::string Text, Room;
+};
+
+class TRecordingWindow : public TWindowHandle {
+ public:
+  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back({Msg, Text, Room});
+  }
+  std::vector<TMessage> Messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<TMessage> messages_;
+};
+
+class SessionNoticesTest : public ::testing::Test {
+ protected:
+  SessionNoticesTest() { tavolin = std::make_unique<TTavolin>(sync, &window); }
+
+  void RoomText(const std::string& utf8, const std::string& room = "Lobby") {
+    tavolin->HandleChunk(ServerPacket(610, {}, {utf8, room}));
+  }
+  bool WaitMessages(size_t n) {
+    return sync.DrainUntil([&] { return window.Messages().size() >= n; }, WaitMs);
+  }
+
+  TTestQueueSync sync;
+  TRecordingWindow window;
+  std::unique_ptr<TTavolin> tavolin;
+};
+
+}  // namespace
+
+TEST_F(SessionNoticesTest, RoomTextPassesThroughTheChainToTheEvents) {
+  TEventLog log;
+  log.Attach(*tavolin);
+  tavolin->HandleChunk(ServerPacket(615, {0}, {"zenek", "Lobby", "x"}));
+  tavolin->OpsPending = true;
+  RoomText("<font color=red>** aktualny temat:</font> Witamy<br>");
+  RoomText("<font color=red>** lista sta\xC5\x82ych operator\xC3\xB3w:</font> zenek (op)");
+  RoomText("<font color=red>** wykonano <b>/mute</b> na zenek</font>");
+  RoomText("<font color=red>** lista wyciszonych:</font> ");
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{
+                              "OnUserIn:zenek|Lobby|0|00",
+                              "OnHTMLMain:<font color=red>** aktualny temat:</font> Witamy|Lobby",
+                              "OnTopic:Witamy<br>|Lobby",
+                              "OnListRequest:/ops|zenek (op)",
+                              "OnUserStatus:zenek|Lobby|0|00",
+                              "OnHTMLMain:<font color=red>** wykonano <b>/mute</b> na zenek</font>|Lobby",
+                          }))
+      << log.Dump();
+  EXPECT_FALSE(tavolin->OpsPending);
+  EXPECT_FALSE(tavolin->Users[0].Muted);
+}
+
+TEST_F(SessionNoticesTest, AddressNoticeComesBackThroughTheLookUpWithTheStoredNicks) {
+  TManualClock clock(1'700'000'000'000);
+  auto store = std::make_unique<TStats>((HomeDir() / "Statystyki.db").string(), clock);
+  store->AddUserIP("10.2.3.4", "bolek");
+  tavolin->SetStats(std::move(store));
+  tavolin->HostResolver = [](const std::string& ip) { return ip == "10.2.3.4" ? "h.example.pl" : ""; };
+  tavolin->HandleChunk(ServerPacket(615, {0}, {"kasia", "Lobby", "x"}));
+  TEventLog log;
+  log.Attach(*tavolin);
+
+  RoomText("<font color=orange>** u\xC5\xBCytkownik: <b>kasia</b>, ip: 10.2.3.4</font>");
+  EXPECT_TRUE(log.Events().empty()) << log.Dump();
+  ASSERT_TRUE(WaitMessages(1));
+  const TMessage m = window.Messages()[0];
+  EXPECT_EQ(m.Msg, TWindowHandle::MsgIPInfo);
+  EXPECT_EQ(m.Room, "Lobby");
+  EXPECT_EQ(m.Text,
+            "<font color=orange>*** u\xBFytkownik: <b>kasia</b>, ip: 10.2.3.4</font> <font "
+            "color=red>(h.example.pl)</font><br><font color=orange> *** inni z tego ip: </font><font "
+            "color=blue>BOLEK</font>");
+  EXPECT_EQ(tavolin->Users[0].IP, "10.2.3.4");
+  EXPECT_EQ(tavolin->Users[0].Host, "h.example.pl");
+  EXPECT_EQ(tavolin->Stats->GetUsersByIP("10.2.3.4"), "BOLEK\r\nKASIA");
+}
+
+TEST_F(SessionNoticesTest, AutomaticInfoAnswerIsLearntButNotShown) {
+  tavolin->HostResolver = [](const std::string&) { return "h"; };
+  tavolin->HandleChunk(ServerPacket(615, {0}, {"kasia", "Lobby", "x"}));
+  tavolin->InfoRequested.push_back("kasia");
+  TEventLog log;
+  log.Attach(*tavolin);
+  RoomText("<font color=orange>** u\xC5\xBCytkownik: <b>kasia</b>, ip: 10.2.3.4</font>");
+  ASSERT_TRUE(WaitMessages(1));
+  EXPECT_EQ(window.Messages()[0].Text, "");
+  EXPECT_TRUE(tavolin->InfoRequested.empty());
+  EXPECT_EQ(tavolin->Users[0].Host, "h");
+  EXPECT_TRUE(log.Events().empty()) << log.Dump();
+}
+
+TEST_F(SessionNoticesTest, AtFetchesTheRoomUsersWithTheConfiguredTemplate) {
+  EXPECT_EQ(tavolin->RoomUsersURL, DefaultRoomUsersURL());
+  TLoopbackHttpServer http([](const TLoopbackHttpRequest& request, TLoopbackHttpConnection& c) {
+    c.Send(TLoopbackHttpServer::Answer(200, request.Target == "/users?room=pok%F3j+1" ? "zenek\nAla\n" : ""));
+  });
+  tavolin->RoomUsersURL = http.URL("/users?room={RoomName}");
+  // Nothing goes to the server: "/at" is the client's own command.
+  tavolin->SendText("/at pok\xF3j 1", "Lobby");
+  ASSERT_TRUE(WaitMessages(1));
+  const TMessage m = window.Messages()[0];
+  EXPECT_EQ(m.Msg, TWindowHandle::MsgRoomUsers);
+  EXPECT_EQ(m.Room, "Lobby");
+  EXPECT_EQ(m.Text,
+            "<font color=orange> *** Lista os\xF3"
+            "b z pokoju <b>POK\xF3J 1</b> (2)</font>: <font color=blue>Ala, zenek, </font>");
+}
+
+TEST_F(SessionNoticesTest, DestroyingTheClientWhileALookUpRunsNeitherWaitsNorCallsBack) {
+  TTestGate gate;
+  std::atomic<bool> resolverDone{false};
+  tavolin->HostResolver = [&](const std::string&) {
+    gate.Wait(WaitMs);
+    resolverDone = true;
+    return std::string("late.example");
+  };
+  RoomText("<font color=orange>** adres: <b>kasia</b>, ip: 10.2.3.4</font>");
+  std::shared_ptr<TOwnerLink> link = tavolin->JobLink();
+  EXPECT_EQ(link->RunningJobs(), 1u);
+  tavolin.reset();
+  EXPECT_FALSE(resolverDone);
+  gate.Open();
+  EXPECT_TRUE(link->WaitUntilIdle(WaitMs));
+  sync.Drain();
+  EXPECT_TRUE(resolverDone);
+  EXPECT_TRUE(window.Messages().empty());
+}

@@ -1,0 +1,83 @@
+// The session client against tavolin-testserver: list requests answered by
+// notices in room text reach their events, and mute notices the model.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "NetTestSupport.h"
+#include "platform/QueueSynchronizer.h"
+#include "protocol/Tavolin.h"
+
+using namespace zelk::test;
+
+namespace {
+
+class TestServerNoticesTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TTavolin> Session(TTestServer& server, const std::string& nick, TEventLog& log) {
+    auto t = std::make_unique<TTavolin>(sync);
+    log.Attach(*t);
+    t->Connect("127.0.0.1", server.Port(), "", "abc", "", nick);
+    return t;
+  }
+
+  // Runs the owner loop with the client's timer until done holds.
+  bool RunUntil(TTavolin& t, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      sync.WaitAndDrain(static_cast<int>(TSendQueue::TickIntervalMs));
+      t.Tick();
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  TQueueSynchronizer sync;
+};
+
+}  // namespace
+
+TEST_F(TestServerNoticesTest, ListRequestsAndMutesGoRoundTheServer) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TEventLog aliceLog, bobLog;
+  auto alice = Session(server, "alice", aliceLog);
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnRoomIn:abc") == 1; }));
+  auto bob = Session(server, "bob", bobLog);
+  ASSERT_TRUE(RunUntil(*bob, [&] { return bobLog.Count("OnRoomIn:abc") == 1; }));
+  ASSERT_TRUE(RunUntil(*alice, [&] { return !alice->Model.FindUser("bob", "abc").Empty(); }));
+
+  alice->SendText("/mute bob", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return alice->Model.FindUser("bob", "abc").Muted; })) << aliceLog.Dump();
+  EXPECT_GE(aliceLog.Find("OnHTMLMain:<font color=red>** wykonano <b>/mute</b> na bob</font>|abc"), 0);
+  // Everybody in the room is told.
+  ASSERT_TRUE(RunUntil(*bob, [&] { return bob->Model.FindUser("bob", "abc").Muted; }));
+
+  alice->SendText("/op alice", "abc");
+  alice->SendText("/ignore bob", "");
+  aliceLog.Clear();
+  alice->RequestList("/muted", "abc");
+  alice->RequestList("/ops", "abc");
+  alice->RequestList("/ignored", "");
+  alice->RequestList("/bans", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnListRequest") >= 4; })) << aliceLog.Dump();
+  EXPECT_GE(aliceLog.Find("OnListRequest:/muted|bob"), 0) << aliceLog.Dump();
+  EXPECT_GE(aliceLog.Find("OnListRequest:/ops|alice (op)"), 0) << aliceLog.Dump();
+  EXPECT_GE(aliceLog.Find("OnListRequest:/ignored|bob"), 0) << aliceLog.Dump();
+  EXPECT_GE(aliceLog.Find("OnListRequest:/bans|"), 0) << aliceLog.Dump();
+  // Answers to requests are not shown as room text.
+  EXPECT_EQ(aliceLog.Find("OnHTMLMain:<font color=red>** lista"), -1) << aliceLog.Dump();
+  EXPECT_EQ(aliceLog.Find("OnHTMLMain:<font color=grey>"), -1) << aliceLog.Dump();
+  EXPECT_FALSE(alice->OpsPending || alice->MutedPending || alice->IgnoredPending || alice->BansPending);
+
+  alice->SendText("/unmute bob", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return !alice->Model.FindUser("bob", "abc").Muted; }));
+
+  // "/info" for a nick nobody uses is a plain notice.
+  aliceLog.Clear();
+  alice->SendText("/info nikt", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnHTMLMain") >= 1; }));
+  EXPECT_EQ(aliceLog.Events().front(),
+            "OnHTMLMain:<font color=red>** Nie ma u\xBFytkownika <b>nikt</b>.</font>|");
+}
