@@ -416,8 +416,7 @@ void TMainForm::Message(unsigned msg, const std::string& text, const std::string
 }
 
 void TMainForm::SendFirst(const std::string& text, const std::string& room) {
-  // The send queue with priority joins the client soon; until then at once.
-  SendNow(text, room);
+  chatClient_->QueueTextFirst(text, room);
 }
 
 void TMainForm::SendNow(const std::string& text, const std::string& room) {
