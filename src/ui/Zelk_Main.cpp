@@ -26,6 +26,7 @@
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "tools/Zelk_Dialog.h"
+#include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
@@ -94,6 +95,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   };
 
   PrepareProgramFolder(InstallDataDir(), ExeDir());
+  WriteMissingLogos(ExeDir());
   BuildWindow();
   WireEvents();
   qApp->installEventFilter(this);
@@ -156,6 +158,7 @@ void TMainForm::BuildWindow() {
     if (i == 7) connect(b, &QToolButton::clicked, this, [this] { OpenUrl(kHomePage); });
   }
   buttons->addStretch();
+  ShrinkFontToFit(panelTop);
   layout->addWidget(panelTop);
 
   pageControl_ = new QTabWidget(central);
