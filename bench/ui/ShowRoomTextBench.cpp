@@ -1,5 +1,8 @@
 // Room lines through ShowRoomText into one offscreen room tab: lines per
-// second, and the peak resident memory after the run.
+// second, and the resident memory after 100 and 1000 lines and at the end.
+// The event loop runs after every `turn` lines, as it does between two reads
+// of the socket: that is when the window repaints, and it is what keeps
+// memory flat (signals queued for the loop pile up while it does not run).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,22 +38,34 @@ void BM_ShowRoomText(benchmark::State& state) {
   main->resize(754, 491);
   main->show();
   const int lines = 10000;
+  const int turn = static_cast<int>(state.range(1));
   long rssAfter100 = 0;
+  long rssAfter1000 = 0;
   for (auto _ : state) {
     for (int i = 0; i < lines; ++i) {
       main->ShowRoomText("<b><font color=#0000DF>u" + std::to_string(i % 50) +
                              "</font></b>: linia numer " + std::to_string(i) + " z odrobin\xB9 tekstu",
                          "Kuchnia");
+      if ((i + 1) % turn == 0) QApplication::processEvents();
       if (i == 100) rssAfter100 = PeakRssKb();
+      if (i == 1000) rssAfter1000 = PeakRssKb();
     }
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
   state.counters["rss_kb_at_100"] = static_cast<double>(rssAfter100);
+  state.counters["rss_kb_at_1000"] = static_cast<double>(rssAfter1000);
   main.reset();
   std::filesystem::remove_all(home);
 }
-BENCHMARK(BM_ShowRoomText)->Arg(0)->Arg(1)->ArgName("log")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowRoomText)
+    ->ArgNames({"log", "turn"})
+    ->Args({0, 1})
+    ->Args({0, 20})
+    ->Args({1, 20})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

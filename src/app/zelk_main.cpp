@@ -4,7 +4,9 @@
 //
 // --home DIR keeps settings, logs and pictures in DIR. --demo starts
 // tavolin-testserver on a free loopback port and fills the login dialog with
-// it, so the client can be tried without a chat server.
+// it, so the client can be tried without a chat server; without --home it
+// keeps its settings in a temporary folder, so that the demo's server never
+// replaces the user's own login settings.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +14,14 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +43,26 @@ int Usage(const char* problem) {
   return 2;
 }
 
+int quitPipe[2] = {-1, -1};
+
+void QuitOnSignal(int) {
+  char c = 1;
+  [[maybe_unused]] ssize_t n = write(quitPipe[1], &c, 1);
+}
+
+/// SIGTERM, SIGINT and SIGHUP end the event loop normally, so the settings
+/// are written, the demo's server is stopped and its folder removed.
+void QuitOnSignals(QCoreApplication& app) {
+  if (pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+  struct sigaction sa {};
+  sa.sa_handler = QuitOnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 /// The test server next to this program (installed) or in the build tree.
 QString FindTestServer() {
   QString dir = QCoreApplication::applicationDirPath();
@@ -46,11 +75,13 @@ QString FindTestServer() {
 
 int main(int argc, char** argv) {
   bool demo = false;
+  bool home = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--home") {
       if (i + 1 >= argc || !*argv[i + 1]) return Usage("--home needs a folder");
       setenv("ZELK_HOME", argv[++i], 1);
+      home = true;
     } else if (a == "--demo") {
       demo = true;
     } else if (a == "--help" || a == "-h") {
@@ -63,6 +94,13 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zelk3"));
+  QuitOnSignals(app);
+  std::unique_ptr<QTemporaryDir> demoHome;
+  if (demo && !home) {
+    demoHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zelk-demo-XXXXXX"));
+    if (!demoHome->isValid()) return Usage("--demo could not make a temporary folder");
+    setenv("ZELK_HOME", demoHome->path().toLocal8Bit().constData(), 1);
+  }
   // Start-up order: the progress window, the main window (which creates the
   // login and confirmation windows), then the loop.
   TProgressForm progress;
@@ -75,6 +113,12 @@ int main(int argc, char** argv) {
     if (path.isEmpty()) return Usage("--demo needs tavolin-testserver beside zelk");
     server = std::make_unique<QProcess>();
     server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server must not outlive a zelk that is killed instead of closed.
+    pid_t parent = getpid();
+    server->setChildProcessModifier([parent] {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+    });
     server->start(path, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
     QString port;
     // The server tells its port on its first line.

@@ -17,6 +17,7 @@
 #include "settings/ServiceHosts.h"
 #include "text/AnsiCollation.h"
 #include "text/TavolinFunctions.h"
+#include "ui/FitText.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -129,6 +130,7 @@ TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
   SocksVer = new QComboBox(proxy);
   SocksVer->addItems({QStringLiteral("v.4"), QStringLiteral("v.5")});
   SocksVer->setGeometry(308, 38, 40, 22);
+  ShrinkFontToFit(this);
 
   timer1_ = new QTimer(this);
   timer1_->setInterval(10);

@@ -1,5 +1,7 @@
 #include "ui/Glyphs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -87,4 +89,44 @@ QIcon ToolGlyph(int index) {
       break;
   }
   return QIcon(pm);
+}
+
+QImage ZelkLogo(bool privateTalk) {
+  QImage img(240, 96, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  // A speech bubble in the colours of the tool glyphs, the name inside.
+  QLinearGradient fill(0, 0, 0, 80);
+  fill.setColorAt(0, privateTalk ? QColor(250, 225, 110) : QColor(110, 180, 240));
+  fill.setColorAt(1, privateTalk ? QColor(235, 185, 60) : QColor(50, 110, 200));
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(4, 4, 232, 72), 18, 18);
+  QPainterPath tail;
+  tail.moveTo(40, 70);
+  tail.lineTo(30, 92);
+  tail.lineTo(64, 70);
+  tail.closeSubpath();
+  p.setPen(QPen(QColor(40, 40, 60), 2));
+  p.setBrush(fill);
+  p.drawPath(bubble.united(tail));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(44);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(privateTalk ? QColor(60, 40, 10) : Qt::white);
+  p.drawText(QRectF(4, 4, 232, 72), Qt::AlignCenter, QStringLiteral("Zelk"));
+  return img;
+}
+
+void WriteMissingLogos(const std::string& exeDir) {
+  QDir images(QString::fromStdString(exeDir + "Images"));
+  if (!images.exists() && !images.mkpath(QStringLiteral("."))) return;
+  for (bool priv : {false, true}) {
+    QString file = images.filePath(priv ? QStringLiteral("logopriv.png") : QStringLiteral("logomain.png"));
+    // A file, or a link pointing anywhere, is the user's: never replaced.
+    if (QFileInfo(file).exists() || QFileInfo(file).isSymLink()) continue;
+    ZelkLogo(priv).save(file, "PNG");
+  }
 }

@@ -1,7 +1,18 @@
 #pragma once
 // The tool-button pictures of the main window, drawn in code.
 #include <QIcon>
+#include <QImage>
+
+#include <string>
 
 /// Glyph number: 0 connect, 1 disconnect, 2 archive, 3 statistics,
 /// 4 settings, 5 private talks, 6 sounds, 7 operator, 8 web page.
 QIcon ToolGlyph(int index);
+
+/// The logo written into a fresh System tab (privateTalk false) or a fresh
+/// private window (true), drawn in code.
+QImage ZelkLogo(bool privateTalk);
+
+/// Writes "Images/logomain.png" and "Images/logopriv.png" under exeDir
+/// where they are missing (nothing shipped them); existing files are kept.
+void WriteMissingLogos(const std::string& exeDir);

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QAbstractTextDocumentLayout>
 
 #include "text/PageTemplate.h"
@@ -56,7 +57,6 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       QScrollBar* bar = verticalScrollBar();
       QTextDocument* doc = document();
       QTextCursor cursor(doc);
-      cursor.beginEditBlock();
       if (trim) {
         // Drop the oldest pieces so that, with this one, the last MaxPieces
         // stay. A reader who has scrolled back keeps his place: the height
@@ -91,6 +91,9 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       }
       // Each piece is its own block, ended by a block break where the page
       // would have its "<BR>": the view then lays out only the new piece.
+      // The removal above is its own edit: one edit spanning the first and
+      // the last block would make the layout redo every block in between.
+      cursor.beginEditBlock();
       cursor.movePosition(QTextCursor::End);
       int before = doc->characterCount();
       int start = cursor.position();
@@ -101,6 +104,9 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       cursor.setPosition(start);
       cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
       cursor.mergeBlockFormat(line);
+      // Keep each new line's shaped glyphs: the view is repainted after
+      // every write and would otherwise shape every visible line again.
+      for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) b.layout()->setCacheEnabled(true);
       cursor.endEditBlock();
       pieces_.push_back(doc->characterCount() - before);
     }

@@ -28,6 +28,7 @@
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "tools/Zelk_Dialog.h"
+#include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
@@ -102,6 +103,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   };
 
   PrepareProgramFolder(InstallDataDir(), ExeDir());
+  WriteMissingLogos(ExeDir());
   BuildWindow();
   BuildPopupMenus();
   WireEvents();
@@ -165,6 +167,7 @@ void TMainForm::BuildWindow() {
     if (i == 7) connect(b, &QToolButton::clicked, this, [this] { OpenUrl(kHomePage); });
   }
   buttons->addStretch();
+  ShrinkFontToFit(panelTop);
   layout->addWidget(panelTop);
 
   pageControl_ = new QTabWidget(central);
@@ -386,6 +389,9 @@ std::string TMainForm::ActiveCaption() const {
 }
 
 void TMainForm::SetHighlight(TMainFrame* frame, bool on) {
+  // Every room line passes here; repainting the tab strip for each one would
+  // cost more than writing the line.
+  if (frame->Highlighted == on) return;
   frame->Highlighted = on;
   int index = PageIndex(frame);
   if (index >= 0) pageControl_->tabBar()->setTabTextColor(index, on ? QColor(Qt::red) : QColor());
@@ -464,8 +470,7 @@ void TMainForm::Message(unsigned msg, const std::string& text, const std::string
 }
 
 void TMainForm::SendFirst(const std::string& text, const std::string& room) {
-  // The send queue with priority joins the client soon; until then at once.
-  SendNow(text, room);
+  chatClient_->QueueTextFirst(text, room);
 }
 
 void TMainForm::SendNow(const std::string& text, const std::string& room) {

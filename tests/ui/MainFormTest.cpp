@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -35,8 +37,11 @@ struct TPeer {
   TQtSynchronizer Sync;
   TTavolin Client{Sync};
   bool InRoom = false;
+  /// Every room text the peer was shown.
+  std::string Seen;
   TPeer(int port, const std::string& nick, const std::string& room) {
     Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
+    Client.OnHTMLMain = [this](const std::string& text, const std::string&) { Seen += text + "\n"; };
     Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
   }
 };
@@ -114,6 +119,40 @@ TEST_F(TMainFormFixture, LoginCreatesARoomTabWithTheServersTextAndASortedUserLis
   peers[0]->Client.Disconnect();
   ASSERT_TRUE(SpinUntil([&] { return tab->Users().size() == 4; }));
   EXPECT_EQ(tab->Users(), (std::vector<std::string>{"adam", "Bob", "tester", "~go\x9C\xE6"}));
+}
+
+TEST_F(TMainFormFixture, TypedLinesWaitInTheSendQueueUntilTheWindowsTimerSendsThem) {
+  TPeer observer(server.Port(), "obserwator", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return observer.InRoom; }));
+  LoginThroughDialog("tester", "Kuchnia");
+  TMainFrame* tab = nullptr;
+  ASSERT_TRUE(SpinUntil([&] {
+    tab = main->FindRoomTab("Kuchnia");
+    return tab && tab->InRoom;
+  }));
+  main->ChatClient().QueueText("/tlo", "Kuchnia");
+  tab->UserText->setText(QStringLiteral("cze\u015B\u0107 wszystkim"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(tab->UserText, &enter);
+  // Nothing has left yet: the user's line is queued ahead of the
+  // background line and the input line is empty again.
+  const auto& queued = main->ChatClient().SendQueue.Items();
+  auto queuedAt = [&](const std::string& text) {
+    for (size_t i = 0; i < queued.size(); ++i)
+      if (queued[i].Text == text) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_GE(queued.size(), 2u);
+  EXPECT_EQ(queued[0].Text, "cze\x9C\xE6 wszystkim");
+  EXPECT_EQ(queued[0].Room, "Kuchnia");
+  EXPECT_GT(queuedAt("/tlo"), 0);
+  EXPECT_TRUE(tab->UserText->text().isEmpty());
+  // Only the window's own timer drives the queue here. One pacing interval
+  // passes on the clock, so exactly one line may leave: the user's.
+  clock.Advance(1000);
+  ASSERT_TRUE(SpinUntil([&] { return observer.Seen.find("cze\x9C\xE6 wszystkim") != std::string::npos; }));
+  EXPECT_EQ(queuedAt("cze\x9C\xE6 wszystkim"), -1);
+  EXPECT_GE(queuedAt("/tlo"), 0);
 }
 
 TEST_F(TMainFormFixture, BlankTextCreatesNothing) {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# End-to-end check of `zelk --demo` on a virtual X server: the program starts
+# its own test server, the login dialog comes up filled in, Enter logs in,
+# the room tab shows the server's greeting, a typed line comes back from the
+# server, and SIGTERM ends zelk and its server normally. A second run without
+# --home must leave neither files in the user's home nor its temporary folder.
+#   xvfb_demo.sh BUILD_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+if [ -z "${ZELK_E2E_INNER:-}" ]; then
+  ZELK_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/zelk-e2e-demo-XXXXXX)
+zelk=""
+cleanup() {
+  [ -n "$zelk" ] && kill "$zelk" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "--- zelk"; cat "$work/zelk.out" 2>/dev/null
+  echo "xvfb_demo: $*"; exit 1
+}
+wait_for() {  # wait_for TRIES COMMAND...: polls every 0.1 s
+  local tries=$1; shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+log_has() { grep -q "$1" "$work"/home/LogMain/Demo_*.html 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+mkdir -p "$work/home"
+"$build/src/app/zelk" --demo --home "$work/home" >"$work/zelk.out" 2>&1 &
+zelk=$!
+login=$(timeout 30 xdotool search --sync --onlyvisible --name "Zelk Po" | head -n 1)
+[ -n "$login" ] || fail "the login dialog did not open by itself"
+server=$(pgrep -P "$zelk" -f tavolin-testserver)
+[ -n "$server" ] || fail "no test server runs under zelk"
+xdotool windowfocus --sync "$login" && xdotool key --clearmodifiers Return
+wait_for 300 log_has "wchodzisz do pokoju <b>Demo</b>" || fail "the greeting of room Demo was not shown"
+
+main=$(xdotool search --onlyvisible --name "Zelk - Belvane" | head -n 1)
+xdotool windowfocus --sync "$main" && xdotool type --delay 20 "linia z demo" && xdotool key --clearmodifiers Return
+wait_for 300 log_has "linia z demo" || fail "a typed line did not come back from the server"
+
+kill -TERM "$zelk"
+wait_for 100 gone "$zelk" || fail "zelk did not end on SIGTERM"
+wait "$zelk"; status=$?
+zelk=""
+[ "$status" = 0 ] || fail "zelk ended with status $status on SIGTERM"
+wait_for 50 gone "$server" || fail "the test server outlived zelk"
+grep -q '"Width"=dword:' "$work/home/zelk.reg" || fail "the window's place was not written on SIGTERM"
+
+# Without --home the demo keeps to a temporary folder.
+mkdir -p "$work/tmp" "$work/user" && mkdir -m 700 "$work/run"
+HOME="$work/user" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME= XDG_CONFIG_HOME= ZELK_HOME= \
+  "$build/src/app/zelk" --demo >"$work/zelk.out" 2>&1 &
+zelk=$!
+login=$(timeout 30 xdotool search --sync --onlyvisible --name "Zelk Po" | head -n 1)
+[ -n "$login" ] || fail "the login dialog did not open in the second run"
+xdotool windowfocus --sync "$login" && xdotool key --clearmodifiers Return
+in_demo() { ls "$work"/tmp/zelk-demo-*/LogMain/Demo_*.html >/dev/null 2>&1; }
+wait_for 300 in_demo || fail "the second run did not reach room Demo in its temporary folder"
+kill -TERM "$zelk"
+wait_for 100 gone "$zelk" || fail "zelk did not end on SIGTERM in the second run"
+zelk=""
+[ -z "$(ls -A "$work/tmp")" ] || fail "the temporary folder was left behind: $(ls -A "$work/tmp")"
+[ -z "$(ls -A "$work/user")" ] || fail "the demo wrote into the user's home: $(find "$work/user")"
+echo "xvfb_demo: ok"
