@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -131,9 +132,8 @@ TEST_F(TMainFormFixture, TypedLinesWaitInTheSendQueueUntilTheWindowsTimerSendsTh
     return tab && tab->InRoom;
   }));
   main->ChatClient().QueueText("/tlo", "Kuchnia");
-  tab->UserText->setText(QStringLiteral("cze\u015B\u0107 wszystkim"));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(tab->UserText, &enter);
+  tab->UserText->setEditText(QStringLiteral("cze\u015B\u0107 wszystkim"));
+  QTest::keyClick(tab->UserText, Qt::Key_Return);
   // Nothing has left yet: the user's line is queued ahead of the
   // background line and the input line is empty again.
   const auto& queued = main->ChatClient().SendQueue.Items();
@@ -146,7 +146,7 @@ TEST_F(TMainFormFixture, TypedLinesWaitInTheSendQueueUntilTheWindowsTimerSendsTh
   EXPECT_EQ(queued[0].Text, "cze\x9C\xE6 wszystkim");
   EXPECT_EQ(queued[0].Room, "Kuchnia");
   EXPECT_GT(queuedAt("/tlo"), 0);
-  EXPECT_TRUE(tab->UserText->text().isEmpty());
+  EXPECT_TRUE(tab->UserText->currentText().isEmpty());
   // Only the window's own timer drives the queue here. One pacing interval
   // passes on the clock, so exactly one line may leave: the user's.
   clock.Advance(1000);

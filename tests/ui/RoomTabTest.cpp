@@ -260,6 +260,8 @@ TEST_F(TRoomTabFixture, EnterSendsWithTheTabsStyleAndKeepsTwentyHistoryEntries) 
   style.Color1 = 0x00FF00;  // green
   tab->SetStyle(style);
   TypeLine(tab, QStringLiteral("pierwszy"));
+  EXPECT_TRUE(Queued("pierwszy", "Kuchnia"));
+  SendQueued();
   // The line leaves with the tab's effect tags, which the server shows as
   // a font tag.
   ASSERT_TRUE(SpinUntil([&] { return ViewHas(tab, "tester: pierwszy"); }));
