@@ -83,6 +83,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   sync_ = std::make_unique<TQtSynchronizer>();
   chatClient_ = std::make_unique<TTavolin>(*sync_, this, &clock_);
   if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
+  chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
   try {
     LoadOperatorSettings(reg_, Operator, chatClient_->Model.GuestColors);
   } catch (...) {

@@ -313,3 +313,17 @@ TEST_F(TMainFormFixture, FavouriteRoomsAreStoredUpperCaseOnce) {
     if (a->text() == QStringLiteral("KRAKÓW")) ++items;
   EXPECT_EQ(items, 1);
 }
+
+TEST(TMainFormSettings, MainKeyValuesReachTheChatClient) {
+  {
+    TRegistry reg(RegistryFileName());
+    auto key = reg.OpenKey("SOFTWARE\\Zelk");
+    key.WriteString("RoomUsersURL", "http://127.0.0.1:9/users?room={RoomName}");
+    key.WriteString("Zelk", "Zelk testowy");
+  }
+  TManualClock clock{MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})};
+  TRegistry reg(RegistryFileName());
+  TMainForm main(reg, clock);
+  EXPECT_EQ(main.ChatClient().RoomUsersURL, "http://127.0.0.1:9/users?room={RoomName}");
+  EXPECT_EQ(main.ChatClient().ClientName, "Zelk testowy");
+}
