@@ -33,6 +33,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "settings/Zelk_Login.h"
+#include "protocol/Tavolin.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
 
@@ -119,14 +120,24 @@ int main(int argc, char** argv) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(1);
     });
-    server->start(path, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    QString port;
-    // The server tells its port on its first line.
-    while (port.isEmpty() && server->waitForReadyRead(5000)) {
-      QString line = QString::fromUtf8(server->readLine()).trimmed();
-      if (line.startsWith(QStringLiteral("listening on "))) port = line.mid(13);
+    server->start(path, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("--http-port"), QStringLiteral("0")});
+    QString port, httpPort;
+    // The server tells its chat port, then its web port, one line each.
+    while ((port.isEmpty() || httpPort.isEmpty()) && (server->canReadLine() || server->waitForReadyRead(5000))) {
+      while (server->canReadLine()) {
+        QString line = QString::fromUtf8(server->readLine()).trimmed();
+        if (line.startsWith(QStringLiteral("http listening on ")))
+          httpPort = line.mid(18);
+        else if (line.startsWith(QStringLiteral("listening on ")))
+          port = line.mid(13);
+      }
     }
     if (port.isEmpty()) return Usage("the test server did not start");
+    // "/at" in the demo asks the demo server's own web endpoint.
+    if (!httpPort.isEmpty())
+      main.ChatClient().RoomUsersURL =
+          "http://127.0.0.1:" + httpPort.toStdString() + "/chat/dane.php?type=users&room={RoomName}&limit=200";
     TLoginForm& login = main.LoginForm();
     login.Server->setText(QStringLiteral("127.0.0.1"));
     login.Port->setText(port);

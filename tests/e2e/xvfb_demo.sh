@@ -16,7 +16,7 @@ zelk=""
 cleanup() {
   [ -n "$zelk" ] && kill "$zelk" 2>/dev/null
   wait 2>/dev/null
-  rm -rf "$work"
+  [ -n "${ZELK_E2E_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
@@ -44,6 +44,9 @@ wait_for 300 log_has "wchodzisz do pokoju <b>Demo</b>" || fail "the greeting of 
 main=$(xdotool search --onlyvisible --name "Zelk - Belvane" | head -n 1)
 xdotool windowfocus --sync "$main" && xdotool type --delay 20 "linia z demo" && xdotool key --clearmodifiers Return
 wait_for 300 log_has "linia z demo" || fail "a typed line did not come back from the server"
+# "/at" asks the demo server's web endpoint for the room's users.
+xdotool type --delay 20 "/at Demo" && xdotool key --clearmodifiers Return
+wait_for 300 log_has "z pokoju <b>DEMO</b> (1)</font>" || fail "the /at answer of the demo server was not shown"
 
 kill -TERM "$zelk"
 wait_for 100 gone "$zelk" || fail "zelk did not end on SIGTERM"
