@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
-                         const std::vector<std::string>& strs) {
-  std::string p =
-      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
-  for (uint16_t v : ints) AppendInt(p, v);
-  for (const auto& s : strs) AppendRawString(p, s);
-  Seal(p);
-  return p;
-}
-
 /// A client whose events only count what they receive.
 struct TCountingClient {
   TQueueSynchronizer Sync;
@@ -45,7 +35,7 @@ void BM_DispatchRoomText(benchmark::State& state) {
   TCountingClient c;
   // About 200 bytes of room text with Polish letters, as the server sends it.
   const std::string packet =
-      ServerPacket(610, {},
+      BuildPacket(610, {},
                    {"<b><font color=#0000DF>Zbyszek</font></b>: <font "
                     "color=#000000>za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99"
                     "\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84 i jeszcze troch\xC4\x99 tekstu, \xC5\xBC"
@@ -61,7 +51,7 @@ BENCHMARK(BM_DispatchRoomText);
 
 void BM_DispatchUserIn(benchmark::State& state) {
   TCountingClient c;
-  const std::string packet = ServerPacket(615, {0x12}, {"Ma\xC5\x82gorzata_77", "Hydepark", "Zelk 3.0.0.96"});
+  const std::string packet = BuildPacket(615, {0x12}, {"Ma\xC5\x82gorzata_77", "Hydepark", "Zelk 3.0.0.96"});
   size_t n = 0;
   for (auto _ : state) {
     c.Client->HandleChunk(packet);
@@ -84,7 +74,7 @@ void BM_DispatchUserList(benchmark::State& state) {
     ints.push_back(static_cast<uint16_t>((i % 7 == 0 ? 0x02 : 0x00) | ((i % 5) << 4)));
     ints.push_back(static_cast<uint16_t>(i % 3));
   }
-  const std::string packet = ServerPacket(619, ints, strs);
+  const std::string packet = BuildPacket(619, ints, strs);
   for (auto _ : state) {
     c.Client->HandleChunk(packet);
     c.Client->Users.clear();

@@ -127,15 +127,6 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-/// Packet of the given type with integers after the type and raw UTF-8 strings.
-std::string Packet(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& strs) {
-  std::string p = BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
-  for (uint16_t v : ints) AppendInt(p, v);
-  for (const auto& s : strs) AppendRawString(p, s);
-  Seal(p);
-  return p;
-}
-
 /// The service's colour tags "<#RRGGBB>" as font tags, each closed at the end.
 std::string ColorTagsToFonts(const std::string& text) {
   std::string out;
@@ -296,7 +287,7 @@ class TServer {
       if (id != except) SendTo(id, packet);
   }
 
-  void Notice(int id, const std::string& html) { SendTo(id, Packet(65535, {}, {html})); }
+  void Notice(int id, const std::string& html) { SendTo(id, BuildPacket(65535, {}, {html})); }
 
   // A client that is going away is marked and removed after the loop pass,
   // so handlers never lose the record they work on.
@@ -368,7 +359,7 @@ class TServer {
     c.ClientName = ReadString(p.Bytes, 8, p.N, p.M);
     c.LoggedIn = true;
     SendTo(id,
-           Packet(626, {},
+           BuildPacket(626, {},
                   {"color_op=#FF0000&color_user=#FF8000&color_guest=#0000DF #00BFBF #DF00DF"
                    "&password_protection=0&room_creation=1&server_version=tavolin-testserver 1.0&conv_table=",
                    kCategories}));
@@ -386,11 +377,11 @@ class TServer {
     // that overflows drops the client, which may remove the room.
     const std::string topic = r.Topic;
     std::vector<std::string> welcome = {
-        Packet(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}),
-        UserListPacket(id, room), Packet(625, {}, {room, RoomDescription(room)})};
+        BuildPacket(630, {}, {"<font color=green>** wchodzisz do pokoju <b>" + room + "</b></font>", room}),
+        UserListPacket(id, room), BuildPacket(625, {}, {room, RoomDescription(room)})};
     if (!topic.empty())
-      welcome.push_back(Packet(610, {}, {"<font color=red>** aktualny temat:</font> " + topic, room}));
-    const std::string entered = Packet(615, {0}, {c.Nick, room, c.ClientName});
+      welcome.push_back(BuildPacket(610, {}, {"<font color=red>** aktualny temat:</font> " + topic, room}));
+    const std::string entered = BuildPacket(615, {0}, {c.Nick, room, c.ClientName});
     for (const std::string& packet : welcome) SendTo(id, packet);
     SendToRoom(room, entered, id);
     SendUserCount(room);
@@ -410,7 +401,7 @@ class TServer {
       ints.push_back(r.Status.at(member));
       ints.push_back(static_cast<uint16_t>(MarksOf(viewer, m.Nick) | (member == viewer ? kSelfMark : 0)));
     }
-    return Packet(619, ints, strs);
+    return BuildPacket(619, ints, strs);
   }
 
   uint16_t MarksOf(int viewer, const std::string& nick) {
@@ -424,7 +415,7 @@ class TServer {
   void SendUserCount(const std::string& room) {
     auto it = rooms_.find(room);
     if (it == rooms_.end()) return;
-    SendToRoom(room, Packet(620, {static_cast<uint16_t>(it->second.Members.size())}, {room}));
+    SendToRoom(room, BuildPacket(620, {static_cast<uint16_t>(it->second.Members.size())}, {room}));
   }
 
   // One line per room of the category, in the shape the room list window
@@ -438,7 +429,7 @@ class TServer {
                 ")&nbsp;[" + RoomDescription(name) + "]<BR>";
       }
     }
-    SendTo(id, Packet(613, {}, {list}));
+    SendTo(id, BuildPacket(613, {}, {list}));
   }
 
   void LeaveRoom(int id, const std::string& room, bool tellLeaver) {
@@ -450,8 +441,8 @@ class TServer {
     r.Members.erase(std::remove(r.Members.begin(), r.Members.end(), id), r.Members.end());
     r.Status.erase(id);
     if (tellLeaver)
-      SendTo(id, Packet(631, {}, {"<font color=green>** opuszczasz pok\xC3\xB3j <b>" + room + "</b></font>", room}));
-    SendToRoom(room, Packet(616, {}, {c.Nick, room}));
+      SendTo(id, BuildPacket(631, {}, {"<font color=green>** opuszczasz pok\xC3\xB3j <b>" + room + "</b></font>", room}));
+    SendToRoom(room, BuildPacket(616, {}, {c.Nick, room}));
     if (r.Members.empty())
       rooms_.erase(room);
     else
@@ -511,7 +502,7 @@ class TServer {
       return;
     }
     const std::string& nick = clients_.at(id).Nick;
-    SendToRoom(room, Packet(610, {},
+    SendToRoom(room, BuildPacket(610, {},
                             {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick +
                                  "</font></b>: " + ColorTagsToFonts(line),
                              room}));
@@ -537,7 +528,7 @@ class TServer {
     const std::string& nick = clients_.at(id).Nick;
     SendToRoom(
         room,
-        Packet(610, {},
+        BuildPacket(610, {},
                {"<font color=#800080>* <b>" + nick + "</b> " + ColorTagsToFonts(rest) + "</font>", room}));
   }
 
@@ -548,7 +539,7 @@ class TServer {
     rooms_[room].Topic = topic;
     SendToRoom(
         room,
-        Packet(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
+        BuildPacket(610, {}, {"<font color=red>** <b>" + nick + "</b> zmienia temat na:</font> " + topic, room}));
   }
 
   void CmdMsg(int id, const std::string&, const std::string& rest) {
@@ -561,8 +552,8 @@ class TServer {
       return;
     }
     std::string html = ColorTagsToFonts(text);
-    SendTo(target, Packet(611, {}, {html, clients_.at(id).Nick}));
-    SendTo(id, Packet(611, {}, {html, clients_.at(id).Nick, clients_.at(target).Nick}));
+    SendTo(target, BuildPacket(611, {}, {html, clients_.at(id).Nick}));
+    SendTo(id, BuildPacket(611, {}, {html, clients_.at(id).Nick, clients_.at(target).Nick}));
   }
 
   void NoSuchUser(int id, const std::string& nick) {
@@ -603,7 +594,7 @@ class TServer {
     }
     uint16_t& status = r->second.Status[target];
     status = change(status);
-    SendToRoom(room, Packet(617, {status}, {clients_.at(target).Nick, room}));
+    SendToRoom(room, BuildPacket(617, {status}, {clients_.at(target).Nick, room}));
   }
 
   // Individual marks: the caller's own relation to a user, told to the
@@ -628,13 +619,13 @@ class TServer {
     }
     uint16_t& marks = clients_.at(id).Marks[LowerAscii(nick)];
     marks = static_cast<uint16_t>(set ? marks | mark : marks & ~mark);
-    SendTo(id, Packet(618, {marks}, {nick}));
+    SendTo(id, BuildPacket(618, {marks}, {nick}));
   }
 
   // Answers told as room text to the caller, in the room the line was said
   // in (empty for the client's own room-less polls).
   void RoomNotice(int id, const std::string& room, const std::string& html) {
-    SendTo(id, Packet(610, {}, {html, room}));
+    SendTo(id, BuildPacket(610, {}, {html, room}));
   }
 
   void CmdInfo(int id, const std::string& room, const std::string& rest) {
@@ -709,7 +700,7 @@ class TServer {
     std::vector<std::string>& list = r->second.Muted;
     list.erase(std::remove(list.begin(), list.end(), name), list.end());
     if (muted) list.push_back(name);
-    SendToRoom(room, Packet(610, {}, {MuteReply(name, muted), room}));
+    SendToRoom(room, BuildPacket(610, {}, {MuteReply(name, muted), room}));
   }
 
   // "/flood COUNT [GAP_US]": room text packets of about 200 bytes, each
@@ -730,7 +721,7 @@ class TServer {
       // so the server's cost stays far below the client's.
       static const std::string filler(125, 'x');
       const std::string text = "<b><font color=#0000DF>bench</font></b>: " + filler + " t=0000000000000000000;";
-      const std::string packet = Packet(610, {}, {text, c.FloodRoom});
+      const std::string packet = BuildPacket(610, {}, {text, c.FloodRoom});
       const size_t stampAt = packet.find(" t=") + 3;
       while (c.FloodLeft > 0 && !c.Closing && c.Out.size() < 65536) {
         int64_t now = NowNs();
@@ -756,7 +747,7 @@ class TServer {
         continue;
       }
       c.PingOutstanding = true;
-      SendTo(id, Packet(1, {}, {}));
+      SendTo(id, BuildPacket(1, {}, {}));
     }
     nextPingNs_ = NowNs() + pingIntervalNs_;
   }

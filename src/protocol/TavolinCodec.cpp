@@ -71,6 +71,14 @@ void Seal(std::string& packet) {
   packet[3] = static_cast<char>(length & 0xFF);
 }
 
+std::string BuildPacket(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& utf8Strings) {
+  std::string p = BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(utf8Strings.size()), type);
+  for (uint16_t v : ints) AppendInt(p, v);
+  for (const auto& s : utf8Strings) AppendRawString(p, s);
+  Seal(p);
+  return p;
+}
+
 bool ReadHeader(std::string_view chunk, size_t pos, TPacketHeader& header) {
   if (pos > chunk.size() || chunk.size() - pos < kHeaderSize) return false;
   header.Length = Get32(chunk, pos);

@@ -33,6 +33,10 @@ void AppendRawString(std::string& packet, std::string_view utf8);
 /// Writes the total length into bytes 0..3; called once after the last field.
 void Seal(std::string& packet);
 
+/// A whole sealed packet: the type, the further integers, and string fields
+/// whose bytes are already UTF-8.
+std::string BuildPacket(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& utf8Strings);
+
 /// Reads the header of the packet at pos; false when fewer than 8 bytes
 /// remain there. The type (offsets 8..9) reads as 0 when N is 0 or those
 /// bytes are missing, so the header-only keep-alive reply reads too.

@@ -21,17 +21,6 @@ using namespace zelk::test;
 
 namespace {
 
-/// A server packet with strings in UTF-8.
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
-                         const std::vector<std::string>& strs) {
-  std::string p =
-      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
-  for (uint16_t v : ints) AppendInt(p, v);
-  for (const auto& s : strs) AppendRawString(p, s);
-  Seal(p);
-  return p;
-}
-
 struct TMessage {
   unsigned Msg;
   std::string Text, Room;
@@ -58,7 +47,7 @@ class SessionNoticesTest : public ::testing::Test {
   SessionNoticesTest() { tavolin = std::make_unique<TTavolin>(sync, &window); }
 
   void RoomText(const std::string& utf8, const std::string& room = "Lobby") {
-    tavolin->HandleChunk(ServerPacket(610, {}, {utf8, room}));
+    tavolin->HandleChunk(BuildPacket(610, {}, {utf8, room}));
   }
   bool WaitMessages(size_t n) {
     return sync.DrainUntil([&] { return window.Messages().size() >= n; }, WaitMs);
@@ -74,7 +63,7 @@ class SessionNoticesTest : public ::testing::Test {
 TEST_F(SessionNoticesTest, RoomTextPassesThroughTheChainToTheEvents) {
   TEventLog log;
   log.Attach(*tavolin);
-  tavolin->HandleChunk(ServerPacket(615, {0}, {"zenek", "Lobby", "x"}));
+  tavolin->HandleChunk(BuildPacket(615, {0}, {"zenek", "Lobby", "x"}));
   tavolin->OpsPending = true;
   RoomText("<font color=red>** aktualny temat:</font> Witamy<br>");
   RoomText("<font color=red>** lista sta\xC5\x82ych operator\xC3\xB3w:</font> zenek (op)");
@@ -99,7 +88,7 @@ TEST_F(SessionNoticesTest, AddressNoticeComesBackThroughTheLookUpWithTheStoredNi
   store->AddUserIP("10.2.3.4", "bolek");
   tavolin->SetStats(std::move(store));
   tavolin->HostResolver = [](const std::string& ip) { return ip == "10.2.3.4" ? "h.example.pl" : ""; };
-  tavolin->HandleChunk(ServerPacket(615, {0}, {"kasia", "Lobby", "x"}));
+  tavolin->HandleChunk(BuildPacket(615, {0}, {"kasia", "Lobby", "x"}));
   TEventLog log;
   log.Attach(*tavolin);
 
@@ -120,7 +109,7 @@ TEST_F(SessionNoticesTest, AddressNoticeComesBackThroughTheLookUpWithTheStoredNi
 
 TEST_F(SessionNoticesTest, AutomaticInfoAnswerIsLearntButNotShown) {
   tavolin->HostResolver = [](const std::string&) { return "h"; };
-  tavolin->HandleChunk(ServerPacket(615, {0}, {"kasia", "Lobby", "x"}));
+  tavolin->HandleChunk(BuildPacket(615, {0}, {"kasia", "Lobby", "x"}));
   tavolin->InfoRequested.push_back("kasia");
   TEventLog log;
   log.Attach(*tavolin);

@@ -20,17 +20,6 @@ using namespace zelk::test;
 
 namespace {
 
-/// A server packet: type, further integers, raw UTF-8 strings.
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints,
-                         const std::vector<std::string>& strs) {
-  std::string p =
-      BuildHeader(static_cast<uint16_t>(ints.size() + 1), static_cast<uint16_t>(strs.size()), type);
-  for (uint16_t v : ints) AppendInt(p, v);
-  for (const auto& s : strs) AppendRawString(p, s);
-  Seal(p);
-  return p;
-}
-
 /// A string field built by hand, for expectations that must not lean on the codec.
 std::string Field(const std::string& utf8) {
   std::string f;
@@ -69,7 +58,7 @@ class WiringTest : public ::testing::Test {
 
   std::string UserIn(uint16_t status, const std::string& nick, const std::string& room,
                      const std::string& client = "c") {
-    return ServerPacket(615, {status}, {nick, room, client});
+    return BuildPacket(615, {status}, {nick, room, client});
   }
 
   bool WaitEvent(const std::string& prefix, size_t count = 1) {
@@ -139,7 +128,7 @@ TEST_F(WiringTest, UserEnteredColoursFollowTheStatusByte) {
 
 TEST_F(WiringTest, UserListsAddEveryPairAndTakeTheirMarks) {
   // Integers 1..4 carry values the client does not read.
-  Feed(ServerPacket(619, {9, 9, 9, 9, 0x12, 0x05, 0x00, 0x02}, {"abc", "ann", "cl1", "me", "cl2"}));
+  Feed(BuildPacket(619, {9, 9, 9, 9, 0x12, 0x05, 0x00, 0x02}, {"abc", "ann", "cl1", "me", "cl2"}));
   EXPECT_EQ(log.Events(),
             (std::vector<std::string>{"OnUserIn:ann|abc|" + std::to_string(kGuest0) + "|10",
                                       "OnUserIn:me|abc|" + std::to_string(kOwnColour) + "|00"}));
@@ -172,7 +161,7 @@ TEST_F(WiringTest, UserListSizesFollowTheStringCount) {
     SCOPED_TRACE(c.strings.size());
     log.Clear();
     tavolin->Users.clear();
-    Feed(ServerPacket(619, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, c.strings));
+    Feed(BuildPacket(619, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, c.strings));
     std::vector<std::string> seen;
     for (const TZelkUser& u : tavolin->Users) seen.push_back(u.Nick);
     EXPECT_EQ(seen, c.nicks);
@@ -182,7 +171,7 @@ TEST_F(WiringTest, UserListSizesFollowTheStringCount) {
 
 TEST_F(WiringTest, AUserListWithoutItsIntegersStillListsEveryUser) {
   // Missing integers read as 0: ordinary users, no marks.
-  Feed(ServerPacket(619, {}, {"abc", "a", "ca", "b", "cb"}));
+  Feed(BuildPacket(619, {}, {"abc", "a", "ca", "b", "cb"}));
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"OnUserIn:a|abc|0|00", "OnUserIn:b|abc|0|00"}));
 }
 
@@ -193,7 +182,7 @@ TEST_F(WiringTest, AFailureInOneListEntryLosesOnlyThatUser) {
     if (user == "bad") throw std::runtime_error("handler failed");
     record(user, room, colour, op, priv);
   };
-  Feed(ServerPacket(619, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"abc", "a", "c", "bad", "c", "z", "c"}));
+  Feed(BuildPacket(619, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"abc", "a", "c", "bad", "c", "z", "c"}));
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"OnUserIn:a|abc|0|00", "OnUserIn:z|abc|0|00"}));
   EXPECT_EQ(tavolin->Users.size(), 3u);
 }
@@ -204,13 +193,13 @@ TEST_F(WiringTest, UserLeftRemovesTheRecordAndRecomputesSharedAddress) {
   tavolin->Model.ApplyUserIPHost({"b", "abc", "10.0.0.1", ""});
   ASSERT_EQ(tavolin->Model.FindUser("b", "abc").SharedIP, 1);
   log.Clear();
-  Feed(ServerPacket(616, {}, {"a", "abc"}));
+  Feed(BuildPacket(616, {}, {"a", "abc"}));
   EXPECT_EQ(log.Events(), std::vector<std::string>{"OnUserOut:a|abc"});
   EXPECT_TRUE(tavolin->Model.FindUser("a", "abc").Empty());
   EXPECT_FALSE(tavolin->Model.FindUser("a", "xyz").Empty());
   EXPECT_EQ(tavolin->Model.FindUser("b", "abc").SharedIP, 0);
   // Somebody the model does not know still raises the event.
-  Feed(ServerPacket(616, {}, {"ghost", "abc"}));
+  Feed(BuildPacket(616, {}, {"ghost", "abc"}));
   EXPECT_EQ(log.Events().back(), "OnUserOut:ghost|abc");
   EXPECT_EQ(tavolin->Users.size(), 2u);
 }
@@ -218,7 +207,7 @@ TEST_F(WiringTest, UserLeftRemovesTheRecordAndRecomputesSharedAddress) {
 TEST_F(WiringTest, StatusChangeUpdatesTheFirstRecordOfThatRoom) {
   Feed(UserIn(0, "a", "abc") + UserIn(0, "a", "xyz"));
   log.Clear();
-  Feed(ServerPacket(617, {0x32}, {"a", "abc"}));
+  Feed(BuildPacket(617, {0x32}, {"a", "abc"}));
   ASSERT_EQ(log.Events(), std::vector<std::string>{"OnUserStatus:a|abc|3|10"});
   TZelkUser a = tavolin->Model.FindUser("a", "abc");
   EXPECT_EQ(a.Color, kGuest2);
@@ -230,7 +219,7 @@ TEST_F(WiringTest, StatusChangeUpdatesTheFirstRecordOfThatRoom) {
   // The event carries the decoded colour as well.
   uint32_t colour = 1;
   tavolin->OnUserStatus = [&](const TUserStatus& s) { colour = s.Color; };
-  Feed(ServerPacket(617, {0x02}, {"a", "abc"}));
+  Feed(BuildPacket(617, {0x02}, {"a", "abc"}));
   EXPECT_EQ(colour, kOpColour);
   EXPECT_EQ(tavolin->Model.FindUser("a", "abc").ColorIndex, 0);
 }
@@ -238,7 +227,7 @@ TEST_F(WiringTest, StatusChangeUpdatesTheFirstRecordOfThatRoom) {
 TEST_F(WiringTest, IndividualStatusMarksTheNickInEveryRoom) {
   Feed(UserIn(0, "Ann", "abc") + UserIn(0, "ann", "xyz") + UserIn(0, "bob", "abc"));
   log.Clear();
-  Feed(ServerPacket(618, {0x0B}, {"ANN"}));
+  Feed(BuildPacket(618, {0x0B}, {"ANN"}));
   EXPECT_EQ(log.Events(), std::vector<std::string>{"OnIndividualStatus:ANN||110"});
   for (const char* room : {"abc", "xyz"}) {
     TZelkUser u = tavolin->Users[room == std::string("abc") ? 0 : 1];
@@ -250,7 +239,7 @@ TEST_F(WiringTest, IndividualStatusMarksTheNickInEveryRoom) {
 }
 
 TEST_F(WiringTest, ServerSettingsSetTheColoursUsedForLaterUsers) {
-  Feed(ServerPacket(626, {}, {"color_op=#00FF00&color_user=#0000FF", "Og\xC3\xB3lne Inne&nbsp;pokoje"}));
+  Feed(BuildPacket(626, {}, {"color_op=#00FF00&color_user=#0000FF", "Og\xC3\xB3lne Inne&nbsp;pokoje"}));
   EXPECT_EQ(log.Events(), std::vector<std::string>{"OnServerSettings:Og\xF3lne\r\nInne pokoje"});
   EXPECT_EQ(tavolin->Model.GuestColors, "");
   EXPECT_EQ(tavolin->Model.GuestColorCount, 0);
@@ -260,7 +249,7 @@ TEST_F(WiringTest, ServerSettingsSetTheColoursUsedForLaterUsers) {
                                                     "OnUserIn:me|abc|" + std::to_string(0xFF0000) + "|00"}));
 
   log.Clear();
-  Feed(ServerPacket(626, {}, {"color_guest=#ff0000 #00FF00&server_version=x 1", ""}));
+  Feed(BuildPacket(626, {}, {"color_guest=#ff0000 #00FF00&server_version=x 1", ""}));
   EXPECT_EQ(log.Events(), std::vector<std::string>{"OnServerSettings:"});
   EXPECT_EQ(tavolin->Model.GuestColorCount, 2);
   EXPECT_EQ(tavolin->Model.ServerVersion, "x 1");
@@ -270,21 +259,21 @@ TEST_F(WiringTest, ServerSettingsSetTheColoursUsedForLaterUsers) {
 
   // An empty settings text makes the whole packet a no-op.
   log.Clear();
-  Feed(ServerPacket(626, {}, {"", "Kategoria"}));
+  Feed(BuildPacket(626, {}, {"", "Kategoria"}));
   EXPECT_TRUE(log.Events().empty());
   EXPECT_EQ(tavolin->Model.ServerVersion, "x 1");
 }
 
 TEST_F(WiringTest, RoomsEnteredAndLeftAreTracked) {
-  Feed(ServerPacket(630, {}, {"in", "abc"}) + ServerPacket(630, {}, {"in", "xyz"}));
+  Feed(BuildPacket(630, {}, {"in", "abc"}) + BuildPacket(630, {}, {"in", "xyz"}));
   ASSERT_EQ(tavolin->Rooms.size(), 2u);
-  Feed(ServerPacket(631, {}, {"out", "abc"}));
+  Feed(BuildPacket(631, {}, {"out", "abc"}));
   ASSERT_EQ(tavolin->Rooms.size(), 1u);
   EXPECT_EQ(tavolin->Rooms[0].Name, "xyz");
   EXPECT_EQ(tavolin->Model.FindRoom("abc").Name, "");
   // Leaving a room the model does not know still reports it.
   log.Clear();
-  Feed(ServerPacket(631, {}, {"out", "none"}));
+  Feed(BuildPacket(631, {}, {"out", "none"}));
   EXPECT_EQ(log.Events().back(), "OnRoomOut:none");
 }
 
@@ -414,7 +403,7 @@ TEST_F(WiringTest, PrivateWindowFlagAndRoomListRequestLeaveAtOnce) {
 TEST_F(WiringTest, ConnectionEndResetsModelAndFlagsBeforeTheEventButKeepsTheQueue) {
   TFakePeer peer;
   ConnectTo(peer);
-  peer.Write(ServerPacket(630, {}, {"in", "abc"}) + UserIn(0, "a", "abc"));
+  peer.Write(BuildPacket(630, {}, {"in", "abc"}) + UserIn(0, "a", "abc"));
   ASSERT_TRUE(WaitEvent("OnUserIn"));
   tavolin->RequestList("/ops", "abc");
   tavolin->RequestList("/muted", "abc");
