@@ -107,6 +107,13 @@ int main(int argc, char** argv) {
   TProgressForm progress;
   TRegistry reg(RegistryFileName(), [](const std::string& m) { std::fprintf(stderr, "zelk: %s\n", m.c_str()); });
   TMainForm main(reg, TSystemClock::Instance());
+  // The statistics store opens once at start, importing an old statistics
+  // file with the progress window up; a store that cannot open leaves the
+  // chat working without statistics.
+  main.ChatClient().OpenStatsStore(progress.ImportProgress(), [&main](const std::string& message) {
+    std::fprintf(stderr, "zelk: %s\n", message.c_str());
+    main.ShowSystemText("<font color=red>** " + message + "</font>");
+  });
 
   std::unique_ptr<QProcess> server;
   if (demo) {

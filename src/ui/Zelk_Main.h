@@ -35,6 +35,7 @@ class TMainForm : public QMainWindow, public TWindowHandle {
 
   // Operations other windows use.
   void ShowRoomText(const std::string& text, const std::string& room);
+  void ShowSystemText(const std::string& html);
   TMainFrame* FindRoomTab(const std::string& room) const;
   TMainFrame* CreateRoomTab(const std::string& room);
   void GoAway();
@@ -119,7 +120,6 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   int PageIndex(TMainFrame* frame) const;
   TMainFrame* ActiveFrame() const;
   std::string ActiveCaption() const;
-  void ShowSystemText(const std::string& html);
   void SaveWindow();
   void BuildPopupMenus();
   /// The selected entry of the active page's in-room tab; empty when none.

@@ -40,6 +40,7 @@ server=$(pgrep -P "$zelk" -f tavolin-testserver)
 [ -n "$server" ] || fail "no test server runs under zelk"
 xdotool windowfocus --sync "$login" && xdotool key --clearmodifiers Return
 wait_for 300 log_has "wchodzisz do pokoju <b>Demo</b>" || fail "the greeting of room Demo was not shown"
+[ -s "$work/home/Statystyki.db" ] || fail "the statistics store was not opened in the program folder"
 
 main=$(xdotool search --onlyvisible --name "Zelk - Belvane" | head -n 1)
 xdotool windowfocus --sync "$main" && xdotool type --delay 20 "linia z demo" && xdotool key --clearmodifiers Return
