@@ -72,13 +72,8 @@ void TTavolin::Connect(const std::string& Host, int Port, const std::string& Cod
                        const std::string& Password, const std::string& Nick) {
   try {
     if (ClientThread->Connected()) return;
-    this->Nick = Nick;
-    this->Password = Password;
-    LoginRoom = Room;
-    this->CodeBase = CodeBase;
+    StoreLogin(Host, Port, CodeBase, Room, Password, Nick);
     UseSocks = false;
-    this->Host = Host;
-    this->Port = Port;
     ClientThread->Connect(Host, Port);
   } catch (...) {
   }
@@ -89,19 +84,24 @@ void TTavolin::ConnectSocks(const std::string& Host, int Port, int SocksVersion,
                             int SocksPort, const std::string& SocksHost) {
   try {
     if (ClientThread->Connected()) return;
-    this->Nick = Nick;
-    this->Password = Password;
-    LoginRoom = Room;
-    this->CodeBase = CodeBase;
+    StoreLogin(Host, Port, CodeBase, Room, Password, Nick);
     UseSocks = true;
     this->SocksHost = SocksHost;
     this->SocksPort = SocksPort;
     this->SocksVersion = SocksVersion;
-    this->Host = Host;
-    this->Port = Port;
     ClientThread->ConnectSocks(Host, Port, SocksHost, SocksPort, SocksVersion);
   } catch (...) {
   }
+}
+
+void TTavolin::StoreLogin(const std::string& Host, int Port, const std::string& CodeBase, const std::string& Room,
+                          const std::string& Password, const std::string& Nick) {
+  this->Nick = Nick;
+  this->Password = Password;
+  LoginRoom = Room;
+  this->CodeBase = CodeBase;
+  this->Host = Host;
+  this->Port = Port;
 }
 
 void TTavolin::Reconnect() {

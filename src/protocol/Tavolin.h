@@ -178,6 +178,9 @@ class TTavolin {
   TOnUserStatus OnUserStatus;
 
  private:
+  /// Stores the login data that Connect and ConnectSocks share.
+  void StoreLogin(const std::string& Host, int Port, const std::string& CodeBase, const std::string& Room,
+                  const std::string& Password, const std::string& Nick);
   void ClientConnected(TClientThread* Sender);
   void ClientDisconnected(TClientThread* Sender);
   void ClientError(int Code, const std::string& Message);

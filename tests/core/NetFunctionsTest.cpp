@@ -344,19 +344,6 @@ TEST_F(DownloadFileTest, MissingFolderFailsCleanly) {
 
 namespace {
 
-/// First name /etc/hosts gives for an address; empty when it has none.
-std::string HostsFileName(const std::string& address) {
-  std::ifstream in("/etc/hosts");
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream fields(line);
-    std::string addr, name;
-    if (fields >> addr >> name && addr == address) return name;
-  }
-  return {};
-}
-
 /// True when every name server the resolver would ask is on loopback, so a
 /// look-up the hosts file cannot answer stays on this machine.
 bool ResolverStaysLocal() {
@@ -374,7 +361,7 @@ bool ResolverStaysLocal() {
 }  // namespace
 
 TEST(ReverseLookupTest, LoopbackGivesTheHostsFileName) {
-  std::string expected = HostsFileName("127.0.0.1");
+  std::string expected = zelk::test::HostsFileName("127.0.0.1");
   if (expected.empty()) GTEST_SKIP() << "/etc/hosts has no name for 127.0.0.1";
   EXPECT_EQ(ReverseLookup("127.0.0.1"), expected);
 }

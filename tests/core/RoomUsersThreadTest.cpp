@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "TestEnv.h"
 #include "TestQueueSync.h"
 #include "platform/OwnerLink.h"
 #include "protocol/TavolinResolveHostThread.h"
@@ -416,22 +417,10 @@ class ResolveHostJobTest : public ::testing::Test {
   bool onOwnerThread_ = false;
 };
 
-std::string HostsFileName(const std::string& address) {
-  std::ifstream in("/etc/hosts");
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream fields(line);
-    std::string addr, name;
-    if (fields >> addr >> name && addr == address) return name;
-  }
-  return {};
-}
-
 }  // namespace
 
 TEST_F(ResolveHostJobTest, LoopbackResolvesToTheHostsFileName) {
-  std::string expected = HostsFileName("127.0.0.1");
+  std::string expected = zelk::test::HostsFileName("127.0.0.1");
   if (expected.empty()) GTEST_SKIP() << "/etc/hosts has no name for 127.0.0.1";
   const std::string notice = "<b>** ala</b> ma ip 127.0.0.1";
   ASSERT_TRUE(TResolveHostThread::Start(link_, "127.0.0.1", "ala", "lobby", notice, Recorder()));

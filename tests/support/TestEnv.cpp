@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 
 namespace zelk::test {
 
@@ -26,6 +27,18 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string HostsFileName(const std::string& address) {
+  std::ifstream in("/etc/hosts");
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    std::string addr, name;
+    if (fields >> addr >> name && addr == address) return name;
+  }
+  return {};
 }
 
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {

@@ -13,6 +13,9 @@ std::filesystem::path BinaryDir();
 /// Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
+/// First name /etc/hosts gives for an address; empty when it has none.
+std::string HostsFileName(const std::string& address);
+
 /// Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
