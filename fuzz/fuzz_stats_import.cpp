@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "statistics/Statystyki.h"
+#include "text/TavolinFunctions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rec.Count.find('\x04') != std::string::npos || rec.Time.find('\x05') != std::string::npos)
       std::abort();
     if (rec.IP.size() + rec.User.size() > line.size() || rec.Count.size() + rec.Time.size() > line.size()) std::abort();
-    TrimText(rec.User);
+    Trim(rec.User);
   }
   if (total > size) std::abort();
   return 0;

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "NoticeReplies.h"
+#include "text/TavolinFunctions.h"
 #include "UsersHttp.h"
 #include "protocol/TavolinCodec.h"
 
@@ -120,12 +121,6 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 /// The service's colour tags "<#RRGGBB>" as font tags, each closed at the end.
 std::string ColorTagsToFonts(const std::string& text) {

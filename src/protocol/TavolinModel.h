@@ -128,6 +128,3 @@ class TZelkModel {
 
 /// The status record carried by OnUserStatus for a user record.
 TUserStatus UserStatusOf(const TZelkUser& user);
-/// Lines of a CR LF / CR / LF separated text; a final line break adds no
-/// empty line and an empty text has no lines.
-std::vector<std::string> SplitLines(const std::string& text);

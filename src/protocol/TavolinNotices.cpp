@@ -56,12 +56,6 @@ bool Holds(std::string_view text, std::string_view marker) {
 }
 
 // The blank and the control bytes off both ends.
-std::string Trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 // The text between the first "<b>" and the first "</b>"; false when either
 // is missing or they stand the wrong way round.

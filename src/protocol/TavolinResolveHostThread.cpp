@@ -12,12 +12,6 @@
 namespace {
 
 // The text without the bytes up to the space at both ends.
-std::string TrimBlanks(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 }  // namespace
 
@@ -26,7 +20,7 @@ std::string RoomUsersURL(std::string_view urlTemplate, std::string_view room) {
 }
 
 std::string FormatRoomUsersLine(std::string_view room, std::string_view body) {
-  const std::string text = TrimBlanks(body);
+  const std::string text = Trim(body);
   if (text.empty()) return {};
   // One name per line. CR LF, LF and a lone CR all end a line, so an answer
   // written with CR LF does not gain an empty name per line.
@@ -59,13 +53,13 @@ bool TRoomUsersThread::Start(std::shared_ptr<TOwnerLink> Owner, std::string URLT
   // The job keeps its own reference to the link (StartJob), so the raw
   // pointer stays valid for as long as the body runs.
   return link->StartJob([link, tmpl = std::move(URLTemplate), target = std::move(TargetRoom),
-                         room = TrimBlanks(Room),
+                         room = Trim(Room),
                          onResult = std::move(OnResult)] { Run(*link, tmpl, target, room, onResult); });
 }
 
 void TRoomUsersThread::Run(TOwnerLink& Owner, const std::string& URLTemplate, const std::string& TargetRoom,
                            const std::string& Room, const TRoomUsersResult& OnResult) {
-  const std::string room = TrimBlanks(Room);
+  const std::string room = Trim(Room);
   THttpOptions options;
   options.MaxBodyBytes = MaxBodyBytes;
   THttpResponse response = HttpGet(RoomUsersURL(URLTemplate, room), options);

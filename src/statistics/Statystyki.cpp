@@ -51,12 +51,6 @@ std::string ErrorText(const std::exception& e) {
 
 }  // namespace
 
-std::string TrimText(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return std::string(text.substr(b, e - b));
-}
 
 TStatRec ParseOldLine(std::string_view line) {
   auto between = [&](char open, char close) -> std::string {
@@ -176,8 +170,8 @@ void TStats::DeleteStale(const TClock& clock) {
 }
 
 void TStats::AddUserIP(const std::string& ip, const std::string& nick) {
-  std::string i = TrimText(ip);
-  std::string n = UpperCaseAscii(TrimText(nick));
+  std::string i = Trim(ip);
+  std::string n = UpperCaseAscii(Trim(nick));
   db_.BeginTransaction();
   try {
     TSQLiteQuery q = db_.Query("SELECT * FROM ZELK_STATS WHERE STAT_IP = ? AND STAT_USER = ?;", {i, n});
@@ -204,10 +198,10 @@ void TStats::AddUserIP(const std::string& ip, const std::string& nick) {
 }
 
 void TStats::ImportStatInTransaction(const TStatRec& rec) {
-  std::string ip = TrimText(rec.IP);
-  std::string user = UpperCaseAscii(TrimText(rec.User));
-  std::string time = TrimText(rec.Time);
-  int64_t count = ParseCount(TrimText(rec.Count));
+  std::string ip = Trim(rec.IP);
+  std::string user = UpperCaseAscii(Trim(rec.User));
+  std::string time = Trim(rec.Time);
+  int64_t count = ParseCount(Trim(rec.Count));
   // A row without an address or a nick records nothing anybody can look up.
   if (ip.empty() || user.empty()) throw std::invalid_argument("record without IP or user");
   TSQLiteQuery q = db_.Query("SELECT * FROM ZELK_STATS WHERE STAT_IP = ? AND STAT_USER = ?;", {ip, user});
@@ -246,25 +240,25 @@ std::string TStats::JoinColumn(std::string_view sql, const TSQLParams& params, s
 
 std::string TStats::GetUsersByIP(const std::string& ip) {
   return JoinColumn("SELECT DISTINCT STAT_USER FROM ZELK_STATS WHERE STAT_IP = ? ORDER BY STAT_USER;",
-                    {TrimText(ip)}, "STAT_USER", false);
+                    {Trim(ip)}, "STAT_USER", false);
 }
 
 std::string TStats::GetOtherUsersByIP(const std::string& ip, const std::string& nick) {
   return JoinColumn(
       "SELECT DISTINCT STAT_USER FROM ZELK_STATS WHERE STAT_IP = ? AND STAT_USER != ? ORDER BY STAT_USER;",
-      {TrimText(ip), UpperCaseAscii(TrimText(nick))}, "STAT_USER", true);
+      {Trim(ip), UpperCaseAscii(Trim(nick))}, "STAT_USER", true);
 }
 
 std::string TStats::GetIPsByUser(const std::string& nick) {
   return JoinColumn("SELECT DISTINCT STAT_IP FROM ZELK_STATS WHERE STAT_USER = ? ORDER BY STAT_IP;",
-                    {UpperCaseAscii(TrimText(nick))}, "STAT_IP", false);
+                    {UpperCaseAscii(Trim(nick))}, "STAT_IP", false);
 }
 
 std::string TStats::GetAllUsers() { return JoinColumn("SELECT DISTINCT STAT_USER FROM ZELK_STATS", {}, "STAT_USER", false); }
 
 TStatRec TStats::GetStat(const std::string& ip, const std::string& nick) {
   TSQLiteQuery q = db_.Query("SELECT * FROM ZELK_STATS WHERE STAT_IP = ? AND STAT_USER = ?;",
-                             {TrimText(ip), UpperCaseAscii(TrimText(nick))});
+                             {Trim(ip), UpperCaseAscii(Trim(nick))});
   TStatRec rec;
   if (q.Eof()) return rec;
   rec.IP = q.FieldByName("STAT_IP");
@@ -276,7 +270,7 @@ TStatRec TStats::GetStat(const std::string& ip, const std::string& nick) {
 
 std::string TStats::GetUserCountSum(const std::string& nick) {
   TSQLiteQuery q = db_.Query("SELECT SUM(STAT_COUNT) AS \"SUMA\" FROM ZELK_STATS WHERE STAT_USER = ?;",
-                             {UpperCaseAscii(TrimText(nick))});
+                             {UpperCaseAscii(Trim(nick))});
   return q.Eof() ? std::string() : q.FieldByName("SUMA");
 }
 

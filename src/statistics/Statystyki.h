@@ -132,8 +132,6 @@ class TStatsSinkAdapter : public TStatsSink {
 std::unique_ptr<TStats> OpenStats(const std::string& path, const TClock& clock, const TImportProgress& progress,
                                   const std::function<void(const std::string&)>& onError);
 
-/// Trims bytes up to and including the blank (0x00-0x20) at both ends.
-std::string TrimText(std::string_view text);
 
 /// One line of the old statistics file (the fields between the bytes 0x01,
 /// 0x02, 0x03, 0x04 and 0x05); a field whose delimiters are missing or out

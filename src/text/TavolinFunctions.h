@@ -7,6 +7,14 @@
 #include <string_view>
 #include <vector>
 
+/// text without the blanks (bytes 0x00-0x20) at both ends.
+std::string Trim(std::string_view text);
+/// True when text holds nothing but blanks (bytes 0x00-0x20).
+bool IsBlank(std::string_view text);
+/// Lines of a CR LF / CR / LF separated text; a final line break adds no
+/// empty line and an empty text has no lines.
+std::vector<std::string> SplitLines(std::string_view text);
+
 /// Replaces every occurrence of find (left to right, case-sensitive); the
 /// inserted replacement is never rescanned; an empty find changes nothing.
 std::string ReplaceAll(std::string_view find, std::string_view replacement, std::string_view text);

@@ -1,4 +1,5 @@
 #include "ui/Zelk_BrowserView.h"
+#include "text/TavolinFunctions.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -13,15 +14,6 @@
 #include "text/PageTemplate.h"
 #include "ui/QtText.h"
 
-namespace {
-
-bool IsBlank(std::string_view text) {
-  for (unsigned char c : text)
-    if (c > ' ') return false;
-  return true;
-}
-
-}  // namespace
 
 TBrowserView::TBrowserView(QWidget* parent) : QTextBrowser(parent) {
   // The view shows what it is given and never goes anywhere by itself.

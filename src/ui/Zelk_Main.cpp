@@ -39,18 +39,7 @@
 
 namespace {
 
-bool IsBlank(std::string_view text) {
-  for (unsigned char c : text)
-    if (c > ' ') return false;
-  return true;
-}
 
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return std::string(s.substr(a, b - a));
-}
 
 /// The room of a "/join " link: the text after it, trimmed.
 std::string JoinTarget(const std::string& link) {

@@ -31,12 +31,6 @@
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return std::string(s.substr(a, b - a));
-}
 
 /// A button glyph: a rounded coloured tile with a short label.
 QIcon TileGlyph(const QColor& fill, const QString& label) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/TavolinModel.h"
+#include "text/TavolinFunctions.h"
 #include "statistics/StatsSink.h"
 
 namespace {

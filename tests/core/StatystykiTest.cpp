@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 #include "platform/Clock.h"
 #include "statistics/Statystyki.h"
+#include "text/TavolinFunctions.h"
 
 using zelk::test::HomeDir;
 using zelk::test::ReadFileBytes;
@@ -346,9 +347,9 @@ TEST(Stats, OldFileLineSplitting) {
 }
 
 TEST(Stats, TrimDropsBlanksAndControlBytes) {
-  EXPECT_EQ(TrimText(" \t\r\n a b \x01\x1f "), "a b");
-  EXPECT_EQ(TrimText("   "), "");
-  EXPECT_EQ(TrimText("\xb9x\xb9"), "\xb9x\xb9");
+  EXPECT_EQ(Trim(" \t\r\n a b \x01\x1f "), "a b");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(Trim("\xb9x\xb9"), "\xb9x\xb9");
 }
 
 TEST(Stats, AFileThatIsNotADatabaseIsReportedAndLeftAlone) {
