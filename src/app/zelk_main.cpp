@@ -32,7 +32,7 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
-#include "settings/Zelk_Login.h"
+#include "ui/settings/Zelk_Login.h"
 #include "protocol/Tavolin.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "protocol/RoomTabLogic.h"
+#include "conversations/RoomTabLogic.h"
 
 class TUserListDelegate : public QStyledItemDelegate {
  public:

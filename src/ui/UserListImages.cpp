@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "protocol/RoomTabLogic.h"
+#include "conversations/RoomTabLogic.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "protocol/MainTimerLogic.h"
+#include "conversations/MainTimerLogic.h"
 #include "protocol/WindowHandle.h"
 #include "settings/SettingsStore.h"
 

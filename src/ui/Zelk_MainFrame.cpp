@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "components/HintWindow.h"
+#include "ui/components/HintWindow.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/RoomTabLogic.h"
+#include "conversations/RoomTabLogic.h"
 #include "protocol/TavolinTypes.h"
 #include "settings/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
-#include "protocol/MainTimerLogic.h"
+#include "conversations/MainTimerLogic.h"
 
 namespace {
 

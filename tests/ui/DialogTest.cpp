@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "tools/Zelk_Dialog.h"
+#include "ui/tools/Zelk_Dialog.h"
 
 namespace {
 

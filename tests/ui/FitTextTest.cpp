@@ -14,7 +14,7 @@
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
-#include "settings/Zelk_Login.h"
+#include "ui/settings/Zelk_Login.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/Zelk_Main.h"

@@ -11,7 +11,7 @@
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "settings/SettingsStore.h"
-#include "settings/Zelk_Login.h"
+#include "ui/settings/Zelk_Login.h"
 #include "ui/QtText.h"
 
 namespace {

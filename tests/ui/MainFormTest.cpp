@@ -20,7 +20,7 @@
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
-#include "settings/Zelk_Login.h"
+#include "ui/settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"

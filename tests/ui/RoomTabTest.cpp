@@ -18,12 +18,12 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "components/HintWindow.h"
+#include "ui/components/HintWindow.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
-#include "settings/Zelk_Login.h"
+#include "ui/settings/Zelk_Login.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/UserListDelegate.h"

@@ -1,4 +1,4 @@
-#include "components/HintWindow.h"
+#include "ui/components/HintWindow.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "protocol/MainTimerLogic.h"
+#include "conversations/MainTimerLogic.h"
 
 TMainTimerLogic::TMainTimerLogic(const TClock& clock) : clock_(clock) {
   LastActivity = clock_.NowMs();

@@ -1,4 +1,4 @@
-#include "protocol/RoomTabLogic.h"
+#include "conversations/RoomTabLogic.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "settings/Zelk_Login.h"
+#include "ui/settings/Zelk_Login.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "tools/Zelk_Dialog.h"
+#include "ui/tools/Zelk_Dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
