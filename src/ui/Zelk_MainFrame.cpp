@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "ui/components/HintWindow.h"
+#include "ui/components/StyleBar.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
@@ -56,18 +56,6 @@ QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const
   b->setIcon(icon);
   b->setIconSize(QSize(28, 24));
   b->setFixedSize(40, 34);
-  layout->addWidget(b);
-  return b;
-}
-
-QToolButton* StyleButton(QWidget* parent, QLayout* layout, const QString& hint, const QString& label,
-                         bool exclusive) {
-  auto* b = new QToolButton(parent);
-  b->setToolTip(hint);
-  b->setText(label);
-  b->setCheckable(true);
-  b->setAutoExclusive(exclusive);
-  b->setFixedSize(24, 22);
   layout->addWidget(b);
   return b;
 }
@@ -220,47 +208,17 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   GroupStyle = new QGroupBox(QStringLiteral("Styl i kolor"), panelDown);
   auto* styleLayout = new QHBoxLayout(GroupStyle);
   styleLayout->setContentsMargins(4, 2, 4, 2);
-  styleLayout->setSpacing(1);
-  FontStyleBold =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Pogrubiony"), QStringLiteral("B"), false);
-  FontStyleItalic =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Kursywa"), QStringLiteral("I"), false);
-  FontStyleUnderline =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Podkreślenie"), QStringLiteral("U"), false);
-  QFont f = FontStyleBold->font();
-  f.setBold(true);
-  FontStyleBold->setFont(f);
-  f.setBold(false);
-  f.setItalic(true);
-  FontStyleItalic->setFont(f);
-  f.setItalic(false);
-  f.setUnderline(true);
-  FontStyleUnderline->setFont(f);
-  styleLayout->addSpacing(4);
-  ColorStyleNormal =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Kolor jednolity"), QStringLiteral("■"), true);
-  ColorStyleRainbow =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Tęcza kolorów"), QStringLiteral("≋"), true);
-  ColorStyleBlend =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Przejście pomiędzu dwoma kolorami (wybór obok)"),
-                  QStringLiteral("◐"), true);
-  ColorStyleNormal->setChecked(true);
-  styleLayout->addSpacing(4);
-  auto swatch = [&](const QString& hint) {
-    auto* b = new QToolButton(GroupStyle);
-    b->setToolTip(hint);
-    b->setFixedSize(22, 22);
-    b->setIconSize(QSize(14, 14));
-    styleLayout->addWidget(b);
-    b->installEventFilter(this);
-    return b;
-  };
-  FontColor1 = swatch(QStringLiteral("Kolor tekstu jednolitego"));
-  FontColor2 = swatch(QStringLiteral("Kolor 1"));
-  FontColor3 = swatch(QStringLiteral("Kolor 2"));
-  SetSwatch(FontColor1, 0xFF0000);
-  SetSwatch(FontColor2, 0xFF8000);
-  SetSwatch(FontColor3, 0xEC00EC);
+  StyleBar = new TStyleBar(0xFF0000, 0xFF8000, 0xEC00EC, GroupStyle);
+  styleLayout->addWidget(StyleBar);
+  FontStyleBold = StyleBar->FontStyleBold;
+  FontStyleItalic = StyleBar->FontStyleItalic;
+  FontStyleUnderline = StyleBar->FontStyleUnderline;
+  ColorStyleNormal = StyleBar->ColorStyleNormal;
+  ColorStyleRainbow = StyleBar->ColorStyleRainbow;
+  ColorStyleBlend = StyleBar->ColorStyleBlend;
+  FontColor1 = StyleBar->FontColor1;
+  FontColor2 = StyleBar->FontColor2;
+  FontColor3 = StyleBar->FontColor3;
   downLayout->addWidget(GroupStyle);
 
   auto* layout = new QVBoxLayout(this);
@@ -271,13 +229,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
 
   Hint = new THintWindow(this);
   Hint->Images = &UserListImages();
-  ChooseColor = [this](uint32_t& color) {
-    QColor chosen = QColorDialog::getColor(WinColor(color), this);
-    if (!chosen.isValid()) return false;
-    color = static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
-            (static_cast<uint32_t>(chosen.blue()) << 16);
-    return true;
-  };
+  ChooseColor = [this](uint32_t& color) { return TStyleBar::ColorDialog(this, color); };
+  StyleBar->ChooseColor = [this](uint32_t& color) { return ChooseColor && ChooseColor(color); };
 
   connect(ButtonTopic, &QToolButton::clicked, this, [this] { ButtonTopicClick(); });
   connect(ButtonClear, &QToolButton::clicked, this, [this] { ClearView(WebBrowser); });
@@ -294,9 +247,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
     TZelkUser record;
     if (Selected(entry, record) && OpenPrivate) OpenPrivate(entry);
   });
-  connect(ColorStyleNormal, &QToolButton::clicked, this, [this] { ChooseColorStyle(TColorStyle::Normal); });
-  connect(ColorStyleRainbow, &QToolButton::clicked, this, [this] { ChooseColorStyle(TColorStyle::Rainbow); });
-  connect(ColorStyleBlend, &QToolButton::clicked, this, [this] { ChooseColorStyle(TColorStyle::Blend); });
+  connect(StyleBar, &TStyleBar::ColorStyleChosen, this, [this](TColorStyle style) { ChooseColorStyle(style); });
 
   connect(UserList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (!item) return;
@@ -480,33 +431,14 @@ void TMainFrame::ButtonTopicClick() {
 }
 
 TFrameSettings TMainFrame::Style() const {
-  TFrameSettings s;
-  s.Bold = FontStyleBold->isChecked();
-  s.Italic = FontStyleItalic->isChecked();
-  s.Underline = FontStyleUnderline->isChecked();
-  s.Normal = ColorStyleNormal->isChecked();
-  s.Rainbow = ColorStyleRainbow->isChecked();
-  s.Blend = ColorStyleBlend->isChecked();
-  s.Color1 = colors_[0];
-  s.Color2 = colors_[1];
-  s.Color3 = colors_[2];
+  TFrameSettings s = StyleBar->Style();
   s.Topic = TopicText;
   return s;
 }
 
 void TMainFrame::SetStyle(const TFrameSettings& s) {
-  FontStyleBold->setChecked(s.Bold);
-  FontStyleItalic->setChecked(s.Italic);
-  FontStyleUnderline->setChecked(s.Underline);
-  TColorStyle chosen = ColorStyleOf(s);
-  QToolButton* button = chosen == TColorStyle::Normal    ? ColorStyleNormal
-                        : chosen == TColorStyle::Rainbow ? ColorStyleRainbow
-                                                         : ColorStyleBlend;
-  button->setChecked(true);
-  UserText->lineEdit()->setMaxLength(InputLimit(chosen));
-  SetSwatch(FontColor1, s.Color1);
-  SetSwatch(FontColor2, s.Color2);
-  SetSwatch(FontColor3, s.Color3);
+  StyleBar->SetStyle(s);
+  UserText->lineEdit()->setMaxLength(InputLimit(ColorStyleOf(s)));
 }
 
 void TMainFrame::ApplyTextStyle() {
@@ -538,20 +470,6 @@ void TMainFrame::SaveFrameSettings(TRegistry& reg) {
     ::SaveFrameSettings(reg, IsSystem ? std::string() : RoomName, Style());
   } catch (...) {
   }
-}
-
-void TMainFrame::SetSwatch(QToolButton* swatch, uint32_t color) {
-  int slot = swatch == FontColor1 ? 0 : (swatch == FontColor2 ? 1 : 2);
-  colors_[slot] = color;
-  QPixmap pm(14, 14);
-  pm.fill(WinColor(color));
-  swatch->setIcon(QIcon(pm));
-}
-
-void TMainFrame::PickColor(QToolButton* swatch) {
-  int slot = swatch == FontColor1 ? 0 : (swatch == FontColor2 ? 1 : 2);
-  uint32_t color = colors_[slot];
-  if (ChooseColor && ChooseColor(color)) SetSwatch(swatch, color);
 }
 
 bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -627,11 +545,6 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
       Hint->hide();
     }
     return false;
-  }
-  if ((watched == FontColor1 || watched == FontColor2 || watched == FontColor3) &&
-      event->type() == QEvent::MouseButtonPress) {
-    PickColor(static_cast<QToolButton*>(watched));
-    return true;
   }
   if (watched == UserText && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);

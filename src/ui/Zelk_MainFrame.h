@@ -21,6 +21,7 @@ class QToolButton;
 class TBrowserView;
 class THintWindow;
 class TRegistry;
+class TStyleBar;
 class TTavolin;
 class TUserListDelegate;
 
@@ -155,6 +156,8 @@ class TMainFrame : public QWidget {
   QToolButton* ImgImages;
   QToolButton* ImgSounds;
   QWidget* GroupStyle;
+  /// The style controls; the nine pointers below are its buttons.
+  TStyleBar* StyleBar;
   QToolButton* FontStyleBold;
   QToolButton* FontStyleItalic;
   QToolButton* FontStyleUnderline;
@@ -177,8 +180,6 @@ class TMainFrame : public QWidget {
   bool Selected(std::string& entry, TZelkUser& record) const;
   void SendFirst(const std::string& text, const std::string& room);
   void SendUserAction(TUserAction action);
-  void SetSwatch(QToolButton* swatch, uint32_t color);
-  void PickColor(QToolButton* swatch);
   void ChooseColorStyle(TColorStyle style);
   void UserListContextMenu(const QPoint& pos);
   void BuddyRoomsContextMenu(const QPoint& pos);
@@ -186,5 +187,4 @@ class TMainFrame : public QWidget {
   std::vector<std::string> users_;
   TInputHistory history_;
   TUserListDelegate* delegate_;
-  uint32_t colors_[3] = {0xFF0000, 0xFF8000, 0xEC00EC};
 };
