@@ -464,3 +464,33 @@ TEST_F(PrivLogicTest, NickThatCannotNameAKeyKeepsTheDefaults) {
 }
 
 }  // namespace
+
+#include "conversations/EdgeSnap.h"
+
+namespace {
+
+TEST(EdgeSnap, WindowsWithinTenPixelsOfAnEdgeRestOnIt) {
+  const TScreenRect area{0, 24, 1280, 1000};  // a panel above the work area
+  struct TCase {
+    int left, top;
+    int wantLeft, wantTop;
+  } cases[] = {
+      {300, 300, 300, 300},                 // far from every edge
+      {7, 300, 0, 300},                     // left
+      {-10, 300, 0, 300},                   // beyond the left edge, still within reach
+      {-11, 300, -11, 300},                 // too far out
+      {300, 34, 300, 24},                   // top, the panel's height counted
+      {1280 - 416 + 9, 300, 864, 300},      // right
+      {300, 1024 - 236 - 10, 300, 788},     // bottom
+      {300, 1024 - 236 - 11, 300, 777},     // just out of reach
+      {5, 30, 0, 24},                       // a corner
+  };
+  for (const auto& c : cases) {
+    int left = 0, top = 0;
+    SnapToWorkArea({c.left, c.top, 416, 236}, area, left, top);
+    EXPECT_EQ(left, c.wantLeft) << c.left << "," << c.top;
+    EXPECT_EQ(top, c.wantTop) << c.left << "," << c.top;
+  }
+}
+
+}  // namespace
