@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "ui/components/HintWindow.h"
+#include "ui/components/InputLine.h"
 #include "ui/components/StyleBar.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
@@ -178,16 +179,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* downLayout = new QHBoxLayout(panelDown);
   downLayout->setContentsMargins(0, 0, 0, 0);
   auto* groupText = new QGroupBox(QStringLiteral("Wpisz Twój tekst"), panelDown);
-  UserText = new QComboBox(groupText);
-  UserText->setEditable(true);
-  UserText->setInsertPolicy(QComboBox::NoInsert);
-  // A plain edit line: the history is browsed with the arrow keys.
-  UserText->setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
-  UserText->lineEdit()->setMaxLength(500);
-  QFont inputFont = UserText->font();
-  inputFont.setBold(true);
-  UserText->setFont(inputFont);
-  UserText->setToolTip(QStringLiteral("Tutaj wpisz Twój tekst do wysłania. <ENTER> wysyła."));
+  UserText = new TInputLine(groupText);
   // The line edit's focus proxy is the combo box, which gets the keys.
   UserText->installEventFilter(this);
   auto* textLayout = new QHBoxLayout(groupText);
@@ -438,7 +430,7 @@ TFrameSettings TMainFrame::Style() const {
 
 void TMainFrame::SetStyle(const TFrameSettings& s) {
   StyleBar->SetStyle(s);
-  UserText->lineEdit()->setMaxLength(InputLimit(ColorStyleOf(s)));
+  UserText->SetLimit(InputLimit(ColorStyleOf(s)));
 }
 
 void TMainFrame::ApplyTextStyle() {
@@ -446,7 +438,7 @@ void TMainFrame::ApplyTextStyle() {
 }
 
 void TMainFrame::ChooseColorStyle(TColorStyle style) {
-  UserText->lineEdit()->setMaxLength(InputLimit(style));
+  UserText->SetLimit(InputLimit(style));
 }
 
 void TMainFrame::LoadFrameSettings(TRegistry& reg) {
@@ -474,15 +466,9 @@ void TMainFrame::SaveFrameSettings(TRegistry& reg) {
 
 bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_V && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-    QString clip = QApplication::clipboard()->text();
-    if (clip.contains(QLatin1Char('\n')) || clip.contains(QLatin1Char('\r'))) {
-      UserText->setEditText(UserText->currentText() + clip);
-      UserText->lineEdit()->deselect();
-      UserText->lineEdit()->end(false);
-      // Consumed: the line edit would paste the first line a second time.
-      return true;
-    }
-    return false;
+    // Consumed when handled: the line edit would paste the first line a
+    // second time.
+    return UserText->PasteWhole(key, modifiers);
   }
   if (IsComeBackKey(key) && OnComeBackKey) OnComeBackKey();
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
@@ -491,13 +477,7 @@ bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
   if (connected && !text.empty()) {
     ApplyTextStyle();
     if (OnInput) OnInput(this, text);
-    history_.Add(text);
-    UserText->blockSignals(true);
-    UserText->clear();
-    for (const auto& item : history_.Items) UserText->addItem(ToQ(item));
-    UserText->setCurrentIndex(UserText->count() - 1);
-    UserText->setEditText(QString());
-    UserText->blockSignals(false);
+    UserText->AddToHistory(text);
   } else if (!connected && IsSystem && OnInput) {
     OnInput(this, text);
   }
@@ -552,3 +532,5 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+const TInputHistory& TMainFrame::History() const { return UserText->History(); }

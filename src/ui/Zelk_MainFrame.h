@@ -11,6 +11,7 @@
 #include "conversations/RoomTabLogic.h"
 #include "protocol/TavolinTypes.h"
 #include "settings/SettingsStore.h"
+#include "ui/components/InputLine.h"
 
 class QComboBox;
 class QLabel;
@@ -75,7 +76,7 @@ class TMainFrame : public QWidget {
   /// into "Frames" itself.
   void SaveFrameSettings(TRegistry& reg);
   /// The input history (the combo box's items).
-  const TInputHistory& History() const { return history_; }
+  const TInputHistory& History() const;
 
   /// The buttons that need a selected user (no-ops without one or while the
   /// tab is not in-room).
@@ -151,7 +152,7 @@ class TMainFrame : public QWidget {
   QToolButton* ButtonIgnored;
   QToolButton* ButtonAddFriend;
   QToolButton* ButtonAddIgnore;
-  QComboBox* UserText;
+  TInputLine* UserText;
   QWidget* GroupDodatki;
   QToolButton* ImgImages;
   QToolButton* ImgSounds;
@@ -185,6 +186,5 @@ class TMainFrame : public QWidget {
   void BuddyRoomsContextMenu(const QPoint& pos);
 
   std::vector<std::string> users_;
-  TInputHistory history_;
   TUserListDelegate* delegate_;
 };
