@@ -202,7 +202,7 @@ TEST_F(TMainFormFixture, TextForAnInactivePageHighlightsIt) {
   ASSERT_TRUE(alfa && beta);
   ASSERT_EQ(main->PageControl()->currentWidget(), beta);
   int spoken = 0;
-  main->Speak = [&](const std::string&) { ++spoken; };
+  main->Logic().Speak = [&](const std::string&) { ++spoken; };
   main->ShowRoomText("do alfy", "Alfa");
   EXPECT_TRUE(alfa->Highlighted);
   EXPECT_EQ(spoken, 0);
