@@ -337,6 +337,9 @@ void TMainFrame::SetupSystem() {
   // A plain list: the buddies are names, not room users.
   UserList->setItemDelegate(new QStyledItemDelegate(UserList));
   UpdateCountLabel();
+  // Its style controls are hidden and nothing reads them back: the focus
+  // leaving the System tab has nothing new to write.
+  stored_ = Style();
 }
 
 bool TMainFrame::InsertUserSorted(const std::string& nick) {
