@@ -59,7 +59,11 @@ TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font) : QWidg
   });
 }
 
-TPrivForm::~TPrivForm() = default;
+TPrivForm::~TPrivForm() {
+  // Deleting the children may move the focus; the logic must not hear of
+  // it from a window that is going.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TPrivForm::SetCaption(const std::string& caption) { setWindowTitle(ToQ(caption)); }
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -179,6 +181,128 @@ TEST_F(PrivFormTest, StyleBarAndToolToggleReachTheLogicAndTheMemoLimit) {
   f->UserText->setPlainText(QStringLiteral("kept"));
   QTest::keyClick(f->UserText, Qt::Key_Return);
   EXPECT_EQ(f->UserText->toPlainText(), QStringLiteral("kept"));
+}
+
+}  // namespace
+
+#include "platform/ProgramFolder.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_PrivWindows.h"
+#include "ui/settings/Zelk_Login.h"
+
+namespace {
+
+/// Another user of the test server, driven from the same event loop.
+struct TChatPeer {
+  TQtSynchronizer Sync;
+  TTavolin Client{Sync};
+  bool InRoom = false;
+  std::vector<std::string> Private;
+  TChatPeer(int port, const std::string& nick, const std::string& room) {
+    Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
+    Client.OnHTMLPriv = [this](const std::string& text, const std::string& from, const std::string&) {
+      Private.push_back(from + ":" + text);
+    };
+    Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
+  }
+};
+
+struct MainPrivTest : ::testing::Test {
+  zelk::test::TTestServer server;
+  TManualClock clock{MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})};
+  std::unique_ptr<TRegistry> reg;
+  std::unique_ptr<TMainForm> main;
+  std::vector<int> sounds;
+
+  void SetUp() override {
+    ASSERT_GT(server.Port(), 0);
+    reg = std::make_unique<TRegistry>(RegistryFileName());
+    main = std::make_unique<TMainForm>(*reg, clock);
+    main->Ask = [](const std::string&) { return 7; };
+    main->Logic().PlaySoundEvent = [this](int e) { sounds.push_back(e); };
+    main->show();
+  }
+  void TearDown() override {
+    main.reset();
+    Spin(5);
+  }
+  TMainFrame* Login(const std::string& room, size_t users) {
+    TLoginForm& login = main->LoginForm();
+    login.User->setEditText(QStringLiteral("tester"));
+    login.Room->setEditText(ToQ(room));
+    login.Server->setText(QStringLiteral("127.0.0.1"));
+    login.Port->setText(QString::number(server.Port()));
+    login.LoginClick();
+    TMainFrame* tab = nullptr;
+    bool ok = SpinUntil([&] {
+      tab = main->FindRoomTab(room);
+      return tab && tab->InRoom && tab->Users().size() == users;
+    });
+    return ok ? tab : nullptr;
+  }
+  TPrivForm* Form(const std::string& nick) {
+    TPrivLogic* w = main->PrivWindows().Router.FindPrivWindow(nick);
+    return w ? static_cast<TPrivForm*>(w->View()) : nullptr;
+  }
+  /// Lets the paced queue send everything (the clock is ours to move).
+  void SendQueued() {
+    TTavolin& c = main->ChatClient();
+    for (int i = 0; i < 20 && c.SendQueue.Count() > 0; ++i) {
+      clock.Advance(1000);
+      c.Tick();
+    }
+  }
+};
+
+TEST_F(MainPrivTest, PrivateMessageOpensAWindowThatAnswersAndLogs) {
+  TChatPeer ola(server.Port(), "ola", "Pokoj");
+  ASSERT_TRUE(SpinUntil([&] { return ola.InRoom; }));
+  TMainFrame* tab = Login("Pokoj", 2);
+  ASSERT_NE(tab, nullptr);
+
+  ola.Client.SendText("/msg tester hej tester", "Pokoj");
+  ASSERT_TRUE(SpinUntil([&] { return Form("ola") && Form("ola")->isVisible(); }));
+  TPrivForm* form = Form("ola");
+  ASSERT_TRUE(SpinUntil([&] { return form->Frame->WebBrowser->toPlainText().contains(QStringLiteral("hej tester")); }));
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 3), 0) << "no sound for the message that opens the window";
+  ola.Client.SendText("/msg tester znowu", "Pokoj");
+  ASSERT_TRUE(SpinUntil([&] { return std::count(sounds.begin(), sounds.end(), 3) == 1; }));
+
+  form->Frame->UserText->setPlainText(QStringLiteral("odpowied\u017A"));
+  QTest::keyClick(form->Frame->UserText, Qt::Key_Return);
+  SendQueued();
+  ASSERT_TRUE(SpinUntil([&] {
+    for (const auto& p : ola.Private)
+      if (p.find("tester:") == 0 && p.find("odpowied\x9F") != std::string::npos) return true;
+    return false;
+  }));
+  std::string log =
+      zelk::test::ReadFileBytes(ExeDir() + "LogPriv/ola_2024-05-17.html");
+  EXPECT_NE(log.find("hej tester"), std::string::npos);
+  EXPECT_NE(log.find("znowu"), std::string::npos);
+}
+
+TEST_F(MainPrivTest, UserListOpenersBringUpTheConversation) {
+  TChatPeer ewa(server.Port(), "ewa", "Pokoj");
+  ASSERT_TRUE(SpinUntil([&] { return ewa.InRoom; }));
+  TMainFrame* tab = Login("Pokoj", 2);
+  ASSERT_NE(tab, nullptr);
+  auto row = std::find(tab->Users().begin(), tab->Users().end(), "ewa") - tab->Users().begin();
+  tab->UserList->setCurrentRow(static_cast<int>(row));
+  tab->ButtonPriv->click();
+  ASSERT_NE(Form("ewa"), nullptr);
+  EXPECT_TRUE(Form("ewa")->isVisible());
+  EXPECT_EQ(Form("ewa")->windowTitle(), QStringLiteral("ewa"));
+  EXPECT_EQ(main->PrivWindows().Router.PrivWindowCount(), 1);
+
+  // Closed, then the list's double click shows the same window again.
+  Form("ewa")->close();
+  EXPECT_EQ(main->PrivWindows().Router.PrivWindowCount(), 0);
+  QListWidgetItem* item = tab->UserList->item(static_cast<int>(row));
+  emit tab->UserList->itemDoubleClicked(item);
+  EXPECT_TRUE(Form("ewa")->isVisible());
+  EXPECT_EQ(main->PrivWindows().Router.PrivWindows().size(), 1u);
 }
 
 }  // namespace
