@@ -21,7 +21,7 @@ std::string WithoutLineBreaks(const std::string& text) {
 
 }  // namespace
 
-TTextEffects TextEffectsOfPrivStyle(const TPrivSettings& p) {
+TFrameSettings FrameStyleOf(const TPrivSettings& p) {
   TFrameSettings s;
   s.Bold = p.Bold;
   s.Italic = p.Italic;
@@ -32,8 +32,25 @@ TTextEffects TextEffectsOfPrivStyle(const TPrivSettings& p) {
   s.Color1 = p.Color1;
   s.Color2 = p.Color2;
   s.Color3 = p.Color3;
-  return TextEffectsOfStyle(s);
+  return s;
 }
+
+TPrivSettings PrivStyleOf(const TFrameSettings& s, bool tools) {
+  TPrivSettings p;
+  p.Bold = s.Bold;
+  p.Italic = s.Italic;
+  p.Underline = s.Underline;
+  p.Normal = s.Normal;
+  p.Rainbow = s.Rainbow;
+  p.Blend = s.Blend;
+  p.Color1 = s.Color1;
+  p.Color2 = s.Color2;
+  p.Color3 = s.Color3;
+  p.Tools = tools;
+  return p;
+}
+
+TTextEffects TextEffectsOfPrivStyle(const TPrivSettings& p) { return TextEffectsOfStyle(FrameStyleOf(p)); }
 
 bool IsPrivRefusal(const std::string& text) { return text.find(PrivRefusalMarker) != std::string::npos; }
 
@@ -120,7 +137,8 @@ void TPrivLogic::SaveSettings() {
 
 // --- The router -------------------------------------------------------------
 
-TPrivRouter::TPrivRouter(const TClock& clock, std::string exeDir) : clock_(clock), exeDir_(std::move(exeDir)) {
+TPrivRouter::TPrivRouter(const TClock& clock, std::string exeDir)
+    : clock_(clock), exeDir_(std::move(exeDir)) {
   if (!exeDir_.empty() && exeDir_.back() != '/') exeDir_.push_back('/');
 }
 

@@ -19,7 +19,8 @@ class TTavolin;
 class TPrivLogic;
 
 /// The answer sent while private conversations are switched off.
-inline constexpr const char* PrivRefusalText = "<#FF000> ** U\xBFytkownik ma wy\xB3\xB9\x63zone rozmowy prywatne.";
+inline constexpr const char* PrivRefusalText =
+    "<#FF000> ** U\xBFytkownik ma wy\xB3\xB9\x63zone rozmowy prywatne.";
 /// The part of that answer that survives the server's colour markup; a
 /// message holding it is a refusal and is never answered with one.
 inline constexpr const char* PrivRefusalMarker = "** U\xBFytkownik ma wy\xB3\xB9\x63zone rozmowy prywatne.";
@@ -194,6 +195,10 @@ class TPrivRouter {
   bool lastAway_ = false;
 };
 
+/// The style controls of a private window as a room tab's, and back (the
+/// room tab has no tool bar; the private window no topic).
+TFrameSettings FrameStyleOf(const TPrivSettings& style);
+TPrivSettings PrivStyleOf(const TFrameSettings& style, bool tools);
 /// Text effects of a private window's style controls.
 TTextEffects TextEffectsOfPrivStyle(const TPrivSettings& style);
 /// Whether a received private message is the refusal answer.

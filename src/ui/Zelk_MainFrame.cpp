@@ -25,6 +25,7 @@
 #include "protocol/UserListOrder.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
+#include "ui/Glyphs.h"
 #include "ui/QtText.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
@@ -32,24 +33,6 @@
 
 namespace {
 
-
-/// A button glyph: a rounded coloured tile with a short label.
-QIcon TileGlyph(const QColor& fill, const QString& label) {
-  QPixmap pm(28, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(fill.darker(150), 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(1.5, 1.5, 25, 21), 4, 4);
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(label.size() > 2 ? 9 : 12);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 28, 24), Qt::AlignCenter, label);
-  return QIcon(pm);
-}
 
 QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const QIcon& icon) {
   auto* b = new QToolButton(parent);

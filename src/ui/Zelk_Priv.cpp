@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "conversations/EdgeSnap.h"
@@ -20,10 +20,9 @@ namespace {
 void DesktopNotification(const QString& title, const QString& text) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                  QStringLiteral("/org/freedesktop/Notifications"),
-                                                  QStringLiteral("org.freedesktop.Notifications"),
-                                                  QStringLiteral("Notify"));
+  QDBusMessage m = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
   m << QStringLiteral("Zelk") << 0u << QString() << title << text.left(300) << QStringList() << QVariantMap()
     << -1;
   bus.call(m, QDBus::NoBlock);
@@ -31,7 +30,8 @@ void DesktopNotification(const QString& title, const QString& text) {
 
 }  // namespace
 
-TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font) : QWidget(nullptr, Qt::Window), Logic(logic) {
+TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
+    : QWidget(nullptr, Qt::Window), Logic(logic) {
   // No parent: the window keeps its task-bar entry and is not hidden or
   // minimised together with the main window.
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -131,8 +131,8 @@ void TPrivForm::moveEvent(QMoveEvent* e) {
   QRect area = s->availableGeometry();
   QRect f = frameGeometry();
   int left = f.x(), top = f.y();
-  SnapToWorkArea({f.x(), f.y(), f.width(), f.height()}, {area.x(), area.y(), area.width(), area.height()}, left,
-                 top);
+  SnapToWorkArea({f.x(), f.y(), f.width(), f.height()}, {area.x(), area.y(), area.width(), area.height()},
+                 left, top);
   if (left == f.x() && top == f.y()) return;
   snapping_ = true;
   move(left, top);

@@ -11,29 +11,12 @@
 #include <QVBoxLayout>
 
 #include "conversations/PrivLogic.h"
+#include "ui/Glyphs.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/components/StyleBar.h"
 
 namespace {
-
-/// A small button glyph: a rounded coloured tile with a short label.
-QIcon Tile(const QColor& fill, const QString& label) {
-  QPixmap pm(24, 20);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(fill.darker(150), 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(1.5, 1.5, 21, 17), 4, 4);
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(label.size() > 1 ? 9 : 11);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 24, 20), Qt::AlignCenter, label);
-  return QIcon(pm);
-}
 
 QToolButton* ToolButton(QWidget* parent, QLayout* layout, const QString& hint, const QIcon& icon) {
   auto* b = new QToolButton(parent);
@@ -44,35 +27,6 @@ QToolButton* ToolButton(QWidget* parent, QLayout* layout, const QString& hint, c
   b->setAutoRaise(true);
   layout->addWidget(b);
   return b;
-}
-
-TPrivSettings PrivStyleOf(const TFrameSettings& s, bool tools) {
-  TPrivSettings p;
-  p.Bold = s.Bold;
-  p.Italic = s.Italic;
-  p.Underline = s.Underline;
-  p.Normal = s.Normal;
-  p.Rainbow = s.Rainbow;
-  p.Blend = s.Blend;
-  p.Color1 = s.Color1;
-  p.Color2 = s.Color2;
-  p.Color3 = s.Color3;
-  p.Tools = tools;
-  return p;
-}
-
-TFrameSettings FrameStyleOf(const TPrivSettings& p) {
-  TFrameSettings s;
-  s.Bold = p.Bold;
-  s.Italic = p.Italic;
-  s.Underline = p.Underline;
-  s.Normal = p.Normal;
-  s.Rainbow = p.Rainbow;
-  s.Blend = p.Blend;
-  s.Color1 = p.Color1;
-  s.Color2 = p.Color2;
-  s.Color3 = p.Color3;
-  return s;
 }
 
 /// The thin bar: a grip drawn across it, a hand cursor, a click toggles.
@@ -111,15 +65,18 @@ TPrivFrame::TPrivFrame(TPrivLogic& logic, QWidget* parent) : QWidget(parent), Lo
   StyleBar = new TStyleBar(0x000000, 0xFF8000, 0xEC00EC, PanelTools);
   tools->addWidget(StyleBar);
   tools->addSpacing(6);
-  ImgImages = ToolButton(PanelTools, tools, QStringLiteral("Wybierz obrazek"), Tile(QColor(250, 190, 30), ":)"));
-  ImgSounds = ToolButton(PanelTools, tools, QStringLiteral("Wybierz obrazek z dźwiękiem (wymaga Zelk_Sound_Pack)"),
-                         Tile(QColor(120, 80, 200), "♪"));
+  ImgImages = ToolButton(PanelTools, tools, QStringLiteral("Wybierz obrazek"),
+                         TileGlyph(QColor(250, 190, 30), ":)", QSize(24, 20)));
+  ImgSounds =
+      ToolButton(PanelTools, tools, QStringLiteral("Wybierz obrazek z dźwiękiem (wymaga Zelk_Sound_Pack)"),
+                 TileGlyph(QColor(120, 80, 200), "♪", QSize(24, 20)));
   tools->addStretch();
   ButtonAddFriend = ToolButton(PanelTools, tools, QStringLiteral("Dodaj osobę do listy przyjaciół"),
-                               Tile(QColor(40, 170, 70), "+P"));
-  ButtonClear = ToolButton(PanelTools, tools, QStringLiteral("Wyczysc okno"), Tile(QColor(120, 120, 130), "C"));
-  ButtonAddIgnore =
-      ToolButton(PanelTools, tools, QStringLiteral("Ignoruj osobę"), Tile(QColor(60, 60, 60), "+I"));
+                               TileGlyph(QColor(40, 170, 70), "+P", QSize(24, 20)));
+  ButtonClear = ToolButton(PanelTools, tools, QStringLiteral("Wyczysc okno"),
+                           TileGlyph(QColor(120, 120, 130), "C", QSize(24, 20)));
+  ButtonAddIgnore = ToolButton(PanelTools, tools, QStringLiteral("Ignoruj osobę"),
+                               TileGlyph(QColor(60, 60, 60), "+I", QSize(24, 20)));
   PanelTools->hide();
 
   auto* toggle = new TToggleBar(this);

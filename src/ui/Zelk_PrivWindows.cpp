@@ -15,8 +15,9 @@ TPrivWindows::TPrivWindows(TTavolin& client, TRegistry& reg, const TClock& clock
   Router.Registry = &reg;
   Router.Settings = [this] { return Settings; };
   Router.CreateView = [this](TPrivLogic& window) {
-    auto form = std::make_unique<TPrivForm>(
-        window, [this] { return TViewFont{Settings.FontName, Settings.FontSize, Settings.FontLine}; });
+    auto form = std::make_unique<TPrivForm>(window, [this] {
+      return TViewFont{Settings.FontName, Settings.FontSize, Settings.FontLine};
+    });
     form->OnStatusLink = [this](const std::string& link) {
       if (OnStatusLink) OnStatusLink(link);
     };

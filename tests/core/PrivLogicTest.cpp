@@ -91,7 +91,8 @@ class PrivLogicTest : public ::testing::Test {
   }
   /// The conversation written into a view after its page and logo.
   static std::vector<std::string> Messages(const TRecordingPrivView& v) {
-    return std::vector<std::string>(v.Written.begin() + std::min<size_t>(2, v.Written.size()), v.Written.end());
+    return std::vector<std::string>(v.Written.begin() + std::min<size_t>(2, v.Written.size()),
+                                    v.Written.end());
   }
 
   TManualClock clock;
@@ -109,7 +110,8 @@ class PrivLogicTest : public ::testing::Test {
   int effectChanges = 0;
 };
 
-const std::string kRefusal = "/raw /msg bob <#FF000> ** U\xBFytkownik ma wy\xB3\xB9\x63zone rozmowy prywatne.";
+const std::string kRefusal =
+    "/raw /msg bob <#FF000> ** U\xBFytkownik ma wy\xB3\xB9\x63zone rozmowy prywatne.";
 
 TEST_F(PrivLogicTest, RefusalGoesOutForEveryMessageWithoutAWindowAndOnceWithOne) {
   settings.IgnorujPrivy = true;
@@ -342,7 +344,9 @@ TEST_F(PrivLogicTest, LogNameKeepsTheDayOfCreation) {
 }
 
 TEST_F(PrivLogicTest, MemoSendsOneLineWithItsStyleAndReplacements) {
-  router.ApplyReplacements = [](const std::string& t) { return t == "x :)\r\ny" ? std::string("x <zeby2>\r\ny") : t; };
+  router.ApplyReplacements = [](const std::string& t) {
+    return t == "x :)\r\ny" ? std::string("x <zeby2>\r\ny") : t;
+  };
   router.OpenPrivate("ala");
   TPrivLogic& w = *router.FindPrivWindow("ala");
   TPrivSettings style;
@@ -475,15 +479,15 @@ TEST(EdgeSnap, WindowsWithinTenPixelsOfAnEdgeRestOnIt) {
     int left, top;
     int wantLeft, wantTop;
   } cases[] = {
-      {300, 300, 300, 300},                 // far from every edge
-      {7, 300, 0, 300},                     // left
-      {-10, 300, 0, 300},                   // beyond the left edge, still within reach
-      {-11, 300, -11, 300},                 // too far out
-      {300, 34, 300, 24},                   // top, the panel's height counted
-      {1280 - 416 + 9, 300, 864, 300},      // right
-      {300, 1024 - 236 - 10, 300, 788},     // bottom
-      {300, 1024 - 236 - 11, 300, 777},     // just out of reach
-      {5, 30, 0, 24},                       // a corner
+      {300, 300, 300, 300},              // far from every edge
+      {7, 300, 0, 300},                  // left
+      {-10, 300, 0, 300},                // beyond the left edge, still within reach
+      {-11, 300, -11, 300},              // too far out
+      {300, 34, 300, 24},                // top, the panel's height counted
+      {1280 - 416 + 9, 300, 864, 300},   // right
+      {300, 1024 - 236 - 10, 300, 788},  // bottom
+      {300, 1024 - 236 - 11, 300, 777},  // just out of reach
+      {5, 30, 0, 24},                    // a corner
   };
   for (const auto& c : cases) {
     int left = 0, top = 0;

@@ -50,7 +50,8 @@ class PrivLoopsTest : public ::testing::Test {
     p.Router->Settings = [&p] { return p.Settings; };
     p.Router->AwayActive = [&p] { return p.Away; };
     p.Router->AwayText = [] { return std::string("Zaraz wracam"); };
-    p.Client->OnHTMLPriv = [&p, nick](const std::string& text, const std::string& from, const std::string& to) {
+    p.Client->OnHTMLPriv = [&p, nick](const std::string& text, const std::string& from,
+                                      const std::string& to) {
       if (from != nick) p.Received.push_back(text);
       p.Router->HTMLPriv(text, from, to);
     };
@@ -86,7 +87,8 @@ TEST_F(PrivLoopsTest, TwoAwayClientsAnswerEachOtherOnce) {
   ASSERT_TRUE(server.Running());
   TPeer& alice = NewPeer("alice");
   TPeer& bob = NewPeer("bob");
-  ASSERT_TRUE(sync.DrainUntil([&] { return alice.Log.Count("OnRoomIn") && bob.Log.Count("OnRoomIn"); }, WaitMs));
+  ASSERT_TRUE(
+      sync.DrainUntil([&] { return alice.Log.Count("OnRoomIn") && bob.Log.Count("OnRoomIn"); }, WaitMs));
   alice.Away = bob.Away = true;
 
   alice.Client->QueueTextFirst("/msg bob hi", "");
@@ -105,7 +107,8 @@ TEST_F(PrivLoopsTest, TwoClientsWithConversationsOffRefuseEachOtherOnce) {
   ASSERT_TRUE(server.Running());
   TPeer& alice = NewPeer("alice");
   TPeer& bob = NewPeer("bob");
-  ASSERT_TRUE(sync.DrainUntil([&] { return alice.Log.Count("OnRoomIn") && bob.Log.Count("OnRoomIn"); }, WaitMs));
+  ASSERT_TRUE(
+      sync.DrainUntil([&] { return alice.Log.Count("OnRoomIn") && bob.Log.Count("OnRoomIn"); }, WaitMs));
   alice.Settings.IgnorujPrivy = bob.Settings.IgnorujPrivy = true;
 
   // Typed into a room, so neither has a window that would limit the answers.

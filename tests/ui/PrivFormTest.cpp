@@ -121,7 +121,8 @@ TEST_F(PrivFormTest, MessageOpensTheWindowAndTheMemoAnswers) {
     return false;
   }));
   // The server's echo shows the own line in the window too.
-  ASSERT_TRUE(Until([&] { return form->Frame->WebBrowser->toPlainText().contains(QStringLiteral("Hellothere")); }));
+  ASSERT_TRUE(
+      Until([&] { return form->Frame->WebBrowser->toPlainText().contains(QStringLiteral("Hellothere")); }));
 
   std::string log = zelk::test::ReadFileBytes(alice->Router.FindPrivWindow("bob")->LogFileName);
   EXPECT_NE(log.find("hej alicja"), std::string::npos);
@@ -264,8 +265,10 @@ TEST_F(MainPrivTest, PrivateMessageOpensAWindowThatAnswersAndLogs) {
   ola.Client.SendText("/msg tester hej tester", "Pokoj");
   ASSERT_TRUE(SpinUntil([&] { return Form("ola") && Form("ola")->isVisible(); }));
   TPrivForm* form = Form("ola");
-  ASSERT_TRUE(SpinUntil([&] { return form->Frame->WebBrowser->toPlainText().contains(QStringLiteral("hej tester")); }));
-  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 3), 0) << "no sound for the message that opens the window";
+  ASSERT_TRUE(SpinUntil(
+      [&] { return form->Frame->WebBrowser->toPlainText().contains(QStringLiteral("hej tester")); }));
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 3), 0)
+      << "no sound for the message that opens the window";
   ola.Client.SendText("/msg tester znowu", "Pokoj");
   ASSERT_TRUE(SpinUntil([&] { return std::count(sounds.begin(), sounds.end(), 3) == 1; }));
 
@@ -277,8 +280,7 @@ TEST_F(MainPrivTest, PrivateMessageOpensAWindowThatAnswersAndLogs) {
       if (p.find("tester:") == 0 && p.find("odpowied\x9F") != std::string::npos) return true;
     return false;
   }));
-  std::string log =
-      zelk::test::ReadFileBytes(ExeDir() + "LogPriv/ola_2024-05-17.html");
+  std::string log = zelk::test::ReadFileBytes(ExeDir() + "LogPriv/ola_2024-05-17.html");
   EXPECT_NE(log.find("hej tester"), std::string::npos);
   EXPECT_NE(log.find("znowu"), std::string::npos);
 }

@@ -43,8 +43,9 @@ TStyleBar::TStyleBar(uint32_t color1, uint32_t color2, uint32_t color3, QWidget*
   layout->addSpacing(4);
   ColorStyleNormal = StyleButton(this, layout, QStringLiteral("Kolor jednolity"), QStringLiteral("■"), true);
   ColorStyleRainbow = StyleButton(this, layout, QStringLiteral("Tęcza kolorów"), QStringLiteral("≋"), true);
-  ColorStyleBlend = StyleButton(this, layout, QStringLiteral("Przejście pomiędzu dwoma kolorami (wybór obok)"),
-                                QStringLiteral("◐"), true);
+  ColorStyleBlend =
+      StyleButton(this, layout, QStringLiteral("Przejście pomiędzu dwoma kolorami (wybór obok)"),
+                  QStringLiteral("◐"), true);
   ColorStyleNormal->setChecked(true);
   layout->addSpacing(4);
   auto swatch = [&](const QString& hint) {
@@ -71,8 +72,8 @@ TStyleBar::TStyleBar(uint32_t color1, uint32_t color2, uint32_t color3, QWidget*
   for (QToolButton* b : {FontStyleBold, FontStyleItalic, FontStyleUnderline})
     connect(b, &QToolButton::clicked, this, [this] { emit StyleChanged(); });
   const std::pair<QToolButton*, TColorStyle> styles[] = {{ColorStyleNormal, TColorStyle::Normal},
-                                                          {ColorStyleRainbow, TColorStyle::Rainbow},
-                                                          {ColorStyleBlend, TColorStyle::Blend}};
+                                                         {ColorStyleRainbow, TColorStyle::Rainbow},
+                                                         {ColorStyleBlend, TColorStyle::Blend}};
   for (auto [button, style] : styles) {
     TColorStyle chosen = style;
     connect(button, &QToolButton::clicked, this, [this, chosen] {
