@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTest>
 #include <QToolButton>
 
@@ -176,6 +177,14 @@ TEST_F(PrivFormTest, StyleBarAndToolToggleReachTheLogicAndTheMemoLimit) {
   };
   QTest::mousePress(f->StyleBar->FontColor1, Qt::LeftButton);
   EXPECT_EQ(logic.Style().Color1, 0x00FF00u);
+
+  // A multi-line clipboard text goes whole to the end of the memo.
+  f->UserText->setPlainText(QStringLiteral("ab"));
+  f->UserText->moveCursor(QTextCursor::Start);
+  QApplication::clipboard()->setText(QStringLiteral("x\ny"));
+  QTest::keyClick(f->UserText, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f->UserText->toPlainText(), QStringLiteral("abx\ny"));
+  EXPECT_TRUE(f->UserText->textCursor().atEnd());
 
   // Enter sends nothing while conversations are off, and the text stays.
   alice->Settings.IgnorujPrivy = true;
