@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   dante-server
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
+  iproute2 procps
   locales tzdata
 )
 
