@@ -314,6 +314,17 @@ TEST_F(MainPrivTest, UserListOpenersBringUpTheConversation) {
   emit tab->UserList->itemDoubleClicked(item);
   EXPECT_TRUE(Form("ewa")->isVisible());
   EXPECT_EQ(main->PrivWindows().Router.PrivWindows().size(), 1u);
+
+  // The System tab's buddy list opens the same conversation.
+  Form("ewa")->close();
+  TMainFrame* system = main->SystemFrame();
+  system->SetBuddyList("ewa (Pokoj)\r\n");
+  ASSERT_EQ(system->UserList->count(), 1);
+  system->UserList->setCurrentRow(0);
+  emit system->UserList->itemDoubleClicked(system->UserList->item(0));
+  EXPECT_TRUE(Form("ewa")->isVisible());
+  EXPECT_EQ(main->PrivWindows().Router.PrivWindows().size(), 1u);
+  EXPECT_EQ(main->PrivWindows().Router.PrivWindowCount(), 1);
 }
 
 }  // namespace
