@@ -48,7 +48,7 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   connect(menuItemWinAmp_, &QAction::triggered, this, [this] { MenuItemWinAmpClick(); });
   menu->insertAction(before, menuItemConnectExpressivo_);
   menu->insertAction(before, menuItemWinAmp_);
-  menu->insertSeparator(before);
+  menu->insertSeparator(menuItemConnectExpressivo_);
   // The shortcut works with the menu closed.
   main_.addAction(menuItemWinAmp_);
 
