@@ -49,8 +49,10 @@ using TSession = TSpeechDispatcherLink::TSession;
 
 // libspeechd's callbacks carry no user pointer, only the client id the
 // server gave the connection: the sessions are found through this table.
-std::mutex gSessionsMutex;
-std::map<size_t, std::weak_ptr<TSession>> gSessions;
+// Never destroyed: a worker may still be closing its connection while the
+// program exits.
+std::mutex& gSessionsMutex = *new std::mutex;
+std::map<size_t, std::weak_ptr<TSession>>& gSessions = *new std::map<size_t, std::weak_ptr<TSession>>;
 
 void Notified(size_t msgId, size_t clientId, SPDNotificationType state) {
   std::shared_ptr<TSession> s;

@@ -50,7 +50,8 @@ struct TSpeechDispatcherFixture : ::testing::Test {
                        "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
                        "AddVoice \"pl\" \"MALE1\" \"pl\"\n"
                        "AddVoice \"en\" \"MALE1\" \"en\"\n");
-    ASSERT_TRUE(server.Start({"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string(), kDispatcher,
+    // Its start-up chatter goes to a file beside its log, not the test output.
+    ASSERT_TRUE(server.Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>>" + (dir / "stderr.txt").string(), "/usr/bin/env", "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string(), kDispatcher,
                               "-s", "-t", "0", "-C", (dir / "conf").string(), "-S", socket.string(), "-P",
                               (dir / "pid").string(), "-L", dir.string()},
                              false));
@@ -121,4 +122,14 @@ TEST_F(TSpeechDispatcherFixture, NoServerGivesARedLineAndKeepsTheCaption) {
   EXPECT_EQ(speech->MenuCaption(), kSpeechConnectCaption);
   ASSERT_EQ(systemLines.size(), 1u);
   EXPECT_EQ(systemLines[0].rfind("<font color=red><b>** Syntezator mowy niedost\xEApny", 0), 0u) << systemLines[0];
+}
+
+TEST_F(TSpeechDispatcherFixture, AServerThatGoesAwayRestoresTheCaption) {
+  speech->MenuItemConnectExpressivoClick();
+  ASSERT_TRUE(RunUntil([&] { return speech->IsOpen(); }));
+  server.Stop();
+  speech->Speak("<font color=red><b>Ala</b></font>: halo");
+  ASSERT_TRUE(RunUntil([&] { return !speech->IsOpen(); }));
+  EXPECT_EQ(speech->MenuCaption(), kSpeechConnectCaption);
+  EXPECT_TRUE(systemLines.empty());
 }
