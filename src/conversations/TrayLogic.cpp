@@ -8,22 +8,30 @@ void TTrayLogic::ApplySetting(bool systemTray) {
   setting_ = systemTray;
   shown_ = systemTray && view_.TrayAvailable();
   view_.SetTrayVisible(shown_);
-  // Without the icon a hidden window could not be found again.
-  if (!shown_ && !view_.WindowVisible()) view_.ShowWindow();
+  // Without the icon a window the tray hid could not be found again. A
+  // window not shown yet (start-up) is left to its owner.
+  if (!shown_ && hidden_ && !view_.WindowVisible()) Show();
 }
 
 void TTrayLogic::Hide() {
-  if (shown_) view_.HideWindow();
+  if (!shown_) return;
+  view_.HideWindow();
+  hidden_ = true;
+}
+
+void TTrayLogic::Show() {
+  view_.ShowWindow();
+  hidden_ = false;
 }
 
 void TTrayLogic::IconClicked() {
   if (view_.WindowVisible())
     Hide();
   else
-    view_.ShowWindow();
+    Show();
 }
 
-void TTrayLogic::Przywr1Click() { view_.ShowWindow(); }
+void TTrayLogic::Przywr1Click() { Show(); }
 
 void TTrayLogic::MinimalizujoknoClick() { Hide(); }
 
@@ -38,6 +46,6 @@ void TTrayLogic::Zamknij1Click() {
 
 bool TTrayLogic::AppMinimize() {
   if (!setting_ || !shown_) return false;
-  view_.HideWindow();
+  Hide();
   return true;
 }

@@ -57,8 +57,11 @@ class TTrayLogic {
  private:
   /// Hides the window only where the icon can bring it back.
   void Hide();
+  void Show();
 
   TTrayView& view_;
   bool setting_ = false;
   bool shown_ = false;
+  /// The window is hidden because of the tray.
+  bool hidden_ = false;
 };

@@ -85,3 +85,10 @@ TEST_F(TTrayFixture, SwitchingTheSettingOffBringsAHiddenWindowBack) {
   EXPECT_TRUE(view.windowVisible);
   EXPECT_FALSE(tray.AppMinimize());  // a plain minimise from now on
 }
+
+TEST_F(TTrayFixture, AWindowNotShownYetIsLeftToItsOwner) {
+  view.windowVisible = false;  // start-up: the window comes later
+  tray.ApplySetting(false);
+  tray.ApplySetting(true);
+  EXPECT_TRUE(view.calls.empty());
+}
