@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   TProgressForm progress;
   TRegistry reg(RegistryFileName(), [](const std::string& m) { std::fprintf(stderr, "zelk: %s\n", m.c_str()); });
   TMainForm main(reg, TSystemClock::Instance());
-  new TSpeechTrayBinding(main);  // owned by the window
+  TSpeechTrayBinding speechTray(main);
   // The statistics store opens once at start, importing an old statistics
   // file with the progress window up; a store that cannot open leaves the
   // chat working without statistics.

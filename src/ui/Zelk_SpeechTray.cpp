@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -15,7 +14,6 @@
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
-#include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_Tray.h"
 
 namespace {
@@ -30,7 +28,7 @@ QMenu* ZelkMenu(TMainForm& main) {
 }  // namespace
 
 TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link)
-    : QObject(&main), main_(main) {
+    : main_(main) {
   sync_ = std::make_unique<TQtSynchronizer>();
   owner_ = TOwnerLink::Create(*sync_);
   link_ = link ? std::move(link) : std::make_unique<TSpeechDispatcherLink>(owner_);
@@ -57,7 +55,7 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   // The sound worker paces the re-poll in the original design; a single-shot
   // timer gives the same 100 ms without tying speech to sound.
   speech_->PostRepoll = [this](int ms) { QTimer::singleShot(ms, this, [this] { speech_->Repoll(); }); };
-  main_.Speak = [this](const std::string& text) { speech_->Speak(text); };
+  main_.Logic().Speak = [this](const std::string& text) { speech_->Speak(text); };
 
   QueryPlayer = [] { return QueryMprisPlayer(QDBusConnection::sessionBus()); };
 
@@ -75,7 +73,9 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
 
 TSpeechTrayBinding::~TSpeechTrayBinding() {
   main_.removeEventFilter(this);
-  main_.Speak = nullptr;
+  main_.Logic().Speak = nullptr;
+  // Its callbacks point here.
+  delete tray_;
   // The link goes first so no late answer meets a half-destroyed loop.
   speech_->Close();
   owner_->Disable();
@@ -88,11 +88,9 @@ void TSpeechTrayBinding::ApplySystemTray() { tray_->Logic.ApplySetting(main_.Gen
 
 void TSpeechTrayBinding::MenuItemWinAmpClick() {
   if (!main_.ChatClient().Connected) return;
-  QTabWidget* pages = main_.PageControl();
-  std::string room = FromQ(pages->tabText(pages->currentIndex()));
   AnnouncePlayer(main_.ChatClient(), QueryPlayer ? QueryPlayer() : TNowPlaying{},
-                 TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText}, room,
-                 [this] { main_.SystemFrame()->ApplyTextStyle(); });
+                 TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText}, main_.Logic().ActiveCaption(),
+                 [this] { main_.ApplyTextStyle(SystemTab); });
 }
 
 void TSpeechTrayBinding::CloseWithoutQuestion() {

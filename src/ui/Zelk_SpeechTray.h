@@ -20,7 +20,8 @@ class TTrayIcon;
 class TSpeechTrayBinding : public QObject {
   Q_OBJECT
  public:
-  /// main must outlive this object; link null means speech-dispatcher.
+  /// main must outlive this object (it reaches main's logic until its
+  /// destructor has run); link null means speech-dispatcher.
   explicit TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link = nullptr);
   ~TSpeechTrayBinding() override;
 

@@ -40,7 +40,7 @@ struct TSpeechTrayFixture : ::testing::Test {
   std::unique_ptr<TRegistry> reg;
   std::unique_ptr<TMainForm> main;
   TRecordingLink* link = nullptr;
-  TSpeechTrayBinding* binding = nullptr;
+  std::unique_ptr<TSpeechTrayBinding> binding;
   int asked = 0;
 
   void SetUp() override {
@@ -53,11 +53,12 @@ struct TSpeechTrayFixture : ::testing::Test {
     };
     auto l = std::make_unique<TRecordingLink>();
     link = l.get();
-    binding = new TSpeechTrayBinding(*main, std::move(l));
+    binding = std::make_unique<TSpeechTrayBinding>(*main, std::move(l));
     main->show();
   }
   void TearDown() override {
     main->ChatClient().Connected = false;
+    binding.reset();
     main.reset();
     zelk::test::Spin(5);
   }
