@@ -15,6 +15,11 @@
 #include "platform/OwnerLink.h"
 #include "platform/SpeechDispatcherLink.h"
 
+// A failed connection leaves libspeechd's autospawn message allocated in
+// glib, which is built without frame pointers, so glib's own frame is all a
+// leak report shows. Nothing of ours allocates through glib.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace fs = std::filesystem;
 using namespace zelk::test;
 
