@@ -133,3 +133,21 @@ TEST_F(TSpeechTrayFixture, TrayHintFollowsTheCaptionAndCloseSkipsTheQuestion) {
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(main->isVisible());
 }
+
+TEST_F(TSpeechTrayFixture, MinimisingWithTheTraySettingHidesTheWindowBehindTheIcon) {
+  binding->Tray().Available = [] { return true; };
+  main->General.SystemTray = true;
+  binding->ApplySystemTray();
+  main->showMinimized();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return !main->isVisible(); }));
+  emit binding->Tray().Icon()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(main->isMinimized());
+
+  // Without the setting a minimise stays a minimise.
+  main->General.SystemTray = false;
+  binding->ApplySystemTray();
+  main->showMinimized();
+  zelk::test::Spin(10);
+  EXPECT_TRUE(main->isVisible());
+}
