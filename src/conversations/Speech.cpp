@@ -75,8 +75,8 @@ void TSpeech::OpenFailed(const std::string& reason) {
   opening_ = false;
   std::string safe = ReplaceAll(">", "&gt;", ReplaceAll("<", "&lt;", ReplaceAll("&", "&amp;", reason)));
   if (ShowSystemText)
-    ShowSystemText("<font color=red><b>** Syntezator mowy niedost\xEApny" + (safe.empty() ? std::string() : ": " + safe) +
-                   "</b></font>");
+    ShowSystemText("<font color=red><b>** Syntezator mowy niedost\xEApny" +
+                   (safe.empty() ? std::string() : ": " + safe) + "</b></font>");
 }
 
 void TSpeech::Lost() {

@@ -114,8 +114,8 @@ void RunSession(const std::shared_ptr<TOwnerLink>& owner, const std::shared_ptr<
   c->callback_begin = Notified;
   c->callback_end = Notified;
   c->callback_cancel = Notified;
-  bool ok = id >= 0 && spd_set_notification_on(c, SPD_BEGIN) == 0 && spd_set_notification_on(c, SPD_END) == 0 &&
-            spd_set_notification_on(c, SPD_CANCEL) == 0;
+  bool ok = id >= 0 && spd_set_notification_on(c, SPD_BEGIN) == 0 &&
+            spd_set_notification_on(c, SPD_END) == 0 && spd_set_notification_on(c, SPD_CANCEL) == 0;
   if (ok && HasPolishVoice(c)) spd_set_language(c, "pl");
   if (ok) {
     opened(std::string());
@@ -210,9 +210,8 @@ void TSpeechDispatcherLink::Open() {
     });
   };
   std::string path = SocketPath;
-  bool started = owner_->StartJob([owner, s, path, opened, value] {
-    RunSession(owner, s, path, opened, value);
-  });
+  bool started =
+      owner_->StartJob([owner, s, path, opened, value] { RunSession(owner, s, path, opened, value); });
   if (!started) {
     session_.reset();
     if (OnOpenFailed) OnOpenFailed("nie mo\xBFna uruchomi\xE6 w\xB9tku");

@@ -57,16 +57,17 @@ QStringList AsStrings(const QVariant& v) {
 TNowPlaying QueryMprisPlayer(const QDBusConnection& bus, int timeoutMs) {
   TNowPlaying now;
   if (!bus.isConnected()) return now;
-  QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("/org/freedesktop/DBus"),
-                                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+  QDBusMessage list = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
   QList<QVariant> names = Call(bus, list, timeoutMs);
   if (names.isEmpty()) return now;
 
   std::vector<TPlayerService> players;
   for (const QString& name : names.at(0).toStringList()) {
     if (!name.startsWith(QLatin1String(kPlayerPrefix))) continue;
-    players.push_back({name.toStdString(), PlayerProperty(bus, name, "PlaybackStatus", timeoutMs).toString().toStdString()});
+    players.push_back({name.toStdString(),
+                       PlayerProperty(bus, name, "PlaybackStatus", timeoutMs).toString().toStdString()});
   }
   int chosen = ChoosePlayer(players);
   if (chosen < 0) return now;

@@ -27,8 +27,7 @@ QMenu* ZelkMenu(TMainForm& main) {
 
 }  // namespace
 
-TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link)
-    : main_(main) {
+TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link) : main_(main) {
   sync_ = std::make_unique<TQtSynchronizer>();
   owner_ = TOwnerLink::Create(*sync_);
   link_ = link ? std::move(link) : std::make_unique<TSpeechDispatcherLink>(owner_);
@@ -40,7 +39,8 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   for (QAction* a : menu->actions())
     if (a->isSeparator()) before = a;
   menuItemConnectExpressivo_ = new QAction(ToQ(speech_->MenuCaption()), menu);
-  connect(menuItemConnectExpressivo_, &QAction::triggered, this, [this] { speech_->MenuItemConnectExpressivoClick(); });
+  connect(menuItemConnectExpressivo_, &QAction::triggered, this,
+          [this] { speech_->MenuItemConnectExpressivoClick(); });
   menuItemWinAmp_ = new QAction(QStringLiteral("Aktualny utwór (MPRIS)"), menu);
   menuItemWinAmp_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   connect(menuItemWinAmp_, &QAction::triggered, this, [this] { MenuItemWinAmpClick(); });
@@ -50,7 +50,9 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   // The shortcut works with the menu closed.
   main_.addAction(menuItemWinAmp_);
 
-  speech_->SetMenuCaption = [this](const std::string& caption) { menuItemConnectExpressivo_->setText(ToQ(caption)); };
+  speech_->SetMenuCaption = [this](const std::string& caption) {
+    menuItemConnectExpressivo_->setText(ToQ(caption));
+  };
   speech_->ShowSystemText = [this](const std::string& html) { main_.ShowSystemText(html); };
   // The sound worker paces the re-poll in the original design; a single-shot
   // timer gives the same 100 ms without tying speech to sound.
@@ -89,8 +91,8 @@ void TSpeechTrayBinding::ApplySystemTray() { tray_->Logic.ApplySetting(main_.Gen
 void TSpeechTrayBinding::MenuItemWinAmpClick() {
   if (!main_.ChatClient().Connected) return;
   AnnouncePlayer(main_.ChatClient(), QueryPlayer ? QueryPlayer() : TNowPlaying{},
-                 TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText}, main_.Logic().ActiveCaption(),
-                 [this] { main_.ApplyTextStyle(SystemTab); });
+                 TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText},
+                 main_.Logic().ActiveCaption(), [this] { main_.ApplyTextStyle(SystemTab); });
 }
 
 void TSpeechTrayBinding::CloseWithoutQuestion() {
@@ -103,10 +105,12 @@ void TSpeechTrayBinding::CloseWithoutQuestion() {
 }
 
 bool TSpeechTrayBinding::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &main_ && event->type() == QEvent::WindowStateChange && main_.isMinimized() && main_.isVisible()) {
+  if (watched == &main_ && event->type() == QEvent::WindowStateChange && main_.isMinimized() &&
+      main_.isVisible()) {
     // Minimising with the tray setting on hides the window behind the icon.
     QTimer::singleShot(0, this, [this] {
-      if (main_.isMinimized() && tray_->Logic.AppMinimize()) main_.setWindowState(main_.windowState() & ~Qt::WindowMinimized);
+      if (main_.isMinimized() && tray_->Logic.AppMinimize())
+        main_.setWindowState(main_.windowState() & ~Qt::WindowMinimized);
     });
   }
   return QObject::eventFilter(watched, event);

@@ -36,11 +36,13 @@ TTrayIcon::TTrayIcon(QWidget* window) : QObject(window), window_(window) {
   if (icon.isNull() || icon.availableSizes().isEmpty()) icon = DrawnIcon();
   icon_ = new QSystemTrayIcon(icon, this);
   popupMenuTray_ = new QMenu(window_);
-  Przywr1 = popupMenuTray_->addAction(QStringLiteral("Przywróć okno"), this, [this] { Logic.Przywr1Click(); });
-  Minimalizujokno1 =
-      popupMenuTray_->addAction(QStringLiteral("Minimalizuj okno"), this, [this] { Logic.MinimalizujoknoClick(); });
+  Przywr1 =
+      popupMenuTray_->addAction(QStringLiteral("Przywróć okno"), this, [this] { Logic.Przywr1Click(); });
+  Minimalizujokno1 = popupMenuTray_->addAction(QStringLiteral("Minimalizuj okno"), this,
+                                               [this] { Logic.MinimalizujoknoClick(); });
   popupMenuTray_->addSeparator();
-  Zamknij1 = popupMenuTray_->addAction(QStringLiteral("Zamknij Zelk"), this, [this] { Logic.Zamknij1Click(); });
+  Zamknij1 =
+      popupMenuTray_->addAction(QStringLiteral("Zamknij Zelk"), this, [this] { Logic.Zamknij1Click(); });
   icon_->setContextMenu(popupMenuTray_);
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) Logic.IconClicked();

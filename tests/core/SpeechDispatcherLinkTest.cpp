@@ -56,10 +56,11 @@ struct TSpeechDispatcherFixture : ::testing::Test {
                        "AddVoice \"pl\" \"MALE1\" \"pl\"\n"
                        "AddVoice \"en\" \"MALE1\" \"en\"\n");
     // Its start-up chatter goes to a file beside its log, not the test output.
-    ASSERT_TRUE(server.Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>>" + (dir / "stderr.txt").string(), "/usr/bin/env", "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string(), kDispatcher,
-                              "-s", "-t", "0", "-C", (dir / "conf").string(), "-S", socket.string(), "-P",
-                              (dir / "pid").string(), "-L", dir.string()},
-                             false));
+    ASSERT_TRUE(server.Start(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>>" + (dir / "stderr.txt").string(), "/usr/bin/env",
+         "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string(), kDispatcher, "-s", "-t", "0", "-C",
+         (dir / "conf").string(), "-S", socket.string(), "-P", (dir / "pid").string(), "-L", dir.string()},
+        false));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -126,7 +127,8 @@ TEST_F(TSpeechDispatcherFixture, NoServerGivesARedLineAndKeepsTheCaption) {
   EXPECT_FALSE(speech->IsOpen());
   EXPECT_EQ(speech->MenuCaption(), kSpeechConnectCaption);
   ASSERT_EQ(systemLines.size(), 1u);
-  EXPECT_EQ(systemLines[0].rfind("<font color=red><b>** Syntezator mowy niedost\xEApny", 0), 0u) << systemLines[0];
+  EXPECT_EQ(systemLines[0].rfind("<font color=red><b>** Syntezator mowy niedost\xEApny", 0), 0u)
+      << systemLines[0];
 }
 
 TEST_F(TSpeechDispatcherFixture, AServerThatGoesAwayRestoresTheCaption) {

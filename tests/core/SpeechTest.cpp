@@ -91,7 +91,8 @@ TEST_F(TSpeechFixture, OpeningSetsTheCaptionQueuesTheGreetingAndAsksIfSpeaking) 
   link.OnOpened();
   EXPECT_TRUE(speech.IsOpen());
   EXPECT_EQ(captions, std::vector<std::string>{kSpeechDisconnectCaption});
-  EXPECT_EQ(link.pokes, (std::vector<std::string>{"IsSpeaking", std::string("SayIt|") + kSpeechConnectedText + "\r\n"}));
+  EXPECT_EQ(link.pokes,
+            (std::vector<std::string>{"IsSpeaking", std::string("SayIt|") + kSpeechConnectedText + "\r\n"}));
   EXPECT_TRUE(speech.SpeechQueue().empty());
 
   speech.MenuItemConnectExpressivoClick();
@@ -108,7 +109,8 @@ TEST_F(TSpeechFixture, FailedOpenShowsARedLineAndLeavesTheCaption) {
   EXPECT_TRUE(captions.empty());
   EXPECT_EQ(speech.MenuCaption(), kSpeechConnectCaption);
   ASSERT_EQ(systemLines.size(), 1u);
-  EXPECT_EQ(systemLines[0], "<font color=red><b>** Syntezator mowy niedost\xEApny: brak &lt;serwera&gt;</b></font>");
+  EXPECT_EQ(systemLines[0],
+            "<font color=red><b>** Syntezator mowy niedost\xEApny: brak &lt;serwera&gt;</b></font>");
   // A later attempt opens again.
   speech.MenuItemConnectExpressivoClick();
   EXPECT_EQ(link.opens, 2);
@@ -163,8 +165,8 @@ TEST_F(TSpeechFixture, YesRepollsAbout100MsLaterForAsLongAsItLasts) {
   Step(100);  // third answer, YES
   EXPECT_EQ(link.pokes.size(), 4u);
   Step(100);  // fourth answer, NO: the queue goes out and polling stops
-  EXPECT_EQ(link.pokes, (std::vector<std::string>{"Stop", "IsSpeaking", "IsSpeaking", "IsSpeaking", "IsSpeaking",
-                                                  "SayIt|hej ty\r\n"}));
+  EXPECT_EQ(link.pokes, (std::vector<std::string>{"Stop", "IsSpeaking", "IsSpeaking", "IsSpeaking",
+                                                  "IsSpeaking", "SayIt|hej ty\r\n"}));
   EXPECT_TRUE(repollsDue.empty());
   Step(1000);
   EXPECT_EQ(link.pokes.size(), 6u);

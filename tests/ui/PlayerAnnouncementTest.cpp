@@ -64,15 +64,16 @@ struct TPlayerFixture : ::testing::Test {
   int port = 0;
 
   void SetUp() override {
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                              QStringLiteral("--print-address")});
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     ASSERT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start (scripts/install-deps.sh)";
     address = QString::fromUtf8(bus.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
     playerThread.start();
 
-    server.start(QString::fromStdString((zelk::test::BinaryDir() / "testserver" / "tavolin-testserver").string()),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log-lines")});
+    server.start(
+        QString::fromStdString((zelk::test::BinaryDir() / "testserver" / "tavolin-testserver").string()),
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log-lines")});
     while (port == 0 && server.waitForReadyRead(10000)) {
       QString line = QString::fromUtf8(server.readLine()).trimmed();
       if (line.startsWith(QStringLiteral("listening on "))) port = line.mid(13).toInt();
@@ -103,7 +104,8 @@ struct TPlayerFixture : ::testing::Test {
     p->PositionUs = positionUs;
     p->LengthUs = lengthUs;
     p->moveToThread(&playerThread);
-    QDBusConnection c = QDBusConnection::connectToBus(address, QStringLiteral("player%1").arg(players.size()));
+    QDBusConnection c =
+        QDBusConnection::connectToBus(address, QStringLiteral("player%1").arg(players.size()));
     ASSERT_TRUE(c.isConnected());
     ASSERT_TRUE(c.registerVirtualObject(QStringLiteral("/org/mpris/MediaPlayer2"), p.get()));
     ASSERT_TRUE(c.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + id));
@@ -158,10 +160,10 @@ TEST_F(TPlayerFixture, QueriesThePlayingPlayerAndTheServerGetsBothFormsAndTheNoP
   EXPECT_EQ(announce(none, builtIn),
             "Kuchnia\t/me <b><#0000FF>Win<#FF0000>AMP <#000000>Unavailable<#777777> [00:00/00:00]</b> ");
 
-  AddPlayer(QStringLiteral("paused"), QStringLiteral("Paused"), QStringLiteral("Other"), QStringLiteral("Tune"),
-            1'000'000, 2'000'000);
-  AddPlayer(QStringLiteral("zelktest"), QStringLiteral("Playing"), QStringLiteral("Artist"), QStringLiteral("Song"),
-            65'000'000, 240'000'000);
+  AddPlayer(QStringLiteral("paused"), QStringLiteral("Paused"), QStringLiteral("Other"),
+            QStringLiteral("Tune"), 1'000'000, 2'000'000);
+  AddPlayer(QStringLiteral("zelktest"), QStringLiteral("Playing"), QStringLiteral("Artist"),
+            QStringLiteral("Song"), 65'000'000, 240'000'000);
   TNowPlaying now = QueryMprisPlayer(ClientBus());
   EXPECT_TRUE(now.Found);
   EXPECT_EQ(now.Title, "Artist - Song");

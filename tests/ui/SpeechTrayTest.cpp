@@ -20,9 +20,9 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
-#include "ui/settings/Zelk_Login.h"
 #include "ui/Zelk_SpeechTray.h"
 #include "ui/Zelk_Tray.h"
+#include "ui/settings/Zelk_Login.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ TEST_F(TSpeechTrayFixture, ThePlayerItemSendsFirstToTheActivePageOnlyWhileConnec
   ASSERT_EQ(main->ChatClient().SendQueue.Count(), 1u);
   const TSendText& sent = main->ChatClient().SendQueue.Items().front();
   EXPECT_EQ(sent.Room, "Kuchnia");
-  EXPECT_EQ(sent.Text, "/raw /me <b><#0000FF>Win<#FF0000>AMP <#000000>Artist - Song<#777777> [01:05/04:00]</b>");
+  EXPECT_EQ(sent.Text,
+            "/raw /me <b><#0000FF>Win<#FF0000>AMP <#000000>Artist - Song<#777777> [01:05/04:00]</b>");
 }
 
 TEST_F(TSpeechTrayFixture, TrayHintFollowsTheCaptionAndCloseSkipsTheQuestion) {
