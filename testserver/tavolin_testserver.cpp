@@ -327,7 +327,8 @@ class TServer {
       case 410:
         if (!c.LoggedIn) break;
         if (logLines_) {
-          std::printf("line %s\t%s\n", ReadString(p.Bytes, 2, p.N, p.M).c_str(), ReadString(p.Bytes, 1, p.N, p.M).c_str());
+          std::printf("line %s\t%s\n", ReadString(p.Bytes, 2, p.N, p.M).c_str(),
+                      ReadString(p.Bytes, 1, p.N, p.M).c_str());
           std::fflush(stdout);
         }
         Text(id, ReadString(p.Bytes, 1, p.N, p.M), ReadString(p.Bytes, 2, p.N, p.M));
