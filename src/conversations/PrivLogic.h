@@ -49,6 +49,9 @@ class TPrivView {
   virtual void ClearText() = 0;
   /// Sets the style controls, the memo limit and the tool bar's visibility.
   virtual void ShowStyle(const TPrivSettings& style) = 0;
+  /// Appends to the memo, gives it the focus and puts the caret at its end
+  /// (a tag chosen in a picker).
+  virtual void AppendToMemo(const std::string& text) = 0;
   /// A desktop notification (title and plain text).
   virtual void Notify(const std::string& title, const std::string& text) = 0;
 };

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextCursor>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "conversations/EdgeSnap.h"
@@ -49,6 +51,12 @@ TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
   // Keyboard preview: the window sees every key of its controls first, so
   // that Escape closes it wherever the focus is.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  connect(Frame->ImgImages, &QToolButton::clicked, this, [this] {
+    if (OnPicker) OnPicker(false);
+  });
+  connect(Frame->ImgSounds, &QToolButton::clicked, this, [this] {
+    if (OnPicker) OnPicker(true);
+  });
   connect(Frame->WebBrowser, &TBrowserView::StatusTextChange, this, [this](const QString& text) {
     if (OnStatusLink) OnStatusLink(FromQ(text));
   });
@@ -92,6 +100,13 @@ void TPrivForm::ClearText() { ClearView(Frame->WebBrowser); }
 
 void TPrivForm::ShowStyle(const TPrivSettings& style) { Frame->ShowStyle(style); }
 
+void TPrivForm::AppendToMemo(const std::string& text) {
+  Frame->UserText->moveCursor(QTextCursor::End);
+  Frame->UserText->insertPlainText(ToQ(text));
+  Frame->UserText->moveCursor(QTextCursor::End);
+  Frame->UserText->setFocus();
+}
+
 void TPrivForm::Notify(const std::string& title, const std::string& text) {
   if (ShowNotification) ShowNotification(ToQ(title), ToQ(text));
 }
@@ -120,7 +135,10 @@ void TPrivForm::closeEvent(QCloseEvent* e) {
 
 void TPrivForm::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow()) FocusMemo();
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    FocusMemo();
+    if (OnActivated) OnActivated(Logic.Partner);
+  }
 }
 
 void TPrivForm::moveEvent(QMoveEvent* e) {

@@ -31,10 +31,15 @@ class TPrivForm : public QWidget, public TPrivView {
   void WriteText(const std::string& html) override;
   void ClearText() override;
   void ShowStyle(const TPrivSettings& style) override;
+  void AppendToMemo(const std::string& text) override;
   void Notify(const std::string& title, const std::string& text) override;
 
   /// The link under the pointer in the view (the main window's status link).
   std::function<void(const std::string& link)> OnStatusLink;
+  /// The window became active (the pickers then send to its partner).
+  std::function<void(const std::string& partner)> OnActivated;
+  /// ImgImages (false) or ImgSounds (true) was clicked.
+  std::function<void(bool sounds)> OnPicker;
   /// How a desktop notification is shown (a seam for tests); the default
   /// asks the session's notification service and ignores its absence.
   std::function<void(const QString& title, const QString& text)> ShowNotification;

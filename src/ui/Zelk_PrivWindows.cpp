@@ -21,6 +21,12 @@ TPrivWindows::TPrivWindows(TTavolin& client, TRegistry& reg, const TClock& clock
     form->OnStatusLink = [this](const std::string& link) {
       if (OnStatusLink) OnStatusLink(link);
     };
+    form->OnActivated = [this](const std::string& partner) {
+      if (OnActivated) OnActivated(partner);
+    };
+    form->OnPicker = [this](bool sounds) {
+      if (OnPicker) OnPicker(sounds);
+    };
     return form;
   };
 }

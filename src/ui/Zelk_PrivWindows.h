@@ -21,6 +21,10 @@ class TPrivWindows {
   /// The live private settings (the settings dialog will edit them).
   TPrivateSettings Settings;
   TPrivRouter Router;
+  /// A private window became active: the pickers send to partner.
+  std::function<void(const std::string& partner)> OnActivated;
+  /// A private window's picture (false) or sound-effect (true) button.
+  std::function<void(bool sounds)> OnPicker;
   /// The link under the pointer in a private view.
   std::function<void(const std::string& link)> OnStatusLink;
 };

@@ -36,6 +36,7 @@ class TRecordingPrivView : public TPrivView {
   void WriteText(const std::string& html) override { Written.push_back(html); }
   void ClearText() override { Written.clear(); }
   void ShowStyle(const TPrivSettings& s) override { Style = s; }
+  void AppendToMemo(const std::string& text) override { Memo += text; }
   void Notify(const std::string& title, const std::string& text) override {
     Notices.push_back(title + "|" + text);
   }
@@ -47,6 +48,7 @@ class TRecordingPrivView : public TPrivView {
 
   TPrivLogic& Logic;
   std::string Caption;
+  std::string Memo;
   bool Shown = false;
   bool Active = false;
   std::vector<std::string> Calls;

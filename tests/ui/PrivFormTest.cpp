@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <filesystem>
@@ -185,6 +185,14 @@ TEST_F(PrivFormTest, StyleBarAndToolToggleReachTheLogicAndTheMemoLimit) {
   QTest::keyClick(f->UserText, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(f->UserText->toPlainText(), QStringLiteral("abx\ny"));
   EXPECT_TRUE(f->UserText->textCursor().atEnd());
+
+  // A picker's tag lands at the memo's end.
+  form->AppendToMemo("<usmiech>");
+  EXPECT_EQ(f->UserText->toPlainText(), QStringLiteral("abx\ny<usmiech>"));
+  bool sounds = false;
+  form->OnPicker = [&sounds](bool s) { sounds = s; };
+  f->ImgSounds->click();
+  EXPECT_TRUE(sounds);
 
   // Enter sends nothing while conversations are off, and the text stays.
   alice->Settings.IgnorujPrivy = true;
