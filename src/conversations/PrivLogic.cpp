@@ -234,6 +234,10 @@ void TPrivRouter::ShowPrivText(const std::string& input, const std::string& from
   TPrivateSettings s = Current();
   TPrivLogic* w = FindPrivWindow(partner);
   bool isNew = w == nullptr;
+  if (isNew && windows_.size() >= MaxPrivWindows) {
+    if (Overflow && !input.empty()) Overflow(input, partner);
+    return;
+  }
   if (isNew) {
     windows_.push_back(std::make_unique<TPrivLogic>(*this, partner, OwnNick ? OwnNick() : std::string(),
                                                     LogFileNameFor(partner)));

@@ -116,6 +116,10 @@ class TPrivLogic {
 /// The private-conversation half of the main window.
 class TPrivRouter {
  public:
+  /// Most conversation windows a run opens: a server that sends messages
+  /// from ever new nicks must not fill the screen with windows without end.
+  static constexpr size_t MaxPrivWindows = 100;
+
   /// clock gives the log file's date and the time prefix; exeDir ends with a
   /// separator.
   TPrivRouter(const TClock& clock, std::string exeDir);
@@ -148,6 +152,9 @@ class TPrivRouter {
   /// Chat picture rewriting (unchanged text when unassigned).
   std::function<std::string(const std::string& text)> LocaliseChatImages;
   std::function<std::string(const std::string& text)> ExpandPictureTags;
+  /// A message for a new partner beyond MaxPrivWindows (the main window
+  /// shows it in the System tab); the text as received.
+  std::function<void(const std::string& text, const std::string& partner)> Overflow;
   /// Where "Privs\<nick>" lives; null: the defaults, nothing written.
   TRegistry* Registry = nullptr;
 

@@ -369,6 +369,9 @@ void TMainForm::WirePrivate() {
     if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
   };
   priv.ApplyReplacements = [this](const std::string& text) { return logic_->ApplyReplacements(text); };
+  priv.Overflow = [this](const std::string& text, const std::string& partner) {
+    logic_->ShowSystemText("<b>[" + HTMLText(partner) + "]</b> " + text);
+  };
   privWindows_->OnStatusLink = [this](const std::string& link) { logic_->StatusLinkText = link; };
   logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
     privWindows_->Router.HTMLPriv(text, from, to);

@@ -258,6 +258,22 @@ TEST_F(PrivLogicTest, FindPrivWindowFoldsOnlyAsciiLetters) {
   for (const auto& c : cases) EXPECT_EQ(router.FindPrivWindow(c.nick) != nullptr, c.found) << c.nick;
 }
 
+TEST_F(PrivLogicTest, PartnersBeyondTheBoundGoToTheOverflowInsteadOfNewWindows) {
+  std::vector<std::string> overflow;
+  router.Overflow = [&](const std::string& text, const std::string& partner) {
+    overflow.push_back(partner + "|" + text);
+  };
+  for (size_t i = 0; i < TPrivRouter::MaxPrivWindows; ++i) router.HTMLPriv("x", "n" + std::to_string(i), "");
+  EXPECT_EQ(router.PrivWindows().size(), TPrivRouter::MaxPrivWindows);
+  router.HTMLPriv("one too many", "late", "");
+  router.OpenPrivate("late");  // an empty text has nothing to pass on
+  EXPECT_EQ(router.PrivWindows().size(), TPrivRouter::MaxPrivWindows);
+  EXPECT_EQ(overflow, std::vector<std::string>{"late|one too many"});
+  // Known partners keep their windows.
+  router.HTMLPriv("still here", "N0", "");
+  EXPECT_EQ(Messages(ViewOf("n0")).back(), "still here");
+}
+
 TEST_F(PrivLogicTest, MessageWithNeitherSenderNorRecipientIsDropped) {
   router.HTMLPriv("lost", "", "");
   EXPECT_TRUE(router.PrivWindows().empty());
