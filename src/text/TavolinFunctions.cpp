@@ -196,24 +196,11 @@ std::vector<THTMLToken> ScanHTMLTokens(std::string_view text, char open, char cl
       char decoded = 0;
       if (i + 1 < n) {
         switch (text[i + 1]) {
-          case 'q':
-            decoded = '"';
-            skip = 5;
-            break;
-          case 'l':
-            decoded = '<';
-            skip = 3;
-            break;
-          case 'g':
-            decoded = '>';
-            skip = 3;
-            break;
-          case 'a':
-            decoded = '&';
-            skip = 4;
-            break;
-          default:
-            break;
+          case 'q': decoded = '"'; skip = 5; break;
+          case 'l': decoded = '<'; skip = 3; break;
+          case 'g': decoded = '>'; skip = 3; break;
+          case 'a': decoded = '&'; skip = 4; break;
+          default: break;
         }
       }
       if (decoded != 0) run.push_back(decoded);
@@ -356,8 +343,8 @@ std::string FindIPv4(std::string_view text) {
 bool IsURLAt(std::string_view text, size_t position) {
   if (position == 0 || position > text.size()) return false;
   std::string_view rest = text.substr(position - 1);
-  for (std::string_view prefix :
-       {std::string_view("http://"), std::string_view("www."), std::string_view("ftp://")}) {
+  for (std::string_view prefix : {std::string_view("http://"), std::string_view("www."),
+                                  std::string_view("ftp://")}) {
     if (rest.size() < prefix.size() + 1) continue;
     if (SameTextAscii(rest.substr(0, prefix.size()), prefix) && rest[prefix.size()] != ' ') return true;
   }
