@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conversations/RoomTabLogic.h"
+#include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
@@ -120,17 +121,22 @@ void TPrivLogic::LoadSettings() {
   if (!router_.Registry) return;
   TPrivSettings s = style_;
   try {
-    LoadPrivSettings(*router_.Registry, Partner, s);
+    // A partner never styled has no key; opening one would create it and
+    // rewrite the whole file for every new conversation.
+    if (router_.Registry->KeyExists(PrivsKeyPath(Partner))) LoadPrivSettings(*router_.Registry, Partner, s);
   } catch (...) {
     return;  // a nick that cannot name a key keeps the controls as they are
   }
   style_ = s;
+  stored_ = s;
 }
 
 void TPrivLogic::SaveSettings() {
   if (!router_.Registry) return;
+  // The focus leaves a window often; the file is written only for a change.
+  if (stored_ && *stored_ == style_) return;
   try {
-    SavePrivSettings(*router_.Registry, Partner, style_);
+    if (SavePrivSettings(*router_.Registry, Partner, style_)) stored_ = style_;
   } catch (...) {
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ class TPrivLogic {
   TPrivRouter& router_;
   std::unique_ptr<TPrivView> view_;
   TPrivSettings style_;
+  /// The style as stored (or as a load found it); none until loaded.
+  std::optional<TPrivSettings> stored_;
   /// Whether the window counts in PrivWindowCount.
   bool counted_ = false;
 };

@@ -474,6 +474,27 @@ TEST_F(PrivLogicTest, PerPartnerSettingsAreReadOnShowAndWrittenOnCloseAndFocusLo
   EXPECT_FALSE(read.Tools) << "a style change keeps the tool bar state";
 }
 
+TEST_F(PrivLogicTest, SettingsFileIsWrittenOnlyForAChangedStyle) {
+  const auto regFile = HomeDir() / "zelk.reg";
+  TRegistry reg(regFile.string());
+  router.Registry = &reg;
+  router.HTMLPriv("hi", "ala", "");
+  TPrivLogic& w = *router.FindPrivWindow("ala");
+  w.FocusLost();
+  ViewOf("ala").Close();
+  EXPECT_FALSE(reg.KeyExists(PrivsKeyPath("ala"))) << "an unchanged default style makes no key";
+  EXPECT_FALSE(std::filesystem::exists(regFile));
+
+  TPrivSettings s = w.Style();
+  s.Underline = true;
+  w.StyleChanged(s);
+  w.FocusLost();
+  ASSERT_TRUE(std::filesystem::exists(regFile));
+  std::filesystem::remove(regFile);
+  w.FocusLost();  // nothing new: the file is not written again
+  EXPECT_FALSE(std::filesystem::exists(regFile));
+}
+
 TEST_F(PrivLogicTest, NickThatCannotNameAKeyKeepsTheDefaults) {
   TRegistry reg((HomeDir() / "zelk.reg").string());
   router.Registry = &reg;
