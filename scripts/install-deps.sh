@@ -11,6 +11,7 @@ packages=(
   dante-server
   libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
+  iproute2 procps
   locales tzdata
 )
 

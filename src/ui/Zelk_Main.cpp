@@ -36,6 +36,7 @@
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_PrivWindows.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
+  WirePrivate();
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -111,6 +113,7 @@ TMainForm::~TMainForm() {
   SaveWindow();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
+  privWindows_.reset();
   logic_.reset();
   chatClient_.reset();
 }
@@ -351,7 +354,29 @@ void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
 }
 
 void TMainForm::ShowAway(bool away) {
+  if (privWindows_) privWindows_->Router.AwayChanged();
   menuItemAway_->setText(away ? QStringLiteral("Status \"Dostępny\"") : QStringLiteral("Status \"Zaraz wracam\""));
+}
+
+void TMainForm::WirePrivate() {
+  privWindows_ = std::make_unique<TPrivWindows>(*chatClient_, reg_, clock_, ExeDir());
+  TPrivRouter& priv = privWindows_->Router;
+  priv.LoginNick = [this] { return FromQ(loginForm_->User->currentText()); };
+  priv.AwayActive = [this] { return logic_->Timer().AwayActive; };
+  priv.AwayText = [this] { return logic_->General.Away; };
+  priv.NewPrivSound = [this] { return logic_->Sounds.PlayPriv; };
+  priv.PlaySoundEvent = [this](int event) {
+    if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
+  };
+  priv.ApplyReplacements = [this](const std::string& text) { return logic_->ApplyReplacements(text); };
+  priv.Overflow = [this](const std::string& text, const std::string& partner) {
+    logic_->ShowSystemText("<b>[" + HTMLText(partner) + "]</b> " + text);
+  };
+  privWindows_->OnStatusLink = [this](const std::string& link) { logic_->StatusLinkText = link; };
+  logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
+    privWindows_->Router.HTMLPriv(text, from, to);
+  });
+  logic_->OpenPrivate = [this](const std::string& nick) { privWindows_->Router.OpenPrivate(nick); };
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {

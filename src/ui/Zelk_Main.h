@@ -22,6 +22,7 @@ class QToolButton;
 class TDialogForm;
 class TLoginForm;
 class TMainFrame;
+class TPrivWindows;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -58,6 +59,7 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
+  TPrivWindows& PrivWindows() { return *privWindows_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -80,6 +82,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
   std::unique_ptr<TMainFormLogic> logic_;
+  /// The private conversations; goes before the logic and the client.
+  std::unique_ptr<TPrivWindows> privWindows_;
 
  public:
   /// The logic's live settings, reachable here as before.
@@ -137,6 +141,8 @@ class TMainForm : public QMainWindow, public TMainView {
 
  private:
   void BuildWindow();
+  /// The private conversations: messages, openers, answers and sounds.
+  void WirePrivate();
   void WireFrame(TMainFrame* frame);
   /// The frame of a tab number; null for none.
   TMainFrame* Frame(int tab) const;
