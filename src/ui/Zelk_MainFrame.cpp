@@ -77,7 +77,7 @@ QToolButton* StyleButton(QWidget* parent, QLayout* layout, const QString& hint, 
 TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   // Topic bar: the topic field and, at its right, the navigation buttons.
   PanelTopic = new QWidget(this);
-  RichTopic = new QTextEdit(PanelTopic);
+  RichTopic = new TChatTextEdit(PanelTopic);
   QFont bold = RichTopic->font();
   bold.setBold(true);
   RichTopic->setFont(bold);
