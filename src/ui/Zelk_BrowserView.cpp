@@ -16,6 +16,7 @@
 
 #include "platform/ChatResources.h"
 #include "platform/ProgramFolder.h"
+#include "text/ChatHtmlSanitizer.h"
 #include "text/PageTemplate.h"
 #include "ui/QtText.h"
 
@@ -94,7 +95,7 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       cursor.movePosition(QTextCursor::End);
       int before = doc->characterCount();
       int start = cursor.position();
-      cursor.insertHtml(ToQ(CloseOpenTags(html)));
+      cursor.insertHtml(ChatHtmlToQ(html));
       QTextBlockFormat line;
       line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
       cursor.insertBlock(line, QTextCharFormat());
@@ -156,6 +157,8 @@ void TBrowserView::keyPressEvent(QKeyEvent* e) {
 }
 
 void TBrowserView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+QString ChatHtmlToQ(std::string_view html) { return ToQ(CloseOpenTags(SanitizeChatHtml(html))); }
 
 QVariant TBrowserView::loadResource(int type, const QUrl& name) { return LoadChatPicture(type, name); }
 

@@ -81,6 +81,11 @@ void ClearView(TBrowserView* view);
 /// Scrolls to the end when the reader is within one screen of it.
 void ScrollToEnd(TBrowserView* view);
 
+/// Chat HTML (Windows-1250) as a view or the topic field may lay it out:
+/// through SanitizeChatHtml, with unclosed tags closed. The one way server
+/// HTML reaches Qt's HTML parser.
+QString ChatHtmlToQ(std::string_view html);
+
 /// The most pixels a picture of a chat view may have once decoded (4096 x 4096).
 constexpr qint64 kMaxChatPicturePixels = 4096LL * 4096LL;
 

@@ -401,7 +401,7 @@ void TMainFrame::UpdateCountLabel() {
 void TMainFrame::SetTopic(const std::string& html) {
   TopicText = html;
   RichTopic->clear();
-  RichTopic->setHtml(ToQ(html));
+  RichTopic->setHtml(ChatHtmlToQ(html));
 }
 
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }
@@ -529,7 +529,7 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   SetStyle(s);
   if (!s.Topic.empty()) {
     RichTopic->clear();
-    RichTopic->setHtml(ToQ(s.Topic));
+    RichTopic->setHtml(ChatHtmlToQ(s.Topic));
   }
 }
 

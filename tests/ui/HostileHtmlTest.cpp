@@ -1,11 +1,14 @@
-// Pictures named in server HTML reach a chat view or the topic field only from
-// the program folder's picture folders; everything else shows a blank and is
-// never read.
+// Server HTML in a chat view and the topic field: pictures come only from the
+// program folder's picture folders (everything else shows a blank and is
+// never read), and lines built to freeze the layout pass the filter first.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QImage>
 #include <QTextDocument>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 #include <filesystem>
@@ -110,6 +113,44 @@ TEST_F(ChatPictures, TopicFieldShowsOnlyPicturesOfTheProgramFolder) {
   topic.show();
   EXPECT_EQ(Shown(topic.document(), good_), QSize(7, 5));
   for (const auto& src : hostile_) EXPECT_EQ(Shown(topic.document(), src), QSize(1, 1)) << src;
+}
+
+// Deepest table nesting of a frame tree.
+int TableDepth(QTextFrame* frame) {
+  int deepest = 0;
+  for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, TableDepth(child));
+  return deepest + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(HostileHtml, ViewAndTopicLayOutOnlyFilteredHtml) {
+  TBrowserView view;
+  view.resize(400, 300);
+  view.show();
+  WriteToView(&view, PageTemplate());
+  // Each of these froze or bloated the view before the filter.
+  WriteToView(&view, Repeat("<table><tr><td>", 40) + "deep");
+  WriteToView(&view, std::string(60000, '<') + "lt");
+  WriteToView(&view, Repeat("<a href=\"x\">", 6000) + "anchors");
+  WriteToView(&view, "<script>hidden()</script><style>body{font-size:900px}</style>shown<b onclick=x>b</b>");
+  QString text = view.toPlainText();
+  for (const char* part : {"deep", "lt", "anchors", "shown"}) EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
+  EXPECT_FALSE(text.contains(QStringLiteral("hidden")));
+  EXPECT_EQ(text.count(QLatin1Char('<')), 60000);
+  EXPECT_EQ(TableDepth(view.document()->rootFrame()), 2);
+  QTextCursor shown = view.document()->find(QStringLiteral("shown"));
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_NE(shown.charFormat().font().pixelSize(), 900);
+
+  TChatTextEdit topic;
+  topic.setHtml(ChatHtmlToQ(Repeat("<table><tr><td>", 40) + "<font color=red>temat</font>"));
+  EXPECT_EQ(TableDepth(topic.document()->rootFrame()), 2);
+  EXPECT_TRUE(topic.toPlainText().contains(QStringLiteral("temat")));
 }
 
 }  // namespace
