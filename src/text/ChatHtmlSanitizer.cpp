@@ -264,10 +264,14 @@ class TSanitizer {
       if (c == '<') {
         i = Tag(i);
       } else if (c == '>') {
-        out_ += "&gt;";
+        Escaped("&gt;");
         ++i;
+      } else if (html_.compare(i, kBreak.size(), kBreak) == 0) {
+        out_ += kBreak;
+        run_ = 0;
+        i += kBreak.size();
       } else {
-        out_.push_back(c);
+        Char(c);
         ++i;
       }
     }
@@ -276,6 +280,44 @@ class TSanitizer {
   }
 
  private:
+  // A long run of text without a blank costs the layout dearly (60,000
+  // characters took a quarter of a second); an invisible break opportunity
+  // every MaxWordLength characters keeps it cheap and changes nothing shown.
+  // Never inside an entity.
+  static constexpr std::string_view kBreak = "&#8203;";
+  void Char(char c) {
+    if (IsSpace(c)) {
+      run_ = 0;
+      entity_ = 0;
+      out_.push_back(c);
+      return;
+    }
+    if (entity_ == 0 && run_ >= limits_.MaxWordLength) {
+      out_ += kBreak;
+      run_ = 0;
+    }
+    out_.push_back(c);
+    // An entity counts as the one character it stands for, as the '<' and
+    // '>' written as entities do.
+    if (c == '&') {
+      ++run_;
+      entity_ = 1;
+    } else if (entity_ > 0) {
+      if (c == ';' || ++entity_ > 12) entity_ = 0;
+    } else {
+      ++run_;
+    }
+  }
+  void Escaped(std::string_view entity) {
+    if (run_ >= limits_.MaxWordLength) {
+      out_ += kBreak;
+      run_ = 0;
+    }
+    out_ += entity;
+    ++run_;
+    entity_ = 0;
+  }
+
   // The first '>' (or '<') at or after from. Positions only grow while a
   // piece is read, so a remembered answer stays right until it is passed; a
   // long run of '<' without any '>' then costs one scan, not one per '<'.
@@ -296,7 +338,7 @@ class TSanitizer {
     if (html_.compare(i, 4, "<!--") == 0) {
       size_t end = CommentEnd(i + 4);
       if (end != std::string_view::npos) return end + 3;
-      out_ += "&lt;";
+      Escaped("&lt;");
       return i + 1;
     }
     size_t gt = Next(nextGt_, '>', i + 1);
@@ -306,7 +348,7 @@ class TSanitizer {
     bool bang = !closing && nameStart < html_.size() && html_[nameStart] == '!';
     if (gt == std::string_view::npos || (lt != std::string_view::npos && lt < gt) || nameStart >= html_.size() ||
         (!IsAlpha(html_[nameStart]) && !bang)) {
-      out_ += "&lt;";
+      Escaped("&lt;");
       return i + 1;
     }
     if (bang) return gt + 1;  // <!DOCTYPE ...> and the like
@@ -428,6 +470,8 @@ class TSanitizer {
   int tableDepth_ = 0;
   int tables_ = 0;
   TNext nextGt_, nextLt_;
+  int run_ = 0;
+  int entity_ = 0;
   size_t commentEnd_ = std::string_view::npos;
   bool commentScanned_ = false;
 };

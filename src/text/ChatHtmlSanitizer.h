@@ -16,6 +16,7 @@
 //   dropped tag    every other tag (its text stays), closing tags that close
 //                  nothing, tags beyond the bounds below
 //   as text        a "<" or ">" that does not make a tag
+//   long words     an invisible break opportunity every 100 characters
 //   addresses      href: relative, http, https, ftp, mailto; src: relative,
 //                  file, http, https (what a view may load is decided by the
 //                  picture policy); any other scheme drops the attribute
@@ -32,6 +33,9 @@ struct TChatHtmlLimits {
   int MaxTables = 8;
   /// Largest width, height or border in pixels an attribute may give.
   int MaxPixels = 2000;
+  /// Characters of text without a blank after which an invisible break
+  /// opportunity ("&#8203;") is written.
+  int MaxWordLength = 100;
 };
 
 /// The chat HTML with only the kept tags and attributes, every element

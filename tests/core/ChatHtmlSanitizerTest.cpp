@@ -123,6 +123,13 @@ TEST(ChatHtmlSanitizer, HostileLinesAreBounded) {
   EXPECT_EQ(Count(lts, "&gt;"), 1u);
   std::string unclosed = SanitizeChatHtml(Repeat("<b ", 20000));
   EXPECT_EQ(Count(unclosed, "&lt;b "), 20000u);
+  // Long words get invisible break opportunities, never inside an entity.
+  const std::string x100(100, 'x'), zw = "&#8203;";
+  EXPECT_EQ(SanitizeChatHtml(std::string(250, 'x')), x100 + zw + x100 + zw + std::string(50, 'x'));
+  EXPECT_EQ(SanitizeChatHtml(std::string(99, 'x') + "&amp;y"), std::string(99, 'x') + "&amp;" + zw + "y");
+  EXPECT_EQ(SanitizeChatHtml(x100 + " " + x100 + "<b>y</b>"), x100 + " " + x100 + "<b>" + zw + "y</b>");
+  std::string broken = SanitizeChatHtml(std::string(250, 'x'));
+  EXPECT_EQ(SanitizeChatHtml(broken), broken);
   // A smaller bound is honoured too.
   TChatHtmlLimits tight;
   tight.MaxDepth = 3;
