@@ -101,6 +101,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
 
   // Left: room-name bar above the view.
   PanelRoomName = new QLabel(QStringLiteral("Komunikaty systemowe"), this);
+  // Room names and descriptions come from the server: never laid out as HTML.
+  PanelRoomName->setTextFormat(Qt::PlainText);
   PanelRoomName->setStyleSheet(
       QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
   WebBrowser = new TBrowserView(this);

@@ -17,6 +17,9 @@
 #include "TestEnv.h"
 #include "text/PageTemplate.h"
 #include "ui/Zelk_BrowserView.h"
+#include "ui/Zelk_MainFrame.h"
+
+#include <QLabel>
 
 using zelk::test::HomeDir;
 using zelk::test::WriteFileBytes;
@@ -151,6 +154,14 @@ TEST(HostileHtml, ViewAndTopicLayOutOnlyFilteredHtml) {
   topic.setHtml(ChatHtmlToQ(Repeat("<table><tr><td>", 40) + "<font color=red>temat</font>"));
   EXPECT_EQ(TableDepth(topic.document()->rootFrame()), 2);
   EXPECT_TRUE(topic.toPlainText().contains(QStringLiteral("temat")));
+}
+
+TEST(HostileHtml, RoomCaptionIsShownAsText) {
+  TMainFrame frame;
+  const std::string caption = Repeat("<table><tr><td>", 40) + "<img src=file:///dev/zero> (opis)";
+  frame.SetRoomCaption(caption);
+  EXPECT_EQ(frame.PanelRoomName->textFormat(), Qt::PlainText);
+  EXPECT_EQ(frame.PanelRoomName->text().toStdString(), caption);
 }
 
 }  // namespace
