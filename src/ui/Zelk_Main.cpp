@@ -142,7 +142,7 @@ void TMainForm::BuildWindow() {
     if (i == 0) {
       buttonConnect_ = b;
       connect(b, &QToolButton::clicked, this, [this] {
-        if (chatClient_->Connected)
+        if (chatClient_->Connected || chatClient_->Connecting())
           MenuItemDisconnectClick();
         else
           MenuItemConnectClick();
@@ -387,6 +387,12 @@ void TMainForm::AddRoomMenuItem(const std::string& room) {
 void TMainForm::MenuItemConnectClick() {
   if (chatClient_->Connected) return;
   loginForm_->exec();
+  // A connect under way (to a server that may never answer) can be called
+  // off until it is through; OnConnected, OnDisconnected or OnError follow.
+  if (chatClient_->Connecting()) {
+    buttonConnect_->setText(QStringLiteral("Rozłącz"));
+    menuItemDisconnect_->setEnabled(true);
+  }
 }
 
 void TMainForm::MenuItemAddFavouritesClick() {

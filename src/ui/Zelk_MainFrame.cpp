@@ -49,7 +49,7 @@ QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const
 TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   // Topic bar: the topic field and, at its right, the navigation buttons.
   PanelTopic = new QWidget(this);
-  RichTopic = new QTextEdit(PanelTopic);
+  RichTopic = new TChatTextEdit(PanelTopic);
   QFont bold = RichTopic->font();
   bold.setBold(true);
   RichTopic->setFont(bold);
@@ -73,6 +73,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
 
   // Left: room-name bar above the view.
   PanelRoomName = new QLabel(QStringLiteral("Komunikaty systemowe"), this);
+  // Room names and descriptions come from the server: never laid out as HTML.
+  PanelRoomName->setTextFormat(Qt::PlainText);
   PanelRoomName->setStyleSheet(
       QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
   WebBrowser = new TBrowserView(this);
@@ -330,7 +332,7 @@ void TMainFrame::UpdateCountLabel() {
 void TMainFrame::SetTopic(const std::string& html) {
   TopicText = html;
   RichTopic->clear();
-  RichTopic->setHtml(ToQ(html));
+  RichTopic->setHtml(ChatHtmlToQ(html));
 }
 
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }
@@ -445,7 +447,7 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   SetStyle(s);
   if (!s.Topic.empty()) {
     RichTopic->clear();
-    RichTopic->setHtml(ToQ(s.Topic));
+    RichTopic->setHtml(ChatHtmlToQ(s.Topic));
   }
 }
 
