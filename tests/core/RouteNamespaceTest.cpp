@@ -280,7 +280,9 @@ TEST_F(RouteNamespace, ZelkCliTracePrintsTheHopLines) {
   std::string unreachable;
   EXPECT_EQ(Shell(cli + " trace 10.77.9.1 --no-names 2>/dev/null", &unreachable), 1);
   EXPECT_EQ(unreachable.substr(0, 24), "1     10.77.1.1         ") << unreachable;
-  EXPECT_EQ(unreachable.substr(unreachable.size() - 24), "ms  64   HOST NIEOSI\xC4\x84GALNY\n") << unreachable;
+  const std::string tail = "ms  64   HOST NIEOSI\xC4\x84GALNY\n";
+  ASSERT_GE(unreachable.size(), tail.size());
+  EXPECT_EQ(unreachable.substr(unreachable.size() - tail.size()), tail) << unreachable;
 
   std::string out;
   EXPECT_EQ(Shell(cli + " trace 10.77.3.2 --no-names 2>/dev/null", &out), 0) << out;
