@@ -1,7 +1,12 @@
 #include "tools/WhoisLogic.h"
 
 TWhoisLogic::TWhoisLogic(std::shared_ptr<TOwnerLink> owner, TWorkers workers)
-    : owner_(std::move(owner)), workers_(std::move(workers)), alive_(std::make_shared<bool>(true)) {
+    : owner_(std::move(owner)), alive_(std::make_shared<bool>(true)) {
+  SetWorkers(std::move(workers));
+}
+
+void TWhoisLogic::SetWorkers(TWorkers workers) {
+  workers_ = std::move(workers);
   if (!workers_.Query)
     workers_.Query = [](const std::string& server, const std::string& address, const TWhoisLimits& limits) {
       return WhoisQuery(server, address, limits);

@@ -50,6 +50,10 @@ class TWhoisLogic {
   TWhoisLogic(const TWhoisLogic&) = delete;
   TWhoisLogic& operator=(const TWhoisLogic&) = delete;
 
+  /// Replaces the worker seams for later queries and traces (an empty Query
+  /// keeps the real one).
+  void SetWorkers(TWorkers workers);
+
   /// Binds the window (may be null); it is brought up to date at once.
   void SetView(TWhoisView* view);
 

@@ -22,6 +22,7 @@ class QToolButton;
 class TDialogForm;
 class TLoginForm;
 class TMainFrame;
+class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -58,6 +59,8 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
+  /// The statistics and whois windows with their openers.
+  TNetTools* NetTools() const { return netTools_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -165,6 +168,7 @@ class TMainForm : public QMainWindow, public TMainView {
   int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
+  TNetTools* netTools_ = nullptr;
   bool shown_ = false;
   bool saved_ = false;
 };
