@@ -1,5 +1,7 @@
 #include "tools/WhoisLogic.h"
 
+#include "text/TavolinFunctions.h"
+
 TWhoisLogic::TWhoisLogic(std::shared_ptr<TOwnerLink> owner, TWorkers workers)
     : owner_(std::move(owner)), alive_(std::make_shared<bool>(true)) {
   SetWorkers(std::move(workers));
@@ -56,6 +58,9 @@ void TWhoisLogic::WhoisAddress(const std::string& address) {
 
 void TWhoisLogic::WhoisClick() {
   if (serverIndex_ < 0 || serverIndex_ >= static_cast<int>(kWhoisServers.size())) return;
+  // An empty question only earns a registry's usage text; opening the
+  // window with no user selected must not send it.
+  if (IsBlank(address_)) return;
   const std::string server = kWhoisServers[serverIndex_].Host;
   const uint64_t generation = ++whoisGeneration_;
   whoisRunning_ = true;

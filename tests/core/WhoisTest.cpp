@@ -199,6 +199,7 @@ TEST(WhoisLogic, FifteenLinesLeaveTheAreaAndTwentyFiveReplaceIt) {
 TEST(WhoisLogic, WhoisAddressChoosesTheFirstServerAgain) {
   TFakePeer peer;
   TWhoisFixture f(peer.Port());
+  f.logic->AddressEdited("10.0.0.1");
   f.logic->ServerChosen(4);
   f.logic->WhoisClick();
   ASSERT_TRUE(peer.Accept());
@@ -229,6 +230,15 @@ TEST(WhoisLogic, ASilentServerTimesOutWhileTheOwnerKeepsWorking) {
   EXPECT_EQ(f.view.Errors, std::vector<std::string>{"Connection timed out"});
   EXPECT_TRUE(f.view.WhoisButton);
   EXPECT_FALSE(f.logic->WhoisRunning());
+}
+
+TEST(WhoisLogic, ABlankAddressAsksNobody) {
+  TWhoisFixture f(zelk::test::FreeLoopbackPort());
+  f.logic->AddressEdited("  ");
+  f.logic->WhoisClick();
+  EXPECT_FALSE(f.logic->WhoisRunning());
+  EXPECT_TRUE(f.askedServers->empty());
+  EXPECT_EQ(f.link->RunningJobs(), 0u);
 }
 
 TEST(WhoisLogic, ARefusedConnectionShowsTheErrorAndKeepsTheArea) {
