@@ -160,40 +160,13 @@ class TSocketProber : public TEchoProber {
     return true;
   }
 
-  /// Every ICMP packet of the host arrives here: ours are the echo replies
-  /// with our identifier and sequence, and the errors that quote our request.
+  /// Every ICMP packet of the host arrives here; ParseRawEchoAnswer picks
+  /// ours.
   bool ReadRaw(uint16_t sequence, TEchoResult& r) {
     unsigned char data[1500];
-    sockaddr_in from{};
-    socklen_t fromLen = sizeof from;
-    ssize_t n = ::recvfrom(fd_, data, sizeof data, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    ssize_t n = ::recv(fd_, data, sizeof data, MSG_DONTWAIT);
     if (n <= 0) return false;
-    size_t size = static_cast<size_t>(n);
-    if (size < sizeof(iphdr)) return false;
-    const auto* ip = reinterpret_cast<const iphdr*>(data);
-    size_t ipLen = ip->ihl * 4u;
-    if (ipLen < sizeof(iphdr) || size < ipLen + sizeof(icmphdr)) return false;
-    const auto* h = reinterpret_cast<const icmphdr*>(data + ipLen);
-    if (h->type == ICMP_ECHOREPLY) {
-      if (ntohs(h->un.echo.id) != id_ || ntohs(h->un.echo.sequence) != sequence) return false;
-    } else if (h->type == ICMP_DEST_UNREACH || h->type == ICMP_TIME_EXCEEDED || h->type == ICMP_PARAMETERPROB ||
-               h->type == ICMP_SOURCE_QUENCH || h->type == ICMP_REDIRECT) {
-      size_t inner = ipLen + sizeof(icmphdr);
-      if (size < inner + sizeof(iphdr)) return false;
-      const auto* quoted = reinterpret_cast<const iphdr*>(data + inner);
-      size_t quotedLen = quoted->ihl * 4u;
-      if (quoted->protocol != IPPROTO_ICMP || quotedLen < sizeof(iphdr) || size < inner + quotedLen + 8) return false;
-      const auto* request = reinterpret_cast<const icmphdr*>(data + inner + quotedLen);
-      if (request->type != ICMP_ECHO || ntohs(request->un.echo.id) != id_ ||
-          ntohs(request->un.echo.sequence) != sequence)
-        return false;
-    } else {
-      return false;  // our own requests on loopback, other programs' traffic
-    }
-    r.Kind = KindOfType(h->type);
-    r.Address = AddressText(from.sin_addr);
-    r.ReplyTtl = ip->ttl;
-    return true;
+    return ParseRawEchoAnswer(data, static_cast<size_t>(n), id_, sequence, r);
   }
 
   int fd_;
@@ -216,6 +189,40 @@ int OpenDatagram() {
 }
 
 }  // namespace
+
+bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uint16_t sequence, TEchoResult& r) {
+  if (size < sizeof(iphdr)) return false;
+  iphdr ip;
+  std::memcpy(&ip, data, sizeof ip);
+  const size_t ipLen = ip.ihl * 4u;
+  if (ipLen < sizeof(iphdr) || size < ipLen + sizeof(icmphdr)) return false;
+  icmphdr h;
+  std::memcpy(&h, data + ipLen, sizeof h);
+  if (h.type == ICMP_ECHOREPLY) {
+    if (ntohs(h.un.echo.id) != id || ntohs(h.un.echo.sequence) != sequence) return false;
+  } else if (h.type == ICMP_DEST_UNREACH || h.type == ICMP_TIME_EXCEEDED || h.type == ICMP_PARAMETERPROB ||
+             h.type == ICMP_SOURCE_QUENCH || h.type == ICMP_REDIRECT) {
+    // The error quotes the IP header of our request and its first 8 bytes.
+    const size_t inner = ipLen + sizeof(icmphdr);
+    if (size < inner + sizeof(iphdr)) return false;
+    iphdr quoted;
+    std::memcpy(&quoted, data + inner, sizeof quoted);
+    const size_t quotedLen = quoted.ihl * 4u;
+    if (quoted.protocol != IPPROTO_ICMP || quotedLen < sizeof(iphdr) || size < inner + quotedLen + 8) return false;
+    icmphdr request;
+    std::memcpy(&request, data + inner + quotedLen, sizeof request);
+    if (request.type != ICMP_ECHO || ntohs(request.un.echo.id) != id || ntohs(request.un.echo.sequence) != sequence)
+      return false;
+  } else {
+    return false;  // our own requests on loopback, other programs' traffic
+  }
+  in_addr from{};
+  from.s_addr = ip.saddr;
+  r.Kind = KindOfType(h.type);
+  r.Address = AddressText(from);
+  r.ReplyTtl = ip.ttl;
+  return true;
+}
 
 uint16_t IcmpChecksum(const unsigned char* data, size_t size) {
   uint32_t sum = 0;

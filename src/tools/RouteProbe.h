@@ -45,5 +45,12 @@ enum class TEchoSocketKind { Any, Datagram, Raw };
 /// one. Throws TSocketError whose text says why neither can be used.
 std::unique_ptr<TEchoProber> OpenEchoProber(TEchoSocketKind kind = TEchoSocketKind::Any);
 
+/// One packet as a raw ICMP socket delivers it (IP header first): true when
+/// it answers our echo request (identifier id, sequence sequence) - the echo
+/// reply itself, or an ICMP error quoting the request - with kind, address
+/// and reply time-to-live filled in. Anything else, truncated packets
+/// included, gives false.
+bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uint16_t sequence, TEchoResult& result);
+
 /// Internet checksum (RFC 1071) of the bytes.
 uint16_t IcmpChecksum(const unsigned char* data, size_t size);
