@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   dante-server
   traceroute iproute2
+  libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
   locales tzdata
 )
