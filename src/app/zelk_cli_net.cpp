@@ -30,6 +30,8 @@ class TConsoleWhoisView : public TWhoisView {
  public:
   /// Set while the idle window is painted, which a terminal does not show.
   bool Quiet = false;
+  /// Lines of the text area printed so far.
+  size_t Printed = 0;
   void SetAddress(const std::string&) override {}
   void SetServerIndex(int) override {}
   void SetStatus(const std::string& text) override {
@@ -37,8 +39,12 @@ class TConsoleWhoisView : public TWhoisView {
   }
   void SetAreaLines(const std::vector<std::string>& lines) override {
     for (const auto& l : lines) PrintLine(stdout, l);
+    Printed += lines.size();
   }
-  void AppendAreaLine(const std::string& line) override { PrintLine(stdout, line); }
+  void AppendAreaLine(const std::string& line) override {
+    PrintLine(stdout, line);
+    ++Printed;
+  }
   void SetButtonsEnabled(bool) override {}
   void SetWhoisEnabled(bool) override {}
   void ShowError(const std::string& text) override { PrintLine(stderr, "zelk-cli: " + text); }
@@ -90,10 +96,7 @@ int RunNetTool(int argc, char** argv) {
   auto link = TOwnerLink::Create(sync);
   TWhoisLogic::TWorkers workers;
   workers.Limits.Port = port;
-  if (!server.empty())
-    workers.Query = [server](const std::string&, const std::string& address, const TWhoisLimits& limits) {
-      return WhoisQuery(server, address, limits);
-    };
+  workers.Server = server;
   TWhoisLogic logic(link, workers);
   TConsoleWhoisView view;
   bool ended = false;
@@ -101,6 +104,9 @@ int RunNetTool(int argc, char** argv) {
   logic.OnWhoisEnded = [&](const std::string& error) {
     ended = true;
     status = error.empty() ? 0 : 1;
+    if (error.empty() && view.Printed == 0)
+      std::fprintf(stderr, "zelk-cli: the answer has %zu lines or fewer, which the window does not show\n",
+                   kWhoisMinAreaLines);
   };
   logic.OnTraceEnded = [&](int outcome) {
     ended = true;

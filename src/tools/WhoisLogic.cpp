@@ -61,7 +61,7 @@ void TWhoisLogic::WhoisClick() {
   // An empty question only earns a registry's usage text; opening the
   // window with no user selected must not send it.
   if (IsBlank(address_)) return;
-  const std::string server = kWhoisServers[serverIndex_].Host;
+  const std::string server = workers_.Server.empty() ? kWhoisServers[serverIndex_].Host : workers_.Server;
   const uint64_t generation = ++whoisGeneration_;
   whoisRunning_ = true;
   UpdateWhoisButton();

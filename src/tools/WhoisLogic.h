@@ -40,6 +40,9 @@ class TWhoisLogic {
   /// The worker seams; the defaults are the real network.
   struct TWorkers {
     TWhoisLimits Limits;
+    /// When set, every query goes to this host instead of the chosen
+    /// registry (zelk-cli --server).
+    std::string Server;
     /// Runs one whois query (on a worker); throws TSocketError.
     std::function<std::string(const std::string& server, const std::string& address, const TWhoisLimits&)> Query;
     TRouteOptions Route;

@@ -267,6 +267,17 @@ TEST(ZelkCliWhois, PrintsTheAreaLinesAndExitsZero) {
   ASSERT_EQ(cli.Lines().size(), 22u);
   EXPECT_EQ(cli.Lines().front(), "line 1");
 
+  // A short answer is not shown, as in the window, and is no failure.
+  TChildProcess shortAnswer;
+  ASSERT_TRUE(shortAnswer.Start({(BinaryDir() / "src/app/zelk-cli").string(), "whois", "10.0.0.5", "--server",
+                                 "127.0.0.1", "--port", std::to_string(peer.Port())},
+                                false));
+  ASSERT_TRUE(peer.Accept());
+  peer.Write(Answer(5));
+  peer.CloseConnection();
+  EXPECT_EQ(shortAnswer.Wait(), 0);
+  EXPECT_FALSE(shortAnswer.ReadLine(line, 1000));
+
   TChildProcess refused;
   ASSERT_TRUE(refused.Start({(BinaryDir() / "src/app/zelk-cli").string(), "whois", "10.0.0.1", "--server",
                              "127.0.0.1", "--port", std::to_string(zelk::test::FreeLoopbackPort())},
