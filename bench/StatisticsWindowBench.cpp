@@ -34,7 +34,8 @@ struct TBigStore {
     for (int i = 0; i < n; ++i) {
       std::snprintf(nick, sizeof nick, "NICK%06d", i);
       std::snprintf(ip, sizeof ip, "10.%d.%d.%d", i / 65536, i / 256 % 256, i % 256);
-      db.Execute("INSERT INTO ZELK_STATS VALUES (?, ?, '2024-03-09 10:00:00', 1)", {std::string(ip), std::string(nick)});
+      db.Execute("INSERT INTO ZELK_STATS VALUES (?, ?, '2024-03-09 10:00:00', 1)",
+                 {std::string(ip), std::string(nick)});
       if (i % 10 == 0)
         db.Execute("INSERT INTO ZELK_STATS VALUES (?, ?, '2024-03-09 10:00:00', 2)",
                    {std::string("192.168.0.1"), std::string(nick)});

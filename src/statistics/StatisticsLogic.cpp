@@ -133,12 +133,14 @@ void TStatisticsLogic::ShowDetails(const std::string& ip, const std::string& nic
   SetField(StatTime, rec.Time, fields_[StatTime].State);
   SetField(StatHost, {}, fields_[StatHost].State);
   if (rec.User.empty()) {
-    for (int f = 0; f < StatFieldCount; ++f) SetFieldState(static_cast<TStatField>(f), TStatFieldState::Empty);
+    for (int f = 0; f < StatFieldCount; ++f)
+      SetFieldState(static_cast<TStatField>(f), TStatFieldState::Empty);
     SetField(StatSum, {}, TStatFieldState::Empty);
     SetWhois(false);
     return;
   }
-  for (TStatField f : {StatUser, StatIP, StatCount, StatTime, StatSum}) SetFieldState(f, TStatFieldState::Value);
+  for (TStatField f : {StatUser, StatIP, StatCount, StatTime, StatSum})
+    SetFieldState(f, TStatFieldState::Value);
   SetFieldState(StatHost, TStatFieldState::Looking);
   SetWhois(true);
   SetField(StatSum, stats_->GetUserCountSum(rec.User), TStatFieldState::Value);

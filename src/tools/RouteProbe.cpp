@@ -47,10 +47,14 @@ std::string EchoRequest(uint16_t id, uint16_t sequence) {
 
 TEchoReplyKind KindOfType(int type) {
   switch (type) {
-    case ICMP_ECHOREPLY: return TEchoReplyKind::EchoReply;
-    case ICMP_DEST_UNREACH: return TEchoReplyKind::Unreachable;
-    case ICMP_TIME_EXCEEDED: return TEchoReplyKind::TtlExceeded;
-    default: return TEchoReplyKind::Error;
+    case ICMP_ECHOREPLY:
+      return TEchoReplyKind::EchoReply;
+    case ICMP_DEST_UNREACH:
+      return TEchoReplyKind::Unreachable;
+    case ICMP_TIME_EXCEEDED:
+      return TEchoReplyKind::TtlExceeded;
+    default:
+      return TEchoReplyKind::Error;
   }
 }
 
@@ -155,7 +159,7 @@ class TSocketProber : public TEchoProber {
       if (offender->sin_family == AF_INET) r.Address = AddressText(offender->sin_addr);
     } else {
       r.Kind = ee->ee_errno == ENETUNREACH || ee->ee_errno == EHOSTUNREACH ? TEchoReplyKind::Unreachable
-                                                                            : TEchoReplyKind::Error;
+                                                                           : TEchoReplyKind::Error;
     }
     return true;
   }
@@ -190,7 +194,8 @@ int OpenDatagram() {
 
 }  // namespace
 
-bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uint16_t sequence, TEchoResult& r) {
+bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uint16_t sequence,
+                        TEchoResult& r) {
   if (size < sizeof(iphdr)) return false;
   iphdr ip;
   std::memcpy(&ip, data, sizeof ip);
@@ -208,10 +213,12 @@ bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uin
     iphdr quoted;
     std::memcpy(&quoted, data + inner, sizeof quoted);
     const size_t quotedLen = quoted.ihl * 4u;
-    if (quoted.protocol != IPPROTO_ICMP || quotedLen < sizeof(iphdr) || size < inner + quotedLen + 8) return false;
+    if (quoted.protocol != IPPROTO_ICMP || quotedLen < sizeof(iphdr) || size < inner + quotedLen + 8)
+      return false;
     icmphdr request;
     std::memcpy(&request, data + inner + quotedLen, sizeof request);
-    if (request.type != ICMP_ECHO || ntohs(request.un.echo.id) != id || ntohs(request.un.echo.sequence) != sequence)
+    if (request.type != ICMP_ECHO || ntohs(request.un.echo.id) != id ||
+        ntohs(request.un.echo.sequence) != sequence)
       return false;
   } else {
     return false;  // our own requests on loopback, other programs' traffic

@@ -50,7 +50,8 @@ std::unique_ptr<TEchoProber> OpenEchoProber(TEchoSocketKind kind = TEchoSocketKi
 /// reply itself, or an ICMP error quoting the request - with kind, address
 /// and reply time-to-live filled in. Anything else, truncated packets
 /// included, gives false.
-bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uint16_t sequence, TEchoResult& result);
+bool ParseRawEchoAnswer(const unsigned char* data, size_t size, uint16_t id, uint16_t sequence,
+                        TEchoResult& result);
 
 /// Internet checksum (RFC 1071) of the bytes.
 uint16_t IcmpChecksum(const unsigned char* data, size_t size);

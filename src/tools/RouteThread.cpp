@@ -21,11 +21,16 @@ bool Tell(TOwnerLink& owner, const F& fn) {
 
 const char* RouteResultWord(TEchoReplyKind kind) {
   switch (kind) {
-    case TEchoReplyKind::EchoReply: return RouteText::Done;
-    case TEchoReplyKind::Error: return RouteText::Error;
-    case TEchoReplyKind::TimedOut: return RouteText::TimedOut;
-    case TEchoReplyKind::Unreachable: return RouteText::Unreachable;
-    case TEchoReplyKind::TtlExceeded: return RouteText::TtlExceeded;
+    case TEchoReplyKind::EchoReply:
+      return RouteText::Done;
+    case TEchoReplyKind::Error:
+      return RouteText::Error;
+    case TEchoReplyKind::TimedOut:
+      return RouteText::TimedOut;
+    case TEchoReplyKind::Unreachable:
+      return RouteText::Unreachable;
+    case TEchoReplyKind::TtlExceeded:
+      return RouteText::TtlExceeded;
   }
   return RouteText::Error;
 }
@@ -37,8 +42,8 @@ std::string FormatHopLine(int ttl, bool withHostNames, const std::string& host, 
     std::snprintf(line, sizeof line, "%-4d %-35.200s %-18.60s %4dms  %-4d %.60s", ttl, host.c_str(),
                   address.c_str(), elapsedMs, replyTtl, word.c_str());
   else  // "%-0s" of an empty host: nothing between the two blanks
-    std::snprintf(line, sizeof line, "%-4d  %-18.60s %4dms  %-4d %.60s", ttl, address.c_str(), elapsedMs, replyTtl,
-                  word.c_str());
+    std::snprintf(line, sizeof line, "%-4d  %-18.60s %4dms  %-4d %.60s", ttl, address.c_str(), elapsedMs,
+                  replyTtl, word.c_str());
   return line;
 }
 
@@ -59,15 +64,15 @@ TRouteThread::TCancel TRouteThread::Start(std::shared_ptr<TOwnerLink> owner, std
                                           bool resolveHostNames, TRouteReport report, TRouteOptions options) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   TOwnerLink* link = owner.get();
-  bool started = owner->StartJob([link, cancel, target = std::move(target), resolveHostNames,
-                                  report = std::move(report), options = std::move(options)] {
-    Run(*link, target, resolveHostNames, report, options, *cancel);
-  });
+  bool started = owner->StartJob(
+      [link, cancel, target = std::move(target), resolveHostNames, report = std::move(report),
+       options = std::move(options)] { Run(*link, target, resolveHostNames, report, options, *cancel); });
   return started ? cancel : nullptr;
 }
 
 void TRouteThread::Run(TOwnerLink& owner, const std::string& target, bool resolveHostNames,
-                       const TRouteReport& report, const TRouteOptions& options, const std::atomic<bool>& cancel) {
+                       const TRouteReport& report, const TRouteOptions& options,
+                       const std::atomic<bool>& cancel) {
   auto status = [&](const std::string& text) {
     return Tell(owner, [&] {
       if (report.Status) report.Status(text);
@@ -113,7 +118,9 @@ void TRouteThread::Run(TOwnerLink& owner, const std::string& target, bool resolv
       return;
     }
     if (ttl > kRouteMaxTtl) {
-      if (!status("PRZEKROCZONA LICZBA PR\xD3" "B")) return;
+      if (!status("PRZEKROCZONA LICZBA PR\xD3"
+                  "B"))
+        return;
       finish(RouteProbeLimit, false);
       return;
     }

@@ -30,23 +30,27 @@ struct TRouteReport {
 
 /// How a trace ended (TRouteReport::Ended).
 enum TRouteOutcome : int {
-  RouteDone = 0,          ///< the target answered ("GOTOWE!")
-  RouteUnreachable = 1,   ///< "HOST NIEOSIĄGALNY"
-  RouteNotResolved = 2,   ///< the target name has no IPv4 address
-  RouteProbeLimit = 3,    ///< 49 probes without an answer of the target
-  RouteCancelled = 4,     ///< "** PRZERWANO **"
-  RouteNoSocket = 5,      ///< no ICMP socket can be opened
+  RouteDone = 0,         ///< the target answered ("GOTOWE!")
+  RouteUnreachable = 1,  ///< "HOST NIEOSIĄGALNY"
+  RouteNotResolved = 2,  ///< the target name has no IPv4 address
+  RouteProbeLimit = 3,   ///< 49 probes without an answer of the target
+  RouteCancelled = 4,    ///< "** PRZERWANO **"
+  RouteNoSocket = 5,     ///< no ICMP socket can be opened
 };
 
 /// The texts of the trace (Windows-1250).
 namespace RouteText {
 inline constexpr char Done[] = "GOTOWE!";
-inline constexpr char Error[] = "B\xA3\xA5" "D";
+inline constexpr char Error[] =
+    "B\xA3\xA5"
+    "D";
 inline constexpr char TimedOut[] = "PRZEKROCZONY LIMIT CZASU";
 inline constexpr char Unreachable[] = "HOST NIEOSI\xA5GALNY";
 inline constexpr char TtlExceeded[] = "OK";
 inline constexpr char Cancelled[] = "** PRZERWANO **";
-inline constexpr char SendFailed[] = "** B\xA3\xA5" "D **";
+inline constexpr char SendFailed[] =
+    "** B\xA3\xA5"
+    "D **";
 inline constexpr char NoDns[] = "[BRAK DNS]";
 }  // namespace RouteText
 
@@ -86,8 +90,8 @@ class TRouteThread {
                        TRouteReport report, TRouteOptions options = {});
 
   /// The trace itself, on the calling (worker) thread.
-  static void Run(TOwnerLink& owner, const std::string& target, bool resolveHostNames, const TRouteReport& report,
-                  const TRouteOptions& options, const std::atomic<bool>& cancel);
+  static void Run(TOwnerLink& owner, const std::string& target, bool resolveHostNames,
+                  const TRouteReport& report, const TRouteOptions& options, const std::atomic<bool>& cancel);
 };
 
 /// The first IPv4 address of a name or dotted quad; empty when none.

@@ -91,7 +91,10 @@ void TWhoisLogic::WhoisClick() {
           answer = query(server, address, limits);
         } catch (const std::exception& e) {
           error = e.what();
-          if (error.empty()) error = "B\xB3\xB9" "d whois";
+          if (error.empty())
+            error =
+                "B\xB3\xB9"
+                "d whois";
         }
         link->HandOver([&] { done(answer, error); });
       });

@@ -44,7 +44,8 @@ class TWhoisLogic {
     /// registry (zelk-cli --server).
     std::string Server;
     /// Runs one whois query (on a worker); throws TSocketError.
-    std::function<std::string(const std::string& server, const std::string& address, const TWhoisLimits&)> Query;
+    std::function<std::string(const std::string& server, const std::string& address, const TWhoisLimits&)>
+        Query;
     TRouteOptions Route;
   };
 

@@ -60,22 +60,40 @@ class TChain {
     b_ = p + "b";
     t_ = p + "t";
     const char* script[] = {
-        "ip netns add {c}", "ip netns add {a}", "ip netns add {b}", "ip netns add {t}",
+        "ip netns add {c}",
+        "ip netns add {a}",
+        "ip netns add {b}",
+        "ip netns add {t}",
         "ip -n {c} link add c0 type veth peer name a0 netns {a}",
         "ip -n {a} link add a1 type veth peer name b0 netns {b}",
         "ip -n {b} link add b1 type veth peer name t0 netns {t}",
-        "ip -n {c} addr add 10.77.1.2/24 dev c0", "ip -n {a} addr add 10.77.1.1/24 dev a0",
-        "ip -n {a} addr add 10.77.2.1/24 dev a1", "ip -n {b} addr add 10.77.2.2/24 dev b0",
-        "ip -n {b} addr add 10.77.3.1/24 dev b1", "ip -n {t} addr add 10.77.3.2/24 dev t0",
-        "ip -n {c} link set lo up", "ip -n {a} link set lo up", "ip -n {b} link set lo up", "ip -n {t} link set lo up",
-        "ip -n {c} link set c0 up", "ip -n {a} link set a0 up", "ip -n {a} link set a1 up",
-        "ip -n {b} link set b0 up", "ip -n {b} link set b1 up", "ip -n {t} link set t0 up",
-        "ip -n {c} route add default via 10.77.1.1", "ip -n {a} route add 10.77.3.0/24 via 10.77.2.2",
-        "ip -n {a} route add unreachable 10.77.9.0/24", "ip -n {a} route add blackhole 10.77.8.0/24",
-        "ip -n {b} route add default via 10.77.2.1", "ip -n {t} route add default via 10.77.3.1",
-        "ip netns exec {a} sysctl -qw net.ipv4.ip_forward=1", "ip netns exec {b} sysctl -qw net.ipv4.ip_forward=1",
+        "ip -n {c} addr add 10.77.1.2/24 dev c0",
+        "ip -n {a} addr add 10.77.1.1/24 dev a0",
+        "ip -n {a} addr add 10.77.2.1/24 dev a1",
+        "ip -n {b} addr add 10.77.2.2/24 dev b0",
+        "ip -n {b} addr add 10.77.3.1/24 dev b1",
+        "ip -n {t} addr add 10.77.3.2/24 dev t0",
+        "ip -n {c} link set lo up",
+        "ip -n {a} link set lo up",
+        "ip -n {b} link set lo up",
+        "ip -n {t} link set lo up",
+        "ip -n {c} link set c0 up",
+        "ip -n {a} link set a0 up",
+        "ip -n {a} link set a1 up",
+        "ip -n {b} link set b0 up",
+        "ip -n {b} link set b1 up",
+        "ip -n {t} link set t0 up",
+        "ip -n {c} route add default via 10.77.1.1",
+        "ip -n {a} route add 10.77.3.0/24 via 10.77.2.2",
+        "ip -n {a} route add unreachable 10.77.9.0/24",
+        "ip -n {a} route add blackhole 10.77.8.0/24",
+        "ip -n {b} route add default via 10.77.2.1",
+        "ip -n {t} route add default via 10.77.3.1",
+        "ip netns exec {a} sysctl -qw net.ipv4.ip_forward=1",
+        "ip netns exec {b} sysctl -qw net.ipv4.ip_forward=1",
         // traceroute sends its probes in bursts; rate limits would drop answers.
-        "ip netns exec {a} sysctl -qw net.ipv4.icmp_ratelimit=0", "ip netns exec {b} sysctl -qw net.ipv4.icmp_ratelimit=0",
+        "ip netns exec {a} sysctl -qw net.ipv4.icmp_ratelimit=0",
+        "ip netns exec {b} sysctl -qw net.ipv4.icmp_ratelimit=0",
         "ip netns exec {t} sysctl -qw net.ipv4.icmp_ratelimit=0",
     };
     for (const char* line : script) {
@@ -150,7 +168,8 @@ class RouteNamespace : public ::testing::Test {
   void SetUp() override {
     if (::geteuid() != 0) Unavailable("network namespaces need root (CAP_SYS_ADMIN); this user is not root");
     if (HasFatalFailure() || IsSkipped()) return;
-    if (Shell("command -v traceroute") != 0) Unavailable("traceroute is not installed (scripts/install-deps.sh)");
+    if (Shell("command -v traceroute") != 0)
+      Unavailable("traceroute is not installed (scripts/install-deps.sh)");
     if (HasFatalFailure() || IsSkipped()) return;
     chain_ = std::make_unique<TChain>();
     if (!chain_->Ok()) Unavailable("cannot build the namespace chain: " + chain_->Error());
@@ -172,7 +191,9 @@ class RouteNamespace : public ::testing::Test {
     int outcome = -1;
     bool buttons = false;
   };
-  TResult Trace(const std::string& target, TEchoSocketKind kind, int waitMs = 5000, bool cancelAfterFirst = false) {
+  /// cancelAtStatus: "Przerwij" once the status line shows that text.
+  TResult Trace(const std::string& target, TEchoSocketKind kind, int waitMs = 5000,
+                const std::string& cancelAtStatus = {}) {
     TTestQueueSync sync;
     auto link = TOwnerLink::Create(sync);
     TWhoisLogic::TWorkers workers;
@@ -184,8 +205,8 @@ class RouteNamespace : public ::testing::Test {
     logic.AddressEdited(target);
     logic.ShowHostNamesChanged(false);
     EXPECT_TRUE(chain_->InClient([&] { logic.TraceClick(); }));
-    if (cancelAfterFirst) {
-      EXPECT_TRUE(sync.DrainUntil([&] { return !logic.AreaLines().empty(); }, WaitMs));
+    if (!cancelAtStatus.empty()) {
+      EXPECT_TRUE(sync.DrainUntil([&] { return logic.Status() == cancelAtStatus; }, WaitMs));
       logic.CancelClick();
       EXPECT_TRUE(logic.ButtonsEnabled());
     }
@@ -212,11 +233,13 @@ class RouteNamespace : public ::testing::Test {
 TEST_F(RouteNamespace, TheTargetAnswersAtTheThirdHopAsTracerouteSees) {
   if (!Usable()) return;
   const THops expected = TracerouteHops(Traceroute("10.77.3.2"));
-  ASSERT_EQ(expected, (THops{{1, "10.77.1.1"}, {2, "10.77.2.2"}, {3, "10.77.3.2"}})) << Traceroute("10.77.3.2");
+  ASSERT_EQ(expected, (THops{{1, "10.77.1.1"}, {2, "10.77.2.2"}, {3, "10.77.3.2"}}))
+      << Traceroute("10.77.3.2");
 
   // Raw socket (root), then the unprivileged datagram socket once the
   // namespace's ping_group_range lets every group use it.
-  ASSERT_EQ(Shell("ip netns exec " + chain_->Client() + " sysctl -qw net.ipv4.ping_group_range='0 2147483647'"), 0);
+  ASSERT_EQ(
+      Shell("ip netns exec " + chain_->Client() + " sysctl -qw net.ipv4.ping_group_range='0 2147483647'"), 0);
   for (TEchoSocketKind kind : {TEchoSocketKind::Raw, TEchoSocketKind::Datagram}) {
     SCOPED_TRACE(kind == TEchoSocketKind::Raw ? "raw" : "datagram");
     TResult r = Trace("10.77.3.2", kind);
@@ -264,17 +287,20 @@ TEST_F(RouteNamespace, AnUnresolvableNameEndsAtOnce) {
 TEST_F(RouteNamespace, CancelDuringATraceStopsBeforeTheNextHop) {
   if (!Usable()) return;
   // Router a drops this network silently: every probe waits its full time.
-  TResult r = Trace("10.77.8.1", TEchoSocketKind::Any, 300, true);
+  // "Ping ..." is shown just before the second probe goes out, so the
+  // cancel comes while that probe waits.
+  TResult r = Trace("10.77.8.1", TEchoSocketKind::Any, 1000, "Ping 10.77.8.1 ...");
   EXPECT_EQ(r.outcome, RouteCancelled);
-  ASSERT_EQ(r.area.size(), 2u);
-  EXPECT_EQ(OurHops({r.area[0]}), (THops{{1, "*"}}));
-  EXPECT_NE(r.area[0].find("PRZEKROCZONY LIMIT CZASU"), std::string::npos);
-  EXPECT_EQ(r.area[1], "** PRZERWANO **");
+  ASSERT_EQ(r.area.size(), 3u);
+  EXPECT_EQ(OurHops({r.area[0], r.area[1]}), (THops{{1, "*"}, {2, "*"}}));
+  EXPECT_NE(r.area[1].find("PRZEKROCZONY LIMIT CZASU"), std::string::npos);
+  EXPECT_EQ(r.area[2], "** PRZERWANO **");
 }
 
 TEST_F(RouteNamespace, ZelkCliTracePrintsTheHopLines) {
   if (!Usable()) return;
-  const std::string cli = "ip netns exec " + chain_->Client() + " " + (BinaryDir() / "src/app/zelk-cli").string();
+  const std::string cli =
+      "ip netns exec " + chain_->Client() + " " + (BinaryDir() / "src/app/zelk-cli").string();
   // The unreachable network first: a router that has just sent "time
   // exceeded" to us stays silent about unreachable routes for a second.
   std::string unreachable;

@@ -34,8 +34,8 @@ std::string Icmp(int type, uint16_t id, uint16_t sequence) {
 
 /// An ICMP error from a router that quotes an echo request.
 std::string ErrorQuoting(int type, const char* router, uint16_t id, uint16_t sequence, int ihlWords = 5) {
-  return IpHeader(router, 63, IPPROTO_ICMP) + Icmp(type, 0, 0) + IpHeader("10.0.0.1", 1, IPPROTO_ICMP, ihlWords) +
-         Icmp(ICMP_ECHO, id, sequence);
+  return IpHeader(router, 63, IPPROTO_ICMP) + Icmp(type, 0, 0) +
+         IpHeader("10.0.0.1", 1, IPPROTO_ICMP, ihlWords) + Icmp(ICMP_ECHO, id, sequence);
 }
 
 }  // namespace
@@ -61,8 +61,8 @@ TEST(RouteProbe, RawAnswersAreMatchedToOurRequest) {
        TEchoReplyKind::TtlExceeded, "10.0.2.1", 63},
       {"another program's reply", IpHeader("10.0.3.2", 62, IPPROTO_ICMP) + Icmp(ICMP_ECHOREPLY, 78, 5), false,
        TEchoReplyKind::Error, "0.0.0.0", 0},
-      {"an earlier probe's reply", IpHeader("10.0.3.2", 62, IPPROTO_ICMP) + Icmp(ICMP_ECHOREPLY, 77, 4), false,
-       TEchoReplyKind::Error, "0.0.0.0", 0},
+      {"an earlier probe's reply", IpHeader("10.0.3.2", 62, IPPROTO_ICMP) + Icmp(ICMP_ECHOREPLY, 77, 4),
+       false, TEchoReplyKind::Error, "0.0.0.0", 0},
       {"our own request on loopback", IpHeader("127.0.0.1", 64, IPPROTO_ICMP) + Icmp(ICMP_ECHO, 77, 5), false,
        TEchoReplyKind::Error, "0.0.0.0", 0},
       {"error quoting someone else", ErrorQuoting(ICMP_TIME_EXCEEDED, "10.0.1.1", 99, 5), false,
@@ -70,14 +70,15 @@ TEST(RouteProbe, RawAnswersAreMatchedToOurRequest) {
       {"error cut inside the quote", exceeded.substr(0, exceeded.size() - 1), false, TEchoReplyKind::Error,
        "0.0.0.0", 0},
       {"no ICMP header", reply.substr(0, 22), false, TEchoReplyKind::Error, "0.0.0.0", 0},
-      {"header length below 20", IpHeader("10.0.3.2", 62, IPPROTO_ICMP, 5).replace(0, 1, 1, '\x44') +
-                                     Icmp(ICMP_ECHOREPLY, 77, 5),
+      {"header length below 20",
+       IpHeader("10.0.3.2", 62, IPPROTO_ICMP, 5).replace(0, 1, 1, '\x44') + Icmp(ICMP_ECHOREPLY, 77, 5),
        false, TEchoReplyKind::Error, "0.0.0.0", 0},
       {"empty", std::string(), false, TEchoReplyKind::Error, "0.0.0.0", 0},
   };
   for (const auto& c : cases) {
     TEchoResult r;
-    EXPECT_EQ(ParseRawEchoAnswer(reinterpret_cast<const unsigned char*>(c.packet.data()), c.packet.size(), 77, 5, r),
+    EXPECT_EQ(ParseRawEchoAnswer(reinterpret_cast<const unsigned char*>(c.packet.data()), c.packet.size(), 77,
+                                 5, r),
               c.ours)
         << c.name;
     EXPECT_EQ(r.Kind, c.kind) << c.name;

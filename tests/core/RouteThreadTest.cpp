@@ -151,7 +151,9 @@ TEST(RouteThread, HopLinesAreByteExact) {
 
 TEST(RouteThread, TheFiveReplyKindsAndTheirWords) {
   EXPECT_STREQ(RouteResultWord(TEchoReplyKind::EchoReply), "GOTOWE!");
-  EXPECT_STREQ(RouteResultWord(TEchoReplyKind::Error), "B\xA3\xA5" "D");
+  EXPECT_STREQ(RouteResultWord(TEchoReplyKind::Error),
+               "B\xA3\xA5"
+               "D");
   EXPECT_STREQ(RouteResultWord(TEchoReplyKind::TimedOut), "PRZEKROCZONY LIMIT CZASU");
   EXPECT_STREQ(RouteResultWord(TEchoReplyKind::Unreachable), "HOST NIEOSI\xA5GALNY");
   EXPECT_STREQ(RouteResultWord(TEchoReplyKind::TtlExceeded), "OK");
@@ -171,9 +173,9 @@ TEST(RouteThread, ATargetAtTheThirdHopGivesThreeLinesAndGotowe) {
                          }));
   EXPECT_EQ(f.run.statuses,
             (std::vector<std::string>{"Szukanie adresu IP router.test ...", "10.0.1.1 Odpowied\x9F",
-                                      "Szukanie DNS 10.0.1.1 ...", "Ping 10.0.3.2 ...", "0.0.0.0 Odpowied\x9F",
-                                      "Ping 10.0.3.2 ...", "10.0.3.2 Odpowied\x9F", "Szukanie DNS 10.0.3.2 ...",
-                                      "Gotowe"}));
+                                      "Szukanie DNS 10.0.1.1 ...", "Ping 10.0.3.2 ...",
+                                      "0.0.0.0 Odpowied\x9F", "Ping 10.0.3.2 ...", "10.0.3.2 Odpowied\x9F",
+                                      "Szukanie DNS 10.0.3.2 ...", "Gotowe"}));
   // The timed-out hop (0.0.0.0) is never looked up.
   EXPECT_EQ(f.run.lookups, (std::vector<std::string>{"10.0.1.1", "10.0.3.2"}));
   EXPECT_EQ(f.run.events.back(), "buttons on");
@@ -191,14 +193,25 @@ TEST(RouteThread, EndingsOtherThanTheTarget) {
     const char* lastLine;
   } cases[] = {
       {"unreachable",
-       {Reply(TEchoReplyKind::TtlExceeded, "10.0.1.1", 64, 1), Reply(TEchoReplyKind::Unreachable, "10.0.1.1", 64, 1)},
-       RouteUnreachable, 2, "HOST DOCELOWY NIEOSI\xA5GALNY!",
+       {Reply(TEchoReplyKind::TtlExceeded, "10.0.1.1", 64, 1),
+        Reply(TEchoReplyKind::Unreachable, "10.0.1.1", 64, 1)},
+       RouteUnreachable,
+       2,
+       "HOST DOCELOWY NIEOSI\xA5GALNY!",
        "2     10.0.1.1              1ms  64   HOST NIEOSI\xA5GALNY"},
-      {"limit", {}, RouteProbeLimit, 49, "PRZEKROCZONA LICZBA PR\xD3" "B",
+      {"limit",
+       {},
+       RouteProbeLimit,
+       49,
+       "PRZEKROCZONA LICZBA PR\xD3"
+       "B",
        "49    0.0.0.0            5000ms  0    PRZEKROCZONY LIMIT CZASU"},
       {"send failure goes on",
-       {Reply(TEchoReplyKind::Error, "send", 0, 0), Reply(TEchoReplyKind::EchoReply, "10.0.3.2", 62, 1)}, RouteDone,
-       2, "Gotowe", "2     10.0.3.2              1ms  62   GOTOWE!"},
+       {Reply(TEchoReplyKind::Error, "send", 0, 0), Reply(TEchoReplyKind::EchoReply, "10.0.3.2", 62, 1)},
+       RouteDone,
+       2,
+       "Gotowe",
+       "2     10.0.3.2              1ms  62   GOTOWE!"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,10 +226,15 @@ TEST(RouteThread, EndingsOtherThanTheTarget) {
     EXPECT_TRUE(f.run.lookups.empty());  // host names off: no look-ups at all
   }
   TTraceFixture f;
-  f.shared->script = {Reply(TEchoReplyKind::Error, "send", 0, 0), Reply(TEchoReplyKind::EchoReply, "10.0.3.2", 62, 1)};
+  f.shared->script = {Reply(TEchoReplyKind::Error, "send", 0, 0),
+                      Reply(TEchoReplyKind::EchoReply, "10.0.3.2", 62, 1)};
   ASSERT_TRUE(f.Trace("10.0.3.2", true));
-  EXPECT_EQ(f.run.lines[0], "** B\xA3\xA5" "D **");
-  EXPECT_EQ(f.run.lines[1], FormatHopLine(1, true, "", "0.0.0.0", 0, 0, "B\xA3\xA5" "D"));
+  EXPECT_EQ(f.run.lines[0],
+            "** B\xA3\xA5"
+            "D **");
+  EXPECT_EQ(f.run.lines[1], FormatHopLine(1, true, "", "0.0.0.0", 0, 0,
+                                          "B\xA3\xA5"
+                                          "D"));
 }
 
 TEST(RouteThread, AnUnresolvableNameEndsAtOnceWithABeep) {

@@ -88,8 +88,8 @@ struct THeldResolver {
 
 struct TStatsFixture {
   TStatsFixture() : stats((HomeDir() / "Statystyki.db").string()) {
-    logic = std::make_unique<TStatisticsLogic>(link, &stats,
-                                               [r = resolver](const std::string& ip) { return r->Resolve(ip); });
+    logic = std::make_unique<TStatisticsLogic>(
+        link, &stats, [r = resolver](const std::string& ip) { return r->Resolve(ip); });
     logic->SetView(&view);
     logic->CurrentRoomUser = [this] { return roomUser; };
   }
@@ -231,8 +231,8 @@ TEST(StatisticsLogic, LateLookupsNeverTouchWhatIsShownNow) {
   int anna = static_cast<int>(std::find(users.begin(), users.end(), "ANNA") - users.begin());
   int bartek = static_cast<int>(std::find(users.begin(), users.end(), "BARTEK") - users.begin());
 
-  f.logic->UserClicked(anna);    // look-up of 10.0.0.1 for ANNA starts
-  f.logic->UserClicked(bartek);  // and BARTEK's of 10.0.0.3
+  f.logic->UserClicked(anna);             // look-up of 10.0.0.1 for ANNA starts
+  f.logic->UserClicked(bartek);           // and BARTEK's of 10.0.0.3
   ASSERT_TRUE(f.Answer("10.0.0.1", ""));  // ANNA's fails late
   EXPECT_EQ(f.view.Fields[StatUser], "BARTEK");
   EXPECT_EQ(f.view.Fields[StatHost], "");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "NetTestSupport.h"
-#include "TestQueueSync.h"
 #include "TestEnv.h"
+#include "TestQueueSync.h"
 #include "platform/OwnerLink.h"
 #include "tools/Whois.h"
 #include "tools/WhoisLogic.h"
@@ -54,7 +54,8 @@ struct TWhoisFixture {
     workers.Limits.TotalTimeoutMs = totalTimeoutMs;
     workers.Limits.ConnectTimeoutMs = totalTimeoutMs;
     auto asked = askedServers;
-    workers.Query = [asked](const std::string& server, const std::string& address, const TWhoisLimits& limits) {
+    workers.Query = [asked](const std::string& server, const std::string& address,
+                            const TWhoisLimits& limits) {
       asked->push_back(server);
       return WhoisQuery("127.0.0.1", address, limits);
     };
@@ -69,7 +70,9 @@ struct TWhoisFixture {
     link->Disable();
     link->WaitUntilIdle(WaitMs);
   }
-  bool WaitEnded() { return sync.DrainUntil([this] { return ended; }, WaitMs); }
+  bool WaitEnded() {
+    return sync.DrainUntil([this] { return ended; }, WaitMs);
+  }
 
   TTestQueueSync sync;
   std::shared_ptr<TOwnerLink> link = TOwnerLink::Create(sync);

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <atomic>
 #include <errno.h>
+#include <atomic>
 
 #include "UiTestSupport.h"
 #include "platform/OwnerLink.h"

@@ -58,7 +58,8 @@ int TNickListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TNickListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !nicks_ || index.row() < 0 || index.row() >= static_cast<int>(nicks_->size()))
+  if (role != Qt::DisplayRole || !nicks_ || index.row() < 0 ||
+      index.row() >= static_cast<int>(nicks_->size()))
     return {};
   return ToQ((*nicks_)[index.row()]);
 }
@@ -100,7 +101,8 @@ TStatisticsForm::TStatisticsForm(std::shared_ptr<TOwnerLink> owner, TStats* stat
   auto* right = new QVBoxLayout;
   auto* details = new QGroupBox(QStringLiteral("Dane osoby"), this);
   auto* form = new QFormLayout(details);
-  const char* labels[StatFieldCount] = {"User :", "IP :", "Licznik:", "Ostatnio :", "Suma dla jego IP", "Host :"};
+  const char* labels[StatFieldCount] = {
+      "User :", "IP :", "Licznik:", "Ostatnio :", "Suma dla jego IP", "Host :"};
   for (int f = 0; f < StatFieldCount; ++f) {
     fields_[f] = new QLineEdit(details);
     fields_[f]->setReadOnly(true);
@@ -142,7 +144,8 @@ TStatisticsForm::TStatisticsForm(std::shared_ptr<TOwnerLink> owner, TStats* stat
     }
     logic_->SearchChanged(FromQ(upper));
   });
-  connect(search_, &QLineEdit::returnPressed, this, [this] { logic_->SearchEntered(FromQ(search_->text())); });
+  connect(search_, &QLineEdit::returnPressed, this,
+          [this] { logic_->SearchEntered(FromQ(search_->text())); });
   connect(whois_, &QPushButton::clicked, this, [this] { logic_->WhoisClick(); });
   connect(close_, &QPushButton::clicked, this, [this] { hide(); });
 
@@ -194,7 +197,9 @@ void TStatisticsForm::SelectUser(int index) {
   users_->scrollTo(i);
 }
 
-void TStatisticsForm::SetIPs(const std::vector<std::string>& ips, int selected) { FillList(ips_, ips, selected); }
+void TStatisticsForm::SetIPs(const std::vector<std::string>& ips, int selected) {
+  FillList(ips_, ips, selected);
+}
 
 void TStatisticsForm::SetOthers(const std::vector<std::string>& nicks, int selected) {
   FillList(others_, nicks, selected);
@@ -206,7 +211,9 @@ void TStatisticsForm::SetField(TStatField field, const std::string& text, TStatF
   edit->setCursorPosition(0);
   QPalette p = palette();
   switch (state) {
-    case TStatFieldState::Empty: p.setColor(QPalette::Base, palette().color(QPalette::Window)); break;
+    case TStatFieldState::Empty:
+      p.setColor(QPalette::Base, palette().color(QPalette::Window));
+      break;
     case TStatFieldState::Value:
       p.setColor(QPalette::Base, QColor(255, 255, 0));
       p.setColor(QPalette::Text, Qt::black);
@@ -225,9 +232,7 @@ void TStatisticsForm::SetField(TStatField field, const std::string& text, TStatF
 
 void TStatisticsForm::SetWhoisEnabled(bool enabled) { whois_->setEnabled(enabled); }
 
-void TStatisticsForm::SetSearchText(const std::string& text) {
-  search_->setText(ToQ(text));
-}
+void TStatisticsForm::SetSearchText(const std::string& text) { search_->setText(ToQ(text)); }
 
 void TStatisticsForm::FocusSearch() { search_->setFocus(Qt::OtherFocusReason); }
 

@@ -64,7 +64,8 @@ TWhoisForm::TWhoisForm(std::shared_ptr<TOwnerLink> owner, TWhoisLogic::TWorkers 
   buttons->addWidget(close_);
   layout->addLayout(buttons);
 
-  connect(address_, &QLineEdit::textEdited, this, [this](const QString& t) { logic_->AddressEdited(FromQ(t)); });
+  connect(address_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { logic_->AddressEdited(FromQ(t)); });
   connect(address_, &QLineEdit::returnPressed, this, [this] {
     if (whois_->isEnabled()) logic_->WhoisClick();
   });
