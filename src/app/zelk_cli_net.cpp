@@ -15,9 +15,9 @@
 
 namespace {
 
-std::atomic<bool> interrupted{false};
+std::atomic<int> interrupts{0};
 
-void OnInterrupt(int) { interrupted.store(true); }
+void OnInterrupt(int) { interrupts.fetch_add(1); }
 
 void PrintLine(FILE* out, const std::string& ansi) {
   std::string line = AnsiToUTF8(ansi) + "\n";
@@ -123,19 +123,23 @@ int RunNetTool(int argc, char** argv) {
   view.Quiet = true;
   logic.SetView(&view);
   view.Quiet = false;
-  if (tool == "whois")
+  if (tool == "whois") {
     logic.WhoisClick();
-  else
+    if (!logic.WhoisRunning()) return Usage("whois needs an ADDRESS");
+  } else {
     logic.TraceClick();
+  }
 
   bool cancelAsked = false;
   while (!ended) {
     pollfd p{sync.WakeFd(), POLLIN, 0};
     ::poll(&p, 1, 100);
     sync.Drain();
-    if (interrupted.load() && !cancelAsked) {
+    const int asked = interrupts.load();
+    // A second interrupt does not wait for the probe in flight.
+    if (asked > 1 || (asked == 1 && tool == "whois")) break;
+    if (asked == 1 && !cancelAsked) {
       cancelAsked = true;
-      if (tool == "whois") break;
       // As "Przerwij": the trace stops before its next probe.
       logic.CancelClick();
     }

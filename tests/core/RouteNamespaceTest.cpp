@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -319,4 +320,28 @@ TEST_F(RouteNamespace, ZelkCliTracePrintsTheHopLines) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2].substr(0, 24), "3     10.77.3.2         ");
   EXPECT_EQ(lines[2].substr(lines[2].size() - 7), "GOTOWE!");
+}
+
+TEST_F(RouteNamespace, ZelkCliTraceStopsOnInterruptLikePrzerwij) {
+  if (!Usable()) return;
+  std::string ip;
+  ASSERT_EQ(Shell("command -v ip", &ip), 0);
+  ip = ip.substr(0, ip.find('\n'));
+  zelk::test::TChildProcess cli;
+  ASSERT_TRUE(cli.Start({ip, "netns", "exec", chain_->Client(), (BinaryDir() / "src/app/zelk-cli").string(),
+                         "trace", "10.77.8.1", "--no-names"},
+                        false));
+  // The first probe into the silent network times out after 5 s; the
+  // interrupt then comes while the second one waits.
+  std::string first;
+  ASSERT_TRUE(cli.ReadLine(first, 20000));
+  EXPECT_NE(first.find("PRZEKROCZONY LIMIT CZASU"), std::string::npos) << first;
+  ::kill(-cli.Pid(), SIGINT);
+  std::string line;
+  std::vector<std::string> rest;
+  while (cli.ReadLine(line, 20000)) rest.push_back(line);
+  EXPECT_EQ(cli.Wait(), 1);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), "** PRZERWANO **");
+  EXPECT_LE(rest.size(), 2u) << rest.front();  // at most the probe in flight, then the mark
 }
