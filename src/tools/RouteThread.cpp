@@ -37,9 +37,11 @@ const char* RouteResultWord(TEchoReplyKind kind) {
 
 std::string FormatHopLine(int ttl, bool withHostNames, const std::string& host, const std::string& address,
                           int elapsedMs, int replyTtl, const std::string& word) {
+  // The precisions only bound the buffer: a host name has at most 253
+  // bytes, an address 15, a result word 24.
   char line[512];
   if (withHostNames)
-    std::snprintf(line, sizeof line, "%-4d %-35.200s %-18.60s %4dms  %-4d %.60s", ttl, host.c_str(),
+    std::snprintf(line, sizeof line, "%-4d %-35.255s %-18.60s %4dms  %-4d %.60s", ttl, host.c_str(),
                   address.c_str(), elapsedMs, replyTtl, word.c_str());
   else  // "%-0s" of an empty host: nothing between the two blanks
     std::snprintf(line, sizeof line, "%-4d  %-18.60s %4dms  %-4d %.60s", ttl, address.c_str(), elapsedMs,
