@@ -109,13 +109,12 @@ void TStatisticsLogic::SelectionStep() {
 void TStatisticsLogic::StepForNick(const std::string& nick) {
   Guarded([&] {
     SetField(StatUser, nick, fields_[StatUser].State);
-    std::string ip;
     ips_ = stats_ ? SplitLines(stats_->GetIPsByUser(nick)) : std::vector<std::string>{};
     selectedIP_ = ips_.empty() ? -1 : 0;
     if (view_) view_->SetIPs(ips_, selectedIP_);
     if (!ips_.empty()) SetField(StatIP, ips_.front(), fields_[StatIP].State);
-    // With no IP the field keeps what it showed; the details below then ask
-    // for that pair, which is how the window has always behaved.
+    // A nick without IPs keeps the IP shown before; the details below then
+    // find no row for the pair and clear the fields.
     others_ = stats_ ? SplitLines(stats_->GetUsersByIP(fields_[StatIP].Text)) : std::vector<std::string>{};
     auto it = std::find(others_.begin(), others_.end(), nick);
     selectedOther_ = it == others_.end() ? -1 : static_cast<int>(it - others_.begin());
