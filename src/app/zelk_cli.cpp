@@ -30,6 +30,7 @@
 #include "text/TextEffects.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"
+#include "zelk_cli_net.h"
 
 namespace {
 
@@ -120,7 +121,9 @@ const char* const kUsageText =
     "                [--bold] [--italic] [--underline] [--color #RRGGBB | --rainbow |\n"
     "                 --blend #RRGGBB #RRGGBB]\n"
     "       zelk-cli --version\n"
-    "       zelk-cli --help\n";
+    "       zelk-cli --help\n"
+    "       zelk-cli whois ADDRESS [--server HOST] [--port N]\n"
+    "       zelk-cli trace TARGET [--no-names]\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
@@ -358,6 +361,8 @@ constexpr int64_t DrainLimitMs = 30000;
 constexpr int64_t CloseLimitMs = 5000;
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "whois") == 0 || std::strcmp(argv[1], "trace") == 0))
+    return RunNetTool(argc, argv);
   TOptions options;
   int status = ParseOptions(argc, argv, options);
   if (status >= 0) return status;

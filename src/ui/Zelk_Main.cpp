@@ -28,6 +28,7 @@
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
+#include "ui/tools/Zelk_NetTools.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
@@ -97,6 +98,12 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
   WirePrivate();
+  netTools_ = new TNetTools(this, *chatClient_, *logic_);
+  netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
+  netTools_->ActiveRoom = [this] { return ActiveCaption(); };
+  netTools_->AddMenuItems(menuBar());
+  netTools_->AddUserMenuItems(popupMenuOp_);
+  netTools_->WireFrame(mainFrame_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -114,6 +121,9 @@ TMainForm::~TMainForm() {
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
   privWindows_.reset();
+  // It unsubscribes from the logic's events, so it goes first.
+  delete netTools_;
+  netTools_ = nullptr;
   logic_.reset();
   chatClient_.reset();
 }
@@ -148,6 +158,7 @@ void TMainForm::BuildWindow() {
           MenuItemConnectClick();
       });
     }
+    if (i == 2) connect(b, &QToolButton::clicked, this, [this] { netTools_->OpenStatistics(); });
     if (i == 7) connect(b, &QToolButton::clicked, this, [this] { OpenUrl(kHomePage); });
   }
   buttons->addStretch();
@@ -200,6 +211,7 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   frame->ChatClient = chatClient_.get();
   frame->Registry = &reg_;
   frame->OnComeBackKey = [this] { logic_->ComeBackKey(); };
+  if (netTools_) netTools_->WireFrame(frame);
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
   frame->OpenPrivate = [this](const std::string& nick) {
     if (logic_->OpenPrivate) logic_->OpenPrivate(nick);

@@ -23,6 +23,7 @@ class TDialogForm;
 class TLoginForm;
 class TMainFrame;
 class TPrivWindows;
+class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -60,6 +61,8 @@ class TMainForm : public QMainWindow, public TMainView {
 
   TMainFormLogic& Logic() { return *logic_; }
   TPrivWindows& PrivWindows() { return *privWindows_; }
+  /// The statistics and whois windows with their openers.
+  TNetTools* NetTools() const { return netTools_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -171,6 +174,7 @@ class TMainForm : public QMainWindow, public TMainView {
   int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
+  TNetTools* netTools_ = nullptr;
   bool shown_ = false;
   bool saved_ = false;
 };
