@@ -80,6 +80,12 @@ std::string NormalizeBanMinutes(std::string_view text) {
   return std::string(text);
 }
 
+std::string StepBanMinutes(std::string_view text, int delta) {
+  const std::string normal = NormalizeBanMinutes(text);
+  const int value = normal.empty() ? BanMinutesMin : std::stoi(normal);
+  return std::to_string(std::clamp(value + delta, BanMinutesMin, BanMinutesMax));
+}
+
 TBuddyLine ParseBuddyLine(std::string_view line) {
   const size_t open = line.find('(');
   if (open == std::string_view::npos) return {Trim(line), {}};

@@ -44,6 +44,11 @@ inline constexpr int BanMinutesMax = 2880;
 /// the minimum, empty stays empty, anything else stays as typed.
 std::string NormalizeBanMinutes(std::string_view text);
 
+/// The ban time box after one step of its up/down control: the number in
+/// the box (the minimum when it holds none) moved by delta and kept within
+/// the bounds.
+std::string StepBanMinutes(std::string_view text, int delta);
+
 /// One line of a buddy list: the nick and the rooms the buddy is in, one
 /// bracket group per room ("ala (pokoj1) (pokoj2)"), as the server wrote
 /// them. A line without "(" is a nick alone.

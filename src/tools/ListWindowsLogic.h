@@ -7,7 +7,10 @@
 // interface is told and forward clicks and edits.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tools/ListParsing.h"
 
 /// One row as shown: the row number first, then the data columns.
 using TListRowCells = std::vector<std::string>;
@@ -35,7 +38,8 @@ class TListWindowView {
 /// their selection, the edit box and the way out for commands.
 class TListWindowLogic {
  public:
-  explicit TListWindowLogic(TListWindowView& view) : view_(view) {}
+  /// edit: what the edit box holds at first.
+  explicit TListWindowLogic(TListWindowView& view, std::string edit = {}) : view_(view), edit_(std::move(edit)) {}
   virtual ~TListWindowLogic() = default;
 
   /// Queues a command for the server (the protocol client's QueueText,
@@ -85,7 +89,8 @@ class TListWindowLogic {
 class TBansLogic : public TListWindowLogic {
  public:
   enum TButton { ButtonRemoveBan, ButtonChangeTime, ButtonUnban };
-  using TListWindowLogic::TListWindowLogic;
+  /// The minutes box starts at the shortest ban.
+  explicit TBansLogic(TListWindowView& view) : TListWindowLogic(view, std::to_string(BanMinutesMin)) {}
 
   void RowSelected(int index) override;
   /// The minutes box: corrected as it is typed; the view gets the

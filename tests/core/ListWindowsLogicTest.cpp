@@ -129,6 +129,15 @@ TEST(ListParsing, MinutesBoxRules) {
   for (const auto& c : cases) EXPECT_EQ(NormalizeBanMinutes(c.Typed), c.Becomes) << c.Typed;
 }
 
+TEST(ListParsing, MinutesUpDownStaysWithinBounds) {
+  EXPECT_EQ(StepBanMinutes("30", 1), "31");
+  EXPECT_EQ(StepBanMinutes("30", -1), "29");
+  EXPECT_EQ(StepBanMinutes("2880", 1), "2880");
+  EXPECT_EQ(StepBanMinutes("1", -1), "1");
+  EXPECT_EQ(StepBanMinutes("", 1), "2");
+  EXPECT_EQ(StepBanMinutes("abc", -1), "1");
+}
+
 TEST(ListParsing, BuddyLineHasOneBracketGroupPerRoom) {
   TBuddyLine b = ParseBuddyLine("ala (pokoj1) (pokoj2)");
   EXPECT_EQ(b.Name, "ala");
