@@ -17,7 +17,9 @@ TListFormBase::TListFormBase(const QString& caption, const QString& area, const 
     : QDialog(parent) {
   setWindowTitle(caption);
   setModal(true);
-  if (toolWindow) setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // X11 window managers only drop the minimise and maximise buttons when the
+  // window names the one button it wants, so the close button stays.
+  if (toolWindow) setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedWidth(windowWidth);
   resize(windowWidth, 380);
 

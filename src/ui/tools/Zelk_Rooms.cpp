@@ -16,7 +16,9 @@
 
 TRoomsForm::TRoomsForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Zelk Wybór pokoju z listy"));
-  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+  // As a tool window without minimise and maximise buttons (see TListFormBase).
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowStaysOnTopHint);
   setFixedWidth(FixedWidth);
   resize(FixedWidth, 440);
 
