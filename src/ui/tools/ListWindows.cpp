@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
+#include "conversations/MainFormLogic.h"
 #include "protocol/Tavolin.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
@@ -50,7 +50,7 @@ TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
   buddies_->Logic().QueueText = queue;
   rooms_->Logic().QueueText = queue;
   buddies_->BuddiesLogic().OpenPrivate = [this](const std::string& nick) {
-    if (main_.OpenPrivate) main_.OpenPrivate(nick);
+    if (main_.Logic().OpenPrivate) main_.Logic().OpenPrivate(nick);
   };
   rooms_->Logic().RequestRoomList = [this](const std::string& category) {
     if (main_.ChatClient().Connected) main_.ChatClient().RequestRoomList(category);
@@ -58,14 +58,21 @@ TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
   about_->OpenUrl = [this](const std::string& url) {
     if (main_.OpenUrl) main_.OpenUrl(url);
   };
+
+  // The windows live as long as the main window and its logic, so the
+  // subscriptions are never taken back.
+  TSessionEvents& events = main_.Logic().Events;
+  events.ListRequest.Add([this](const std::string& name, const std::string& text) { ListRequest(name, text); });
+  events.ListRooms.Add([this](const std::string& rooms) { ListRooms(rooms); });
+  events.ServerSettings.Add([this](const std::string& categories) { ServerSettings(categories); });
 }
 
 void TListWindows::AddListMenuItems(QMenu* menu) {
   menu->addAction(QStringLiteral("Lista przyjaciół ..."), this, [this] { ShowBuddies(); })
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   menu->addAction(QStringLiteral("Lista osób ignorowanych ..."), this, [this] {
-        QTabWidget* pages = main_.PageControl();
-        RequestIgnored(FromQ(pages->tabText(pages->currentIndex())));
+        // The System tab is no room to send the window's commands to.
+        RequestIgnored(main_.ActiveTab() == SystemTab ? std::string() : main_.Logic().ActiveCaption());
       })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   menu->addAction(QStringLiteral("Lista osób zbanowanych ..."), this, [this] { RequestRoomList("/bans"); })
       ->setShortcut(QKeySequence(Qt::Key_F3));
@@ -99,9 +106,10 @@ void TListWindows::RequestIgnored(const std::string& room) {
 }
 
 void TListWindows::RequestRoomList(const std::string& command) {
-  auto* frame = qobject_cast<TMainFrame*>(main_.PageControl()->currentWidget());
-  if (!main_.ChatClient().Connected || !frame || frame->IsSystem) return;
-  const std::string room = FromQ(main_.PageControl()->tabText(main_.PageControl()->currentIndex()));
+  const int active = main_.ActiveTab();
+  if (!main_.ChatClient().Connected || active == SystemTab || active < 0) return;
+  const std::string room = main_.Logic().ActiveCaption();
+  if (room.empty()) return;
   (command == "/bans" ? bansRoom_ : opsRoom_) = room;
   main_.ChatClient().RequestList(command, room);
 }

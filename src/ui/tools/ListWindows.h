@@ -1,7 +1,8 @@
 #pragma once
 // The moderation list windows, the room list and the about box as the main
 // window uses them: created once, opened from the menu and the room tabs'
-// buttons, and fed by the protocol client's list answers. A list window
+// buttons, and fed by the list answers, room lists and server settings the
+// main window's logic passes on. A list window
 // opens only after the event that brought its list has returned, so the
 // connection keeps being read while the user looks at the list.
 #include <QObject>
