@@ -37,6 +37,18 @@ void TListWindowLogic::Shown() {
   ResetControls();
 }
 
+bool TListWindowLogic::SelectRow(int index) {
+  selected_ = index >= 0 && index < static_cast<int>(rows_.size()) ? index : -1;
+  if (selected_ < 0) ResetControls();
+  return selected_ >= 0;
+}
+
+void TListWindowLogic::SelectNickRow(int index, int removeButton) {
+  if (!SelectRow(index)) return;
+  SetEdit(rows_[index][1]);
+  view_.SetButtonEnabled(removeButton, !rows_[index][1].empty());
+}
+
 void TListWindowLogic::Queue(const std::string& text) const {
   if (QueueText) QueueText(text, room_);
 }
@@ -47,7 +59,7 @@ void TListWindowLogic::SetEdit(const std::string& text) {
 }
 
 void TListWindowLogic::RemoveSelected() {
-  if (selected_ < 0 || selected_ >= static_cast<int>(rows_.size())) return;
+  if (!HasSelection()) return;
   rows_.erase(rows_.begin() + selected_);
   selected_ = -1;
   Repaint();
@@ -70,12 +82,7 @@ void TBansLogic::ResetControls() {
 }
 
 void TBansLogic::RowSelected(int index) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) {
-    selected_ = -1;
-    ResetControls();
-    return;
-  }
-  selected_ = index;
+  if (!SelectRow(index)) return;
   for (int b : {ButtonRemoveBan, ButtonChangeTime, ButtonUnban}) view_.SetButtonEnabled(b, true);
   // A time the server wrote in words has no minutes to offer; the box keeps
   // what it holds rather than inventing a number.
@@ -91,7 +98,7 @@ void TBansLogic::EditChanged(const std::string& text) {
 }
 
 void TBansLogic::ButtonClicked(int button) {
-  if (selected_ < 0 || selected_ >= static_cast<int>(rows_.size())) return;
+  if (!HasSelection()) return;
   const std::string address = rows_[selected_][1];
   if (button == ButtonChangeTime) {
     // An empty box has no time to set; the server would read the bare
@@ -118,20 +125,11 @@ std::vector<TListRowCells> TIgnoredLogic::BuildRows() const {
 
 void TIgnoredLogic::ResetControls() { view_.SetButtonEnabled(ButtonRemove, false); }
 
-void TIgnoredLogic::RowSelected(int index) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) {
-    selected_ = -1;
-    ResetControls();
-    return;
-  }
-  selected_ = index;
-  SetEdit(rows_[index][1]);
-  view_.SetButtonEnabled(ButtonRemove, !rows_[index][1].empty());
-}
+void TIgnoredLogic::RowSelected(int index) { SelectNickRow(index, ButtonRemove); }
 
 void TIgnoredLogic::ButtonClicked(int button) {
   if (button == ButtonRemove) {
-    if (selected_ < 0 || selected_ >= static_cast<int>(rows_.size())) return;
+    if (!HasSelection()) return;
     Queue("/unignore " + rows_[selected_][1]);
     RemoveSelected();
   } else if (button == ButtonIgnore) {
@@ -157,20 +155,11 @@ std::vector<TListRowCells> TOpsLogic::BuildRows() const {
 
 void TOpsLogic::ResetControls() { view_.SetButtonEnabled(ButtonRemove, false); }
 
-void TOpsLogic::RowSelected(int index) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) {
-    selected_ = -1;
-    ResetControls();
-    return;
-  }
-  selected_ = index;
-  SetEdit(rows_[index][1]);
-  view_.SetButtonEnabled(ButtonRemove, !rows_[index][1].empty());
-}
+void TOpsLogic::RowSelected(int index) { SelectNickRow(index, ButtonRemove); }
 
 void TOpsLogic::ButtonClicked(int button) {
   if (button == ButtonRemove) {
-    if (selected_ < 0 || selected_ >= static_cast<int>(rows_.size())) return;
+    if (!HasSelection()) return;
     Queue("/unop " + rows_[selected_][1]);
     RemoveSelected();
     view_.CloseWindow();
@@ -208,12 +197,7 @@ void TBuddiesLogic::ResetControls() {
 }
 
 void TBuddiesLogic::RowSelected(int index) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) {
-    selected_ = -1;
-    ResetControls();
-    return;
-  }
-  selected_ = index;
+  if (!SelectRow(index)) return;
   SetEdit(rows_[index][1]);
   // Entries were split at ", ", so no room name holds one.
   rooms_ = SplitAtCommaBlank(rows_[index][2]);
@@ -226,7 +210,7 @@ void TBuddiesLogic::RoomChosen(int index) {
 }
 
 void TBuddiesLogic::ButtonClicked(int button) {
-  const bool hasRow = selected_ >= 0 && selected_ < static_cast<int>(rows_.size());
+  const bool hasRow = HasSelection();
   switch (button) {
     case ButtonAdd: {
       const std::string nick = Trim(edit_);

@@ -71,6 +71,13 @@ class TListWindowLogic {
   /// What the window's buttons look like with nothing selected.
   virtual void ResetControls() = 0;
 
+  bool HasSelection() const { return selected_ >= 0 && selected_ < static_cast<int>(rows_.size()); }
+  /// Takes index as the selected row; an index off the rows selects none
+  /// and resets the controls. Returns whether a row is selected.
+  bool SelectRow(int index);
+  /// The ignored and operator windows: the row's nick goes to the edit box
+  /// and the remove button is usable when the nick is not empty.
+  void SelectNickRow(int index, int removeButton);
   void Queue(const std::string& text) const;
   void SetEdit(const std::string& text);
   /// Removes the selected row and leaves nothing selected.

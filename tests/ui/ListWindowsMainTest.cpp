@@ -39,34 +39,10 @@
 
 using zelk::test::Spin;
 using zelk::test::SpinUntil;
+using zelk::test::TTestPeer;
+using zelk::test::WhenShown;
 
 namespace {
-
-/// Another user of the test server, in the same event loop.
-struct TPeer {
-  TQtSynchronizer Sync;
-  TTavolin Client{Sync};
-  bool InRoom = false;
-  std::string Seen;
-  TPeer(int port, const std::string& nick, const std::string& room) {
-    Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
-    Client.OnHTMLMain = [this](const std::string& text, const std::string& r) { Seen += r + "|" + text + "\n"; };
-    Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
-  }
-};
-
-/// Acts on a window once it is shown (modally: from inside its loop).
-void WhenShown(QWidget& window, std::function<void()> act) {
-  auto* timer = new QTimer(&window);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, act] {
-    if (!window.isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act();
-  });
-  timer->start();
-}
 
 QAction* MenuAction(QWidget* root, const QString& text) {
   for (QAction* a : root->findChildren<QAction*>())
@@ -119,7 +95,7 @@ struct ListWindowsMain : ::testing::Test {
 }  // namespace
 
 TEST_F(ListWindowsMain, BanListAnswerOpensTheBanWindowAndItsCommandReachesTheRoom) {
-  TPeer op(server.Port(), "zenek", "Kuchnia");
+  TTestPeer op(server.Port(), "zenek", "Kuchnia");
   ASSERT_TRUE(SpinUntil([&] { return op.InRoom; }));
   op.Client.SendText("/banip 10.0.0.7 125", "Kuchnia");
   op.Client.SendText("/banip 10.0.0.9 30", "Salon");
@@ -149,8 +125,8 @@ TEST_F(ListWindowsMain, BanListAnswerOpensTheBanWindowAndItsCommandReachesTheRoo
 }
 
 TEST_F(ListWindowsMain, OperatorAndIgnoredAnswersOpenTheirWindows) {
-  TPeer other(server.Port(), "zenek", "Kuchnia");
-  TPeer troll(server.Port(), "troll", "Kuchnia");
+  TTestPeer other(server.Port(), "zenek", "Kuchnia");
+  TTestPeer troll(server.Port(), "troll", "Kuchnia");
   ASSERT_TRUE(SpinUntil([&] { return other.InRoom && troll.InRoom; }));
   other.Client.SendText("/halfop zenek", "Kuchnia");
   TMainFrame* kuchnia = LogIn("tester", "Kuchnia");
@@ -216,4 +192,33 @@ TEST_F(ListWindowsMain, RoomListFillsFromTheServerAndJoinsTheChosenRoom) {
     TMainFrame* tab = main->FindRoomTab("Pod Lipa");
     return tab && tab->InRoom;
   }));
+}
+
+TEST_F(ListWindowsMain, BuddyButtonShowsTheLastPolledListWithoutAsking) {
+  TMainFrame* kuchnia = LogIn("tester", "Kuchnia");
+  ASSERT_NE(kuchnia, nullptr);
+  main->Logic().BuddyListText = "ala (Kuchnia) (Salon)\r\nbob";
+  TBuddiesForm* buddies = main->ListWindows().Buddies();
+  const size_t queued = main->ChatClient().SendQueue.Count();
+  bool shown = false;
+  WhenShown(*buddies, [&] {
+    shown = true;
+    EXPECT_EQ(buddies->RowTexts(),
+              (std::vector<std::vector<std::string>>{{"1", "ala", "Kuchnia, Salon"}, {"2", "bob", ""}}));
+    EXPECT_EQ(main->ChatClient().SendQueue.Count(), queued);
+    buddies->ButtonClose->click();
+  });
+  kuchnia->ButtonBuddies->click();
+  EXPECT_TRUE(shown);
+
+  // Out of the room the button does nothing.
+  kuchnia->InRoom = false;
+  shown = false;
+  WhenShown(*buddies, [&] {
+    shown = true;
+    buddies->ButtonClose->click();
+  });
+  kuchnia->ButtonBuddies->click();
+  Spin(20);
+  EXPECT_FALSE(shown);
 }

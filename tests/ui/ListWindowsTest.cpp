@@ -28,23 +28,12 @@
 #include "ui/tools/Zelk_Ops.h"
 #include "ui/tools/Zelk_Rooms.h"
 
+using zelk::test::WhenShown;
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using Queued = std::vector<std::pair<std::string, std::string>>;
-
-/// Acts on a window once it is shown modally.
-void WhenShown(QWidget& window, std::function<void()> act) {
-  auto* timer = new QTimer(&window);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, act] {
-    if (!window.isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act();
-  });
-  timer->start();
-}
 
 void Escape(QWidget& window) {
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -119,11 +119,11 @@ void TListFormBase::SetButtonEnabled(int button, bool enabled) {
 
 void TListFormBase::CloseWindow() { reject(); }
 
-std::vector<std::vector<std::string>> TListFormBase::RowTexts() const {
+std::vector<std::vector<std::string>> TreeRowTexts(const QTreeWidget* list) {
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < List->topLevelItemCount(); ++i) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
     std::vector<std::string> row;
-    for (int c = 0; c < List->columnCount(); ++c) row.push_back(FromQ(List->topLevelItem(i)->text(c)));
+    for (int c = 0; c < list->columnCount(); ++c) row.push_back(FromQ(list->topLevelItem(i)->text(c)));
     rows.push_back(row);
   }
   return rows;

@@ -18,6 +18,9 @@ class QPushButton;
 class QTreeWidget;
 class QVBoxLayout;
 
+/// Every row of a report list as texts, column by column (for checks).
+std::vector<std::vector<std::string>> TreeRowTexts(const QTreeWidget* list);
+
 class TListFormBase : public QDialog, public TListWindowView {
   Q_OBJECT
  public:
@@ -40,7 +43,7 @@ class TListFormBase : public QDialog, public TListWindowView {
   /// The button the logic knows by that number.
   QPushButton* Button(int id) const;
   /// The shown rows as texts, for checks.
-  std::vector<std::vector<std::string>> RowTexts() const;
+  std::vector<std::vector<std::string>> RowTexts() const { return TreeRowTexts(List); }
 
   // TListWindowView
   void ShowRows(const std::vector<TListRowCells>& rows, int selected) override;

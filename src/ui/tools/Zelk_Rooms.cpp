@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/QtText.h"
+#include "ui/tools/ListFormBase.h"
 
 TRoomsForm::TRoomsForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Zelk Wybór pokoju z listy"));
@@ -113,12 +114,4 @@ void TRoomsForm::FocusClose() { ButtonClose->setFocus(); }
 
 void TRoomsForm::CloseWindow() { reject(); }
 
-std::vector<std::vector<std::string>> TRoomsForm::RowTexts() const {
-  std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < List->topLevelItemCount(); ++i) {
-    std::vector<std::string> row;
-    for (int c = 0; c < List->columnCount(); ++c) row.push_back(FromQ(List->topLevelItem(i)->text(c)));
-    rows.push_back(row);
-  }
-  return rows;
-}
+std::vector<std::vector<std::string>> TRoomsForm::RowTexts() const { return TreeRowTexts(List); }
