@@ -29,8 +29,8 @@ std::vector<std::string> SplitListEntries(std::string_view text) {
     size_t from = 0;
     for (;;) {
       const size_t comma = line.find(", ", from);
-      std::string entry = Trim(std::string_view(line).substr(from, comma == std::string::npos ? std::string::npos
-                                                                                              : comma - from));
+      std::string entry = Trim(
+          std::string_view(line).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
       if (!entry.empty()) entries.push_back(std::move(entry));
       if (comma == std::string::npos) break;
       from = comma + 2;
@@ -54,7 +54,8 @@ std::optional<int> BanMinutes(std::string_view detail) {
   const std::string_view hours = std::string_view(text).substr(0, mark);
   const std::string_view minutes = std::string_view(text).substr(mark + 2);
   // Six digits of hours are over a century: anything longer is no time.
-  if (!AllDigits(hours) || hours.size() > 6 || minutes.size() != 2 || !AllDigits(minutes)) return std::nullopt;
+  if (!AllDigits(hours) || hours.size() > 6 || minutes.size() != 2 || !AllDigits(minutes))
+    return std::nullopt;
   const int h = std::stoi(std::string(hours));
   const int m = std::stoi(std::string(minutes));
   if (m > 59) return std::nullopt;
@@ -91,7 +92,8 @@ TBuddyLine ParseBuddyLine(std::string_view line) {
   if (open == std::string_view::npos) return {Trim(line), {}};
   TBuddyLine out{Trim(line.substr(0, open)), {}};
   std::string rooms = ReplaceAll(") (", "\r\n", line.substr(open));
-  rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [](char c) { return c == '(' || c == ')'; }), rooms.end());
+  rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [](char c) { return c == '(' || c == ')'; }),
+              rooms.end());
   for (const std::string& room : SplitLines(rooms)) {
     std::string name = Trim(room);
     if (!name.empty()) out.Rooms.push_back(std::move(name));

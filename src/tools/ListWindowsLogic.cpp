@@ -87,7 +87,8 @@ void TBansLogic::RowSelected(int index) {
   // A time the server wrote in words has no minutes to offer; the box keeps
   // what it holds rather than inventing a number.
   const std::string& minutes = rows_[index][2];
-  if (!minutes.empty() && std::all_of(minutes.begin(), minutes.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (!minutes.empty() &&
+      std::all_of(minutes.begin(), minutes.end(), [](char c) { return c >= '0' && c <= '9'; }))
     SetEdit(NormalizeBanMinutes(minutes));
 }
 
@@ -186,7 +187,8 @@ std::vector<TListRowCells> TBuddiesLogic::BuildRows() const {
     return TextLessAnsi(a.Name, b.Name);
   });
   std::vector<TListRowCells> rows;
-  for (const TBuddyLine& b : buddies) rows.push_back({std::to_string(rows.size() + 1), b.Name, Joined(b.Rooms, ", ")});
+  for (const TBuddyLine& b : buddies)
+    rows.push_back({std::to_string(rows.size() + 1), b.Name, Joined(b.Rooms, ", ")});
   return rows;
 }
 

@@ -39,7 +39,8 @@ class TListWindowView {
 class TListWindowLogic {
  public:
   /// edit: what the edit box holds at first.
-  explicit TListWindowLogic(TListWindowView& view, std::string edit = {}) : view_(view), edit_(std::move(edit)) {}
+  explicit TListWindowLogic(TListWindowView& view, std::string edit = {})
+      : view_(view), edit_(std::move(edit)) {}
   virtual ~TListWindowLogic() = default;
 
   /// Queues a command for the server (the protocol client's QueueText,

@@ -26,13 +26,15 @@ void SortRoomRows(std::vector<TRoomRow>& rows, int column) {
   };
   switch (column) {
     case TRoomsLogic::ColumnNumber:
-      std::stable_sort(rows.begin(), rows.end(), [](const TRoomRow& a, const TRoomRow& b) { return a.Number < b.Number; });
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const TRoomRow& a, const TRoomRow& b) { return a.Number < b.Number; });
       break;
     case TRoomsLogic::ColumnName:
       std::stable_sort(rows.begin(), rows.end(), byText([](const TRoomRow& r) { return r.Line.Name; }));
       break;
     case TRoomsLogic::ColumnDescription:
-      std::stable_sort(rows.begin(), rows.end(), byText([](const TRoomRow& r) { return r.Line.Description; }));
+      std::stable_sort(rows.begin(), rows.end(),
+                       byText([](const TRoomRow& r) { return r.Line.Description; }));
       break;
     case TRoomsLogic::ColumnUsers:
       std::stable_sort(rows.begin(), rows.end(), [](const TRoomRow& a, const TRoomRow& b) {

@@ -122,9 +122,13 @@ TEST(ListParsing, MinutesBoxRules) {
     const char* Typed;
     const char* Becomes;
   } cases[] = {
-      {"5000", "2880"}, {"2881", "2880"}, {"2880", "2880"}, {"30", "30"},        {"1", "1"},
-      {"0", "1"},       {"000", "1"},     {"-5", "1"},      {"a", "1"},          {"3a", "1"},
-      {"-", "1"},       {"", ""},         {"0030", "0030"}, {"99999999999999999999", "2880"},
+      {"5000", "2880"}, {"2881", "2880"},
+      {"2880", "2880"}, {"30", "30"},
+      {"1", "1"},       {"0", "1"},
+      {"000", "1"},     {"-5", "1"},
+      {"a", "1"},       {"3a", "1"},
+      {"-", "1"},       {"", ""},
+      {"0030", "0030"}, {"99999999999999999999", "2880"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizeBanMinutes(c.Typed), c.Becomes) << c.Typed;
 }
@@ -179,8 +183,8 @@ TEST(ListParsing, RoomLinePieces) {
 
 TEST(BansLogic, RowsShowAddressAndMinutes) {
   TWindow<TBansLogic> w("10.0.0.7 (2g:05)\r\n10.0.0.8 (na zawsze)\r\n10.0.0.9", "Salon");
-  EXPECT_EQ(w.View.ShownRows, (Rows{{"1", "10.0.0.7", "125"}, {"2", "10.0.0.8", "na zawsze"},
-                                    {"3", "10.0.0.9", "nieznany"}}));
+  EXPECT_EQ(w.View.ShownRows,
+            (Rows{{"1", "10.0.0.7", "125"}, {"2", "10.0.0.8", "na zawsze"}, {"3", "10.0.0.9", "nieznany"}}));
   EXPECT_EQ(w.View.ShownSelected, -1);
   for (int b : {TBansLogic::ButtonRemoveBan, TBansLogic::ButtonChangeTime, TBansLogic::ButtonUnban})
     EXPECT_EQ(w.View.Enabled[b], false);
@@ -323,7 +327,8 @@ TEST(BuddiesLogic, BuddiesInRoomsFirstEachGroupByNick) {
                                     {"5", "Bob", ""}}));
   // The blank-separated form reads as one room whose name holds a blank.
   TWindow<TBuddiesLogic> w2("ola (pokoj1 pokoj2), ala, ewa (pokoj3)", "");
-  EXPECT_EQ(w2.View.ShownRows, (Rows{{"1", "ewa", "pokoj3"}, {"2", "ola", "pokoj1 pokoj2"}, {"3", "ala", ""}}));
+  EXPECT_EQ(w2.View.ShownRows,
+            (Rows{{"1", "ewa", "pokoj3"}, {"2", "ola", "pokoj1 pokoj2"}, {"3", "ala", ""}}));
 }
 
 TEST(BuddiesLogic, SelectingFillsNickAndRoomsAndJoinGoesToTheChosenRoom) {

@@ -84,7 +84,10 @@ TEST_F(RoomsLogicTest, NoCategoriesAsksForNothing) {
 
 TEST_F(RoomsLogicTest, RoomLinesBecomeNumberedRows) {
   logic.ListRooms(Line("Kawiarnia", "12", "Rozmowy przy kawie") + "\r\nno delimiters at all\r\n" +
-                  Line("Pod Lipa", "3", "Ogr\xF3" "d") + "\r\n");
+                  Line("Pod Lipa", "3",
+                       "Ogr\xF3"
+                       "d") +
+                  "\r\n");
   ASSERT_EQ(view.Rows.size(), 3u);
   EXPECT_EQ(view.Rows[0].Number, 1);
   EXPECT_EQ(view.Rows[0].Line.Name, "Kawiarnia");
@@ -151,8 +154,9 @@ TEST_F(RoomsLogicTest, ClickCopiesTheNameAndJoiningQueuesAndCloses) {
 TEST(AboutInfo, NamesTheProductAndTheBuiltVersion) {
   const TAboutInfo info = AboutInfo();
   EXPECT_EQ(info.Product, "Zelk");
-  EXPECT_EQ(info.Version, "wersja " + std::to_string(ZELK_VERSION_MAJOR) + "." + std::to_string(ZELK_VERSION_MINOR) +
-                              "." + std::to_string(ZELK_VERSION_PATCH) + "." + std::to_string(ZELK_VERSION_TWEAK));
+  EXPECT_EQ(info.Version, "wersja " + std::to_string(ZELK_VERSION_MAJOR) + "." +
+                              std::to_string(ZELK_VERSION_MINOR) + "." + std::to_string(ZELK_VERSION_PATCH) +
+                              "." + std::to_string(ZELK_VERSION_TWEAK));
   EXPECT_NE(info.Notice.find("freeware"), std::string::npos);
   EXPECT_EQ(info.ContactUrl, "mailto:" + info.Contact);
   EXPECT_EQ(info.WebPage.rfind("https://", 0), 0u);

@@ -120,8 +120,10 @@ TEST_F(ListWindowsMain, BanListAnswerOpensTheBanWindowAndItsCommandReachesTheRoo
     return shown && !bans->isVisible();
   }));
   DrainQueue();
-  ASSERT_TRUE(SpinUntil([&] { return op.Seen.find("Kuchnia|<font color=red>** <b>tester</b> zdejmuje bana z adresu 10.0.0.7") != std::string::npos; }))
-      << op.Seen;
+  ASSERT_TRUE(SpinUntil([&] {
+    return op.Seen.find("Kuchnia|<font color=red>** <b>tester</b> zdejmuje bana z adresu 10.0.0.7") !=
+           std::string::npos;
+  })) << op.Seen;
 }
 
 TEST_F(ListWindowsMain, OperatorAndIgnoredAnswersOpenTheirWindows) {
@@ -179,7 +181,8 @@ TEST_F(ListWindowsMain, RoomListFillsFromTheServerAndJoinsTheChosenRoom) {
   ASSERT_GE(rooms->Category->count(), 2);
   EXPECT_EQ(rooms->Category->currentIndex(), 0);
   ASSERT_TRUE(SpinUntil([&] { return rooms->List->topLevelItemCount() == 1; }));
-  EXPECT_EQ(rooms->RowTexts()[0], (std::vector<std::string>{"1", "Kuchnia", "1", "Pok\xF3j testowy Kuchnia"}));
+  EXPECT_EQ(rooms->RowTexts()[0],
+            (std::vector<std::string>{"1", "Kuchnia", "1", "Pok\xF3j testowy Kuchnia"}));
   rooms->Category->setCurrentIndex(1);
   emit rooms->Category->activated(1);
   ASSERT_TRUE(SpinUntil([&] { return rooms->List->topLevelItemCount() == 3; }));

@@ -13,13 +13,15 @@
 #include "ui/QtText.h"
 
 TListFormBase::TListFormBase(const QString& caption, const QString& area, const QStringList& columns,
-                             const std::vector<int>& widths, int windowWidth, bool toolWindow, QWidget* parent)
+                             const std::vector<int>& widths, int windowWidth, bool toolWindow,
+                             QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(caption);
   setModal(true);
   // X11 window managers only drop the minimise and maximise buttons when the
   // window names the one button it wants, so the close button stays.
-  if (toolWindow) setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  if (toolWindow)
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedWidth(windowWidth);
   resize(windowWidth, 380);
 
@@ -61,7 +63,8 @@ TListFormBase::TListFormBase(const QString& caption, const QString& area, const 
     const QList<QTreeWidgetItem*> picked = List->selectedItems();
     Logic().RowSelected(picked.isEmpty() ? -1 : List->indexOfTopLevelItem(picked.first()));
   });
-  connect(Edit, &QLineEdit::textEdited, this, [this](const QString& text) { Logic().EditChanged(FromQ(text)); });
+  connect(Edit, &QLineEdit::textEdited, this,
+          [this](const QString& text) { Logic().EditChanged(FromQ(text)); });
 }
 
 QPushButton* TListFormBase::AddButton(int id, const QString& caption) {

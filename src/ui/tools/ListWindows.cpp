@@ -43,7 +43,9 @@ TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
   rooms_ = new TRoomsForm(&main);
   about_ = new TAboutForm(&main);
 
-  auto queue = [this](const std::string& text, const std::string& room) { main_.ChatClient().QueueText(text, room); };
+  auto queue = [this](const std::string& text, const std::string& room) {
+    main_.ChatClient().QueueText(text, room);
+  };
   bans_->Logic().QueueText = queue;
   ops_->Logic().QueueText = queue;
   ignored_->Logic().QueueText = queue;
@@ -62,7 +64,8 @@ TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
   // The windows live as long as the main window and its logic, so the
   // subscriptions are never taken back.
   TSessionEvents& events = main_.Logic().Events;
-  events.ListRequest.Add([this](const std::string& name, const std::string& text) { ListRequest(name, text); });
+  events.ListRequest.Add(
+      [this](const std::string& name, const std::string& text) { ListRequest(name, text); });
   events.ListRooms.Add([this](const std::string& rooms) { ListRooms(rooms); });
   events.ServerSettings.Add([this](const std::string& categories) { ServerSettings(categories); });
 }
@@ -70,10 +73,13 @@ TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
 void TListWindows::AddListMenuItems(QMenu* menu) {
   menu->addAction(QStringLiteral("Lista przyjaciół ..."), this, [this] { ShowBuddies(); })
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  menu->addAction(QStringLiteral("Lista osób ignorowanych ..."), this, [this] {
-        // The System tab is no room to send the window's commands to.
-        RequestIgnored(main_.ActiveTab() == SystemTab ? std::string() : main_.Logic().ActiveCaption());
-      })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  menu->addAction(
+          QStringLiteral("Lista osób ignorowanych ..."), this,
+          [this] {
+            // The System tab is no room to send the window's commands to.
+            RequestIgnored(main_.ActiveTab() == SystemTab ? std::string() : main_.Logic().ActiveCaption());
+          })
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   menu->addAction(QStringLiteral("Lista osób zbanowanych ..."), this, [this] { RequestRoomList("/bans"); })
       ->setShortcut(QKeySequence(Qt::Key_F3));
   menu->addAction(QStringLiteral("Lista operatorów ..."), this, [this] { RequestRoomList("/ops"); })
@@ -94,7 +100,8 @@ void TListWindows::WireFrame(TMainFrame* frame) {
   connect(frame->ButtonBuddies, &QToolButton::clicked, this, [this, frame] {
     if (frame->InRoom) ShowBuddies();
   });
-  connect(frame->ButtonIgnored, &QToolButton::clicked, this, [this, frame] { RequestIgnored(frame->RoomName); });
+  connect(frame->ButtonIgnored, &QToolButton::clicked, this,
+          [this, frame] { RequestIgnored(frame->RoomName); });
 }
 
 void TListWindows::ShowBuddies() { buddies_->ShowList(main_.BuddyListText, std::string()); }
@@ -134,4 +141,6 @@ void TListWindows::ListRequest(const std::string& name, const std::string& text)
 
 void TListWindows::ListRooms(const std::string& rooms) { rooms_->Logic().ListRooms(rooms); }
 
-void TListWindows::ServerSettings(const std::string& categories) { rooms_->Logic().SetCategories(categories); }
+void TListWindows::ServerSettings(const std::string& categories) {
+  rooms_->Logic().SetCategories(categories);
+}

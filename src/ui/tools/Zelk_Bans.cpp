@@ -11,8 +11,8 @@
 
 TBansForm::TBansForm(QWidget* parent)
     : TListFormBase(QStringLiteral("Zelk Bany"), QStringLiteral("Lista banów"),
-                    {QStringLiteral("Adres IP"), QStringLiteral("Pozostały czas bana [min]")}, {40, 160, 200}, 490,
-                    true, parent) {
+                    {QStringLiteral("Adres IP"), QStringLiteral("Pozostały czas bana [min]")}, {40, 160, 200},
+                    490, true, parent) {
   Edit->setMaxLength(4);
   Edit->setFixedWidth(48);
   Edit->setText(ToQ(logic_.EditText()));

@@ -11,8 +11,8 @@
 
 TBuddiesForm::TBuddiesForm(QWidget* parent)
     : TListFormBase(QStringLiteral("Zelk Lista przyjaciół"), QStringLiteral("Lista przyjaciół"),
-                    {QStringLiteral("Nazwa użytkowanika"), QStringLiteral("Nazwa pokoju")}, {40, 180, 200}, 490,
-                    false, parent) {
+                    {QStringLiteral("Nazwa użytkowanika"), QStringLiteral("Nazwa pokoju")}, {40, 180, 200},
+                    490, false, parent) {
   AddButton(TBuddiesLogic::ButtonAdd, QStringLiteral("Dodaj osobę"));
   AddButton(TBuddiesLogic::ButtonRemove, QStringLiteral("Usuń z listy"));
   auto* roomRow = new QHBoxLayout;

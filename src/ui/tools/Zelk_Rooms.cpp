@@ -73,7 +73,8 @@ TRoomsForm::TRoomsForm(QWidget* parent) : QDialog(parent) {
           [this](QTreeWidgetItem* item) { logic_.RowClicked(List->indexOfTopLevelItem(item)); });
   connect(List, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { logic_.RowDoubleClicked(List->indexOfTopLevelItem(item)); });
-  connect(RoomName, &QLineEdit::textChanged, this, [this](const QString& text) { logic_.NameChanged(FromQ(text)); });
+  connect(RoomName, &QLineEdit::textChanged, this,
+          [this](const QString& text) { logic_.NameChanged(FromQ(text)); });
   connect(ButtonGo, &QPushButton::clicked, this, [this] { logic_.GoClicked(); });
   connect(RoomName, &QLineEdit::returnPressed, this, [this] { logic_.GoClicked(); });
   connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
