@@ -225,3 +225,22 @@ TEST_F(ListWindowsMain, BuddyButtonShowsTheLastPolledListWithoutAsking) {
   Spin(20);
   EXPECT_FALSE(shown);
 }
+
+TEST_F(ListWindowsMain, AListWindowOpensAfterTheEventAndShowsTheLatestAnswer) {
+  TOpsForm* ops = main->ListWindows().Ops();
+  main->ListWindows().ListRequest("/ops", "zenek (op)");
+  main->ListWindows().ListRequest("/ops", "ola (halfop)");
+  // Nothing modal runs inside the event: the connection is not held.
+  EXPECT_FALSE(ops->isVisible());
+  std::vector<std::vector<std::string>> rows;
+  int shown = 0;
+  WhenShown(*ops, [&] {
+    ++shown;
+    rows = ops->RowTexts();
+    ops->ButtonClose->click();
+  });
+  ASSERT_TRUE(SpinUntil([&] { return shown == 1 && !ops->isVisible(); }));
+  Spin(20);
+  EXPECT_FALSE(ops->isVisible());  // the second answer did not open it again
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", "ola", "halfop"}}));
+}

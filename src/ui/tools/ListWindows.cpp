@@ -19,17 +19,18 @@
 
 namespace {
 
-/// Shows a list window with a new list once the current event has
-/// returned; a window already open takes the new list at once.
+/// Hands a list window its new list and shows it once the current event
+/// has returned; a window already open shows the new list at once. Two
+/// answers before the window opens leave it showing the later one.
 void ShowLater(TListFormBase* form, QObject* context, const std::string& text, const std::string& room) {
+  form->Logic().SetListText(text);
+  form->Logic().SetRoom(room);
   if (form->isVisible()) {
-    form->Logic().SetListText(text);
-    form->Logic().SetRoom(room);
     form->Logic().Shown();
     return;
   }
-  QTimer::singleShot(0, context, [form, text, room] {
-    if (!form->isVisible()) form->ShowList(text, room);
+  QTimer::singleShot(0, context, [form] {
+    if (!form->isVisible()) form->exec();
   });
 }
 
