@@ -164,7 +164,9 @@ TEST(ListWindows, RoomListSortsOnHeaderClicksAndJoinsOnDoubleClick) {
       "<a href=\"/join Pod Lipa\">Pod Lipa</a> (40) [Cie\xF1]\r\n"
       "<a href=\"/join Randki\">Randki</a> (3) [Poznaj]\r\n");
   EXPECT_EQ(form.RowTexts()[0], (std::vector<std::string>{"1", "Kawiarnia", "12", "Rozmowy przy kawie"}));
-  emit form.List->header()->sectionClicked(2);
+  QHeaderView* header = form.List->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
   EXPECT_EQ(form.RowTexts()[0][2], "40");
   EXPECT_EQ(form.RowTexts()[1][2], "12");
   EXPECT_EQ(form.RowTexts()[2][2], "3");
