@@ -21,6 +21,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
 #include "protocol/Tavolin.h"
 #include "ui/settings/Zelk_Login.h"
@@ -400,10 +401,7 @@ TMainFrame* TMainForm::CreateRoomTab(const std::string& room) {
   frame->WebBrowser->FontSource = [this] { return TViewFont{General.FontName, General.FontSize, General.FontLine}; };
   int index = pageControl_->addTab(frame, ToQ(room));
   frame->RoomName = room;
-  TLocalTime t = clock_.LocalNow();
-  char date[32];
-  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", t.Year, t.Month, t.Day);
-  frame->LogFileName = ExeDir() + "LogMain/" + SafeFileName(room) + date + ".html";
+  frame->LogFileName = LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow());
   WireFrame(frame);
   frame->LoadFrameSettings(reg_);
   pageControl_->setCurrentIndex(index);
