@@ -1,6 +1,7 @@
 #include "ui/ColorScheme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include "conversations/ColorSchemes.h"
+#include "ui/PageControl.h"
 
 namespace {
 
@@ -131,13 +133,19 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
 }  // namespace
 
 void ApplyColorScheme(QWidget* component, const TColorScheme& scheme, bool translucent) {
-  if (!component || KeepsOwnColors(component)) return;
+  if (!component) return;
+  // The tab strip paints itself from the scheme it is given.
+  if (auto* tabs = qobject_cast<TPageTabBar*>(component)) tabs->SetScheme(scheme);
+  for (TPageTabBar* tabs : component->findChildren<TPageTabBar*>()) tabs->SetScheme(scheme);
+  if (KeepsOwnColors(component)) return;
   PaintForm(component, scheme);
   if (component->isWindow()) component->setWindowOpacity(translucent ? kTranslucentAlpha / 255.0 : 1.0);
   const QList<QWidget*> children = component->findChildren<QWidget*>();
   for (QWidget* w : children) {
-    // Another top-level window parented to this one paints itself.
-    if (w->isWindow() && !qobject_cast<QMenu*>(w)) continue;
+    // Another window parented to this one (a private window, a hint) and
+    // what it holds paint themselves; only menus belong to their window.
+    QWidget* owner = w->window();
+    if (owner != component->window() && !qobject_cast<QMenu*>(owner)) continue;
     if (InsideOwnColors(w, component)) continue;
     PaintChild(w, scheme);
   }
@@ -149,4 +157,12 @@ void MarkAsPanel(QWidget* widget) {
 
 void KeepOwnColors(QWidget* widget) {
   if (widget) widget->setProperty(kOwnColorsProperty, true);
+}
+
+void ApplyColorSchemeEverywhere(const TColorScheme& scheme, bool translucent) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    // Menus and hint windows belong to a window and are painted with it.
+    if (qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+    ApplyColorScheme(w, scheme, translucent);
+  }
 }

@@ -41,6 +41,10 @@ inline constexpr int kTranslucentAlpha = 245;
 /// nothing for a widget inside a window. Safe to call again at any time.
 void ApplyColorScheme(QWidget* component, const TColorScheme& scheme, bool translucent = false);
 
+/// SelectColorScheme's painting: every top-level window of the program (the
+/// main window with its tabs, private windows, tool windows, shown or not).
+void ApplyColorSchemeEverywhere(const TColorScheme& scheme, bool translucent);
+
 /// Paints a plain container in the panel colours.
 void MarkAsPanel(QWidget* widget);
 

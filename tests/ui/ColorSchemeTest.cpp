@@ -12,6 +12,7 @@
 
 #include "conversations/ColorSchemes.h"
 #include "ui/ColorScheme.h"
+#include "ui/PageControl.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ struct TSampleWindow {
   QToolButton* picture = new QToolButton(&window);
   QWidget* swatch = new QWidget(&window);
   QMenuBar* bar = new QMenuBar(&window);
+  TPageControl* pages = new TPageControl(&window);
+  /// A hint-like window of its own inside the window.
+  QWidget* hint = new QWidget(&window, Qt::ToolTip);
+  QLabel* hintText = new QLabel(QStringLiteral("hint"), hint);
 
   TSampleWindow() {
     auto* layout = new QVBoxLayout(&window);
@@ -81,6 +86,8 @@ TEST(ApplyColorScheme, PaintsEachClassInItsRoleAndLeavesMarkedWidgetsAlone) {
     EXPECT_TRUE(s.picture->styleSheet().contains(WinToQColor(scheme[CshButtonText]).name())) << n;
     EXPECT_TRUE(s.bar->styleSheet().contains(WinToQColor(scheme[CshMenuBar]).name())) << n;
     EXPECT_EQ(CentrePixel(s.swatch), QColor(Qt::magenta)) << n;
+    EXPECT_EQ(s.pages->PageTabs()->Scheme(), scheme) << n;
+    EXPECT_NE(s.hintText->palette().color(QPalette::WindowText), WinToQColor(scheme[CshPanelText])) << n;
   }
 }
 
@@ -93,4 +100,15 @@ TEST(ApplyColorScheme, TranslucencyFollowsTheSettingOnWindowsOnly) {
   // A frame inside a window is never made translucent on its own.
   ApplyColorScheme(s.panel, ColorSchemeColors(0), true);
   EXPECT_DOUBLE_EQ(s.panel->windowOpacity(), 1.0);
+}
+
+TEST(ApplyColorScheme, EverywherePaintsEveryTopLevelWindow) {
+  TSampleWindow first, second;
+  TColorScheme scheme = ColorSchemeColors(7);
+  ApplyColorSchemeEverywhere(scheme, false);
+  for (TSampleWindow* s : {&first, &second}) {
+    EXPECT_EQ(s->window.palette().color(QPalette::Window), WinToQColor(scheme[CshForm]));
+    EXPECT_EQ(s->edit->palette().color(QPalette::Base), WinToQColor(scheme[CshBackground]));
+    EXPECT_EQ(s->pages->PageTabs()->Scheme(), scheme);
+  }
 }
