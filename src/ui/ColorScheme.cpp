@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kPanelProperty = "zelkPanel";
 constexpr const char* kOwnColorsProperty = "zelkOwnColors";
+constexpr const char* kFormProperty = "zelkForm";
 
 QString Css(uint32_t color) { return WinToQColor(color).name(); }
 
@@ -61,6 +62,9 @@ void PaintForm(QWidget* w, const TColorScheme& s) {
   }
   w->setPalette(p);
   w->setAutoFillBackground(true);
+  // A frame painted on its own (when its page got the focus) is painted
+  // again with its window, or it would keep the scheme of that moment.
+  w->setProperty(kFormProperty, true);
 }
 
 void PaintButton(QAbstractButton* b, const TColorScheme& s) {
@@ -103,6 +107,12 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
     PaintMenuBar(bar, s);
   } else if (auto* menu = qobject_cast<QMenu*>(w)) {
     PaintMenu(menu, s);
+  } else if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->autoRaise()) {
+    // Flat tool-bar buttons are not coloured buttons: they show the form
+    // behind them and write in the panel text colour.
+    tool->setStyleSheet(QString());
+    SetColors(w, QPalette::Button, s[CshForm], QPalette::ButtonText, s[CshPanelText]);
+    SetColors(w, QPalette::Window, s[CshForm], QPalette::WindowText, s[CshPanelText]);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w);
              button && (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))) {
     PaintButton(button, s);
@@ -112,6 +122,8 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
       SetColors(w, QPalette::Window, s[CshPanel], QPalette::WindowText, s[CshPanelText]);
       w->setAutoFillBackground(true);
     }
+  } else if (w->property(kFormProperty).toBool()) {
+    PaintForm(w, s);
   } else if (qobject_cast<QGroupBox*>(w) || w->property(kPanelProperty).toBool()) {
     SetColors(w, QPalette::Window, s[CshPanel], QPalette::WindowText, s[CshPanelText]);
     w->setAutoFillBackground(true);

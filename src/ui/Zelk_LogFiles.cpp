@@ -76,7 +76,7 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FileList->setUniformRowHeights(true);
   FileList->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-  FileList->setColumnWidth(0, 190);
+  FileList->setColumnWidth(0, 180);
   FileList->installEventFilter(this);
 
   SearchResults = new QListWidget(this);
@@ -94,7 +94,7 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   split->addWidget(Browser);
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
-  split->setSizes({300, 500});
+  split->setSizes({400, 420});
 
   auto* searchLabel = new QLabel(QStringLiteral("Znajdź w pliku :"), this);
   SearchEdit = new QLineEdit(this);

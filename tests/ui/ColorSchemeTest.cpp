@@ -112,3 +112,18 @@ TEST(ApplyColorScheme, EverywherePaintsEveryTopLevelWindow) {
     EXPECT_EQ(s->pages->PageTabs()->Scheme(), scheme);
   }
 }
+
+TEST(ApplyColorScheme, FramesPaintedAloneFollowTheirWindowAndFlatToolButtonsStayFlat) {
+  TSampleWindow s;
+  auto* frame = new QWidget(&s.window);
+  auto* flat = new QToolButton(frame);
+  flat->setAutoRaise(true);
+  flat->setIcon(s.picture->icon());
+  // A page painted when it got the focus, then the whole window in another scheme.
+  ApplyColorScheme(frame, ColorSchemeColors(2));
+  TColorScheme red = ColorSchemeColors(7);
+  ApplyColorScheme(&s.window, red);
+  EXPECT_EQ(frame->palette().color(QPalette::Window), WinToQColor(red[CshForm]));
+  EXPECT_TRUE(flat->styleSheet().isEmpty());
+  EXPECT_EQ(flat->palette().color(QPalette::ButtonText), WinToQColor(red[CshPanelText]));
+}
