@@ -125,8 +125,14 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
 
   logic_ = std::make_unique<TLogFilesLogic>(*this, exeDir);
 
-  connect(ButtonMain, &QToolButton::clicked, this, [this] { logic_->SetMode(1); });
-  connect(ButtonPriv, &QToolButton::clicked, this, [this] { logic_->SetMode(2); });
+  connect(ButtonMain, &QToolButton::clicked, this, [this] {
+    logic_->SetMode(1);
+    ClearSearchResults();
+  });
+  connect(ButtonPriv, &QToolButton::clicked, this, [this] {
+    logic_->SetMode(2);
+    ClearSearchResults();
+  });
   connect(ButtonDelete, &QToolButton::clicked, this, [this] { DeleteSelected(); });
   connect(ButtonReload, &QToolButton::clicked, this, [this] { logic_->Refresh(); });
   connect(FileList, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
@@ -154,7 +160,17 @@ void TLogFilesForm::OpenSelected() {
   logic_->OpenSelected(SelectedRows(), current ? FileList->indexOfTopLevelItem(current) : -1);
 }
 
-void TLogFilesForm::DeleteSelected() { logic_->DeleteSelected(SelectedRows()); }
+void TLogFilesForm::DeleteSelected() {
+  logic_->DeleteSelected(SelectedRows());
+  // Results may name a file that is gone now.
+  ClearSearchResults();
+}
+
+void TLogFilesForm::ClearSearchResults() {
+  results_.clear();
+  SearchResults->clear();
+  SearchResults->setVisible(false);
+}
 
 void TLogFilesForm::SearchAll() {
   resultsWord_ = FromQ(SearchEdit->text());

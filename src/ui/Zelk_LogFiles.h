@@ -61,6 +61,7 @@ class TLogFilesForm : public QDialog, public TLogFilesView {
   void OpenSelected();
   void DeleteSelected();
   void SearchAll();
+  void ClearSearchResults();
 
   std::unique_ptr<TLogFilesLogic> logic_;
   std::vector<TLogSearchResult> results_;

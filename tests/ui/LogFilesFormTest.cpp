@@ -113,6 +113,16 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
   form.ButtonSearchAll->click();
   ASSERT_EQ(form.SearchResults->count(), 1);
   EXPECT_TRUE(form.SearchResults->item(0)->text().startsWith(QStringLiteral("Ola_2024-05-07.html (1)")));
+  // Clicking a result opens the file with the word highlighted.
+  QListWidgetItem* result = form.SearchResults->item(0);
+  emit form.SearchResults->itemClicked(result);
+  EXPECT_EQ(form.FileNameLabel->text(), QStringLiteral("Ola_2024-05-07.html"));
+  EXPECT_EQ(FormatAt(form.Browser->document(), QStringLiteral("prywatnie")).background().color(), QColor(Qt::red));
+  // Deleting the file drops the results that name it.
+  form.FileList->topLevelItem(0)->setSelected(true);
+  Key(form.FileList, Qt::Key_Delete);
+  EXPECT_EQ(form.SearchResults->count(), 0);
+  EXPECT_FALSE(form.SearchResults->isVisible());
 
   Key(&form, Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
