@@ -21,8 +21,8 @@ constexpr size_t kFileBytes = 200 * 1024;
 /// One day's log: the page template and chat records up to about 200 KB;
 /// every tenth day mentions "Kotek" once, in the middle.
 std::string DayLog(int day) {
-  static const char* words[] = {"hej", "co", "s\xB3ychac", "dzisiaj", "pogoda", "jutro", "wieczorem", "kino",
-                                "herbata", "spacer"};
+  static const char* words[] = {"hej",   "co",        "s\xB3ychac", "dzisiaj", "pogoda",
+                                "jutro", "wieczorem", "kino",       "herbata", "spacer"};
   std::string log = PageTemplate() + "\r\n";
   int line = 0;
   while (log.size() < kFileBytes) {

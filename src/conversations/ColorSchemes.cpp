@@ -7,8 +7,8 @@ namespace {
 constexpr TColorScheme Rgb(uint32_t form, uint32_t background, uint32_t bgText, uint32_t buttonUp,
                            uint32_t buttonDown, uint32_t buttonText, uint32_t menuBar, uint32_t menuBarText,
                            uint32_t panel, uint32_t panelText) {
-  return {RgbToColor(form),       RgbToColor(background), RgbToColor(bgText),      RgbToColor(buttonUp),
-          RgbToColor(buttonDown), RgbToColor(buttonText), RgbToColor(menuBar),     RgbToColor(menuBarText),
+  return {RgbToColor(form),       RgbToColor(background), RgbToColor(bgText),  RgbToColor(buttonUp),
+          RgbToColor(buttonDown), RgbToColor(buttonText), RgbToColor(menuBar), RgbToColor(menuBarText),
           RgbToColor(panel),      RgbToColor(panelText)};
 }
 

@@ -104,7 +104,9 @@ void ForEachOccurrence(std::string_view html, std::string_view word, Found found
         for (size_t p = seg; p + n <= segEnd;) {
           if (fold[static_cast<unsigned char>(data[p])] == first) {
             size_t k = 1;
-            while (k < n && fold[static_cast<unsigned char>(data[p + k])] == static_cast<unsigned char>(needle[k])) ++k;
+            while (k < n &&
+                   fold[static_cast<unsigned char>(data[p + k])] == static_cast<unsigned char>(needle[k]))
+              ++k;
             if (k == n) {
               if (!found(p, i, runEnd)) return;
               p += n;

@@ -5,7 +5,8 @@
 
 namespace fs = std::filesystem;
 
-TLogFilesLogic::TLogFilesLogic(TLogFilesView& view, std::string exeDir) : view_(view), exeDir_(std::move(exeDir)) {}
+TLogFilesLogic::TLogFilesLogic(TLogFilesView& view, std::string exeDir)
+    : view_(view), exeDir_(std::move(exeDir)) {}
 
 std::string TLogFilesLogic::Folder() const { return exeDir_ + (mode_ == 2 ? "LogPriv/" : "LogMain/"); }
 

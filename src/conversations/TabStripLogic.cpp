@@ -28,7 +28,8 @@ bool CloseBoxHit(const TTabRect& tab, int x, int y, int closeWidth) {
 TTabClose DecideTabClose(bool isSystem, bool connected, bool inRoom, const TGeneralSettings& general) {
   if (isSystem) return {TTabCloseAction::CloseMainWindow, {}};
   if (connected && inRoom) {
-    return {TTabCloseAction::SendPart, general.Pozegnanie ? "/part " + general.PozegnanieText : std::string("/part")};
+    return {TTabCloseAction::SendPart,
+            general.Pozegnanie ? "/part " + general.PozegnanieText : std::string("/part")};
   }
   return {TTabCloseAction::Hide, {}};
 }

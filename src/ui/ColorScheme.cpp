@@ -1,9 +1,9 @@
 #include "ui/ColorScheme.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -98,8 +98,8 @@ void PaintMenu(QMenu* menu, const TColorScheme& s) {
                                      "QMenu::item:disabled { color: %5; }"
                                      "QMenu::icon { background-color: %3; }"
                                      "QMenu::separator { height: 1px; background: %2; margin: 3px 4px; }")
-                          .arg(Css(s[CshMenuBar]), Css(s[CshMenuBarText]), Css(s[CshPanel]), Css(s[CshBackground]),
-                               WinToQColor(s[CshMenuBarText]).lighter(250).name()));
+                          .arg(Css(s[CshMenuBar]), Css(s[CshMenuBarText]), Css(s[CshPanel]),
+                               Css(s[CshBackground]), WinToQColor(s[CshMenuBarText]).lighter(250).name()));
 }
 
 void PaintChild(QWidget* w, const TColorScheme& s) {
@@ -130,14 +130,15 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
   } else if (qobject_cast<QSplitterHandle*>(w)) {
     SetColors(w, QPalette::Window, s[CshPanel], QPalette::WindowText, s[CshPanelText]);
     w->setAutoFillBackground(true);
-  } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-             qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTextEdit*>(w) ||
-             qobject_cast<QPlainTextEdit*>(w)) {
+  } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+             qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
     // Text views take the colours on the view and on the part that scrolls.
     SetColors(w, QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
       SetColors(w, QPalette::Button, s[CshBackground], QPalette::ButtonText, s[CshBgText]);
-      if (combo->view()) SetColors(combo->view(), QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
+      if (combo->view())
+        SetColors(combo->view(), QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
     }
   }
 }

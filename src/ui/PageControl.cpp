@@ -72,8 +72,9 @@ QString TPageTabBar::ShownCaption(int index) const {
   TTabState state = StateOf ? StateOf(index) : TTabState{};
   TTabLook look = TabLook(scheme_, state.Highlighted, state.NotInRoom);
   QFontMetrics metrics(CaptionFont(look.Bold));
-  std::string caption = CutTabCaption(FromQ(tabText(index)), kTabWidth, kCloseImageSize,
-                                      [&](std::string_view piece) { return metrics.horizontalAdvance(ToQ(piece)); });
+  std::string caption =
+      CutTabCaption(FromQ(tabText(index)), kTabWidth, kCloseImageSize,
+                    [&](std::string_view piece) { return metrics.horizontalAdvance(ToQ(piece)); });
   return ToQ(caption);
 }
 
@@ -124,7 +125,8 @@ void TPageTabBar::mouseReleaseEvent(QMouseEvent* e) {
   int active = currentIndex();
   QRect r = PageTabRect(active);
   QPoint pos = e->position().toPoint();
-  if (active >= 0 && !r.isEmpty() && CloseBoxHit({r.left(), r.top(), r.width(), r.height()}, pos.x(), pos.y()))
+  if (active >= 0 && !r.isEmpty() &&
+      CloseBoxHit({r.left(), r.top(), r.width(), r.height()}, pos.x(), pos.y()))
     emit CloseRequested(active);
   e->accept();
 }

@@ -70,8 +70,8 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
 
   FileList = new QTreeWidget(this);
   FileList->setColumnCount(4);
-  FileList->setHeaderLabels({QStringLiteral("Plik"), QStringLiteral("Pokój / rozmówca"), QStringLiteral("Data"),
-                             QStringLiteral("Rozmiar")});
+  FileList->setHeaderLabels({QStringLiteral("Plik"), QStringLiteral("Pokój / rozmówca"),
+                             QStringLiteral("Data"), QStringLiteral("Rozmiar")});
   FileList->setRootIsDecorated(false);
   FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FileList->setUniformRowHeights(true);
@@ -216,8 +216,8 @@ void TLogFilesForm::SetSearchIsDefault(bool search) {
 void TLogFilesForm::ShowSearchResults(const std::vector<TLogSearchResult>& results) {
   SearchResults->clear();
   for (const TLogSearchResult& r : results) {
-    auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)\n%3").arg(ToQ(r.DisplayName)).arg(r.Hits).arg(ToQ(r.Excerpt)),
-                                     SearchResults);
+    auto* item = new QListWidgetItem(
+        QStringLiteral("%1 (%2)\n%3").arg(ToQ(r.DisplayName)).arg(r.Hits).arg(ToQ(r.Excerpt)), SearchResults);
     item->setToolTip(ToQ(r.Excerpt));
   }
   if (results.empty() && !SearchEdit->text().isEmpty())

@@ -41,7 +41,9 @@ class TRecordingLogView : public TLogFilesView {
     ScrollWords.push_back(scrollToWord);
   }
   void SetSearchIsDefault(bool search) override { SearchDefaults.push_back(search); }
-  void ShowSearchResults(const std::vector<TLogSearchResult>& results) override { Results.push_back(results); }
+  void ShowSearchResults(const std::vector<TLogSearchResult>& results) override {
+    Results.push_back(results);
+  }
 };
 
 class LogFilesTest : public ::testing::Test {
@@ -59,7 +61,8 @@ class LogFilesTest : public ::testing::Test {
   }
   int Spans(const std::string& html) const {
     int n = 0;
-    for (size_t p = html.find(kHighlightOpen); p != std::string::npos; p = html.find(kHighlightOpen, p + 1)) ++n;
+    for (size_t p = html.find(kHighlightOpen); p != std::string::npos; p = html.find(kHighlightOpen, p + 1))
+      ++n;
     return n;
   }
 
@@ -186,7 +189,8 @@ TEST_F(LogFilesTest, OpeningAFileDeletedMeanwhileReloadsTheList) {
 }
 
 TEST_F(LogFilesTest, SearchHighlightsEveryCaseAndAddsToEarlierHighlights) {
-  WriteLog(Main("Salon_2024-05-07.html"), {"<b>Ala</b>: Kot i kotek", "<font color=\"red\">KOT</font> &amp; pies"});
+  WriteLog(Main("Salon_2024-05-07.html"),
+           {"<b>Ala</b>: Kot i kotek", "<font color=\"red\">KOT</font> &amp; pies"});
   TLogFilesLogic logic(view_, exeDir_);
   logic.FormShow();
   EXPECT_EQ(logic.Search("kot"), 0);  // nothing on view yet
@@ -195,8 +199,9 @@ TEST_F(LogFilesTest, SearchHighlightsEveryCaseAndAddsToEarlierHighlights) {
 
   EXPECT_EQ(logic.Search("kot"), 3);
   const std::string& doc = view_.Documents.back();
-  EXPECT_NE(doc.find(std::string(kHighlightOpen) + "Kot</span> i " + std::string(kHighlightOpen) + "kot</span>ek"),
-            std::string::npos);
+  EXPECT_NE(
+      doc.find(std::string(kHighlightOpen) + "Kot</span> i " + std::string(kHighlightOpen) + "kot</span>ek"),
+      std::string::npos);
   EXPECT_NE(doc.find(std::string(kHighlightOpen) + "KOT</span></font>"), std::string::npos);
   EXPECT_EQ(view_.ScrollWords.back(), "kot");
   // The head, tags and entities are not text on view.
@@ -217,7 +222,7 @@ TEST_F(LogFilesTest, SearchIgnoresTheCaseOfPolishLetters) {
   logic.SetMode(2);
   ASSERT_TRUE(logic.OpenSelected({0}, 0));
   EXPECT_EQ(logic.Search("\xA3\xD3\x44Z"), 1);  // ŁÓDZ
-  EXPECT_EQ(logic.Search("JAD\xCA"), 1);         // JADĘ
+  EXPECT_EQ(logic.Search("JAD\xCA"), 1);        // JADĘ
 }
 
 TEST_F(LogFilesTest, RefreshWithAnEmptyLabelDoesNothing) {
@@ -299,5 +304,6 @@ TEST(LogFileSearch, ExcerptAndHighlightEdges) {
   EXPECT_EQ(CountWord("<body>kot <b", "kot"), 1);
   EXPECT_EQ(CountWord("<body>k<b>ot</b>", "kot"), 0);
   EXPECT_EQ(CountWord("<title>kot</title><p>kot<script>kot</script>", "kot"), 1);
-  EXPECT_EQ(HighlightWord("kotkot", "kot"), std::string(kHighlightOpen) + "kot</span>" + std::string(kHighlightOpen) + "kot</span>");
+  EXPECT_EQ(HighlightWord("kotkot", "kot"),
+            std::string(kHighlightOpen) + "kot</span>" + std::string(kHighlightOpen) + "kot</span>");
 }

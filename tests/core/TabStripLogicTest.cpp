@@ -22,12 +22,13 @@ TEST(TabStrip, CaptionIsCutAtTheFirstCharacterThatMakesItTooWide) {
     const char* Shown;
   } cases[] = {
       {"Kuchnia", "Kuchnia"},
-      {"0123456789", "0123456789"},        // 100 pixels fit
-      {"0123456789A", "0123456789A..."},   // 110 > 104: the 11th character is kept
+      {"0123456789", "0123456789"},                               // 100 pixels fit
+      {"0123456789A", "0123456789A..."},                          // 110 > 104: the 11th character is kept
       {"Pok\xF3j bardzo d\xB3ugiej nazwy", "Pok\xF3j bardz..."},  // one byte per Polish letter
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(CutTabCaption(c.Caption, kTabWidth, kCloseImageSize, measure), c.Shown) << c.Caption;
+  for (const auto& c : cases)
+    EXPECT_EQ(CutTabCaption(c.Caption, kTabWidth, kCloseImageSize, measure), c.Shown) << c.Caption;
 
   // Measured piece by piece: a wide letter late in the caption decides.
   auto wideW = [](std::string_view piece) {
@@ -45,13 +46,11 @@ TEST(TabStrip, CloseBoxHitOnlyNearTheRightEdgeOfTheActiveTab) {
     int X, Y;
     bool Hit;
   } cases[] = {
-      {right - 1, 30, true},
-      {right - 18, 30, true},   // 18 < 15 + 4
-      {right - 19, 30, false},  // 19 is not less than 19
-      {tab.Left + 5, 30, false},
-      {right + 3, 30, false},   // beside the tab, on the next one
-      {right - 5, 10, false},   // above it, on the row before
-      {right - 5, 44, false},   // below it
+      {right - 1, 30, true},     {right - 18, 30, true},  // 18 < 15 + 4
+      {right - 19, 30, false},                            // 19 is not less than 19
+      {tab.Left + 5, 30, false}, {right + 3, 30, false},  // beside the tab, on the next one
+      {right - 5, 10, false},                             // above it, on the row before
+      {right - 5, 44, false},                             // below it
   };
   for (const auto& c : cases) EXPECT_EQ(CloseBoxHit(tab, c.X, c.Y), c.Hit) << c.X << "," << c.Y;
   EXPECT_EQ(CloseImageLeft(tab), right - 15 - 3);

@@ -117,7 +117,8 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
   QListWidgetItem* result = form.SearchResults->item(0);
   emit form.SearchResults->itemClicked(result);
   EXPECT_EQ(form.FileNameLabel->text(), QStringLiteral("Ola_2024-05-07.html"));
-  EXPECT_EQ(FormatAt(form.Browser->document(), QStringLiteral("prywatnie")).background().color(), QColor(Qt::red));
+  EXPECT_EQ(FormatAt(form.Browser->document(), QStringLiteral("prywatnie")).background().color(),
+            QColor(Qt::red));
   // Deleting the file drops the results that name it.
   form.FileList->topLevelItem(0)->setSelected(true);
   Key(form.FileList, Qt::Key_Delete);

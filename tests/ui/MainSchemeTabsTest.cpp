@@ -109,7 +109,8 @@ TEST_F(TMainWindowLook, SchemeMenuRepaintsEveryWindowAndTheChoiceIsKeptForTheNex
   EXPECT_EQ(Tabs()->Scheme(), black);
   EXPECT_EQ(salon->UserList->palette().color(QPalette::Base), WinToQColor(black[CshBackground]));
   EXPECT_EQ(main->LogFilesForm().palette().color(QPalette::Window), WinToQColor(black[CshForm]));
-  EXPECT_EQ(main->LogFilesForm().SearchEdit->palette().color(QPalette::Base), WinToQColor(black[CshBackground]));
+  EXPECT_EQ(main->LogFilesForm().SearchEdit->palette().color(QPalette::Base),
+            WinToQColor(black[CshBackground]));
 
   Restart();
   EXPECT_EQ(main->WindowSettings.ColorScheme, black);
