@@ -477,6 +477,9 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   } catch (...) {
   }
   SaveWindow();
+  // The archive is a window of its own; left open it would keep the
+  // program running after its main window has gone.
+  if (logFilesForm_) logFilesForm_->close();
   e->accept();
 }
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -162,4 +163,24 @@ TEST_F(TMainWindowLook, CloseBoxOfAJoinedRoomSendsPartAndWaitsForTheServer) {
   ClickCloseBox(0);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(TMainWindowLook, ArchiveOpensFromItsButtonAndMenuAndClosesWithTheMainWindow) {
+  QAction* item = nullptr;
+  for (QAction* a : main->menuBar()->actions()[0]->menu()->actions())
+    if (a->text() == QStringLiteral("Archiwum wiadomości...")) item = a;
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+  item->trigger();
+  ASSERT_TRUE(SpinUntil([&] { return main->LogFilesForm().isVisible(); }));
+  main->LogFilesForm().close();
+  for (QToolButton* b : main->findChildren<QToolButton*>())
+    if (b->text() == QStringLiteral("Archiwum")) b->click();
+  ASSERT_TRUE(SpinUntil([&] { return main->LogFilesForm().isVisible(); }));
+  // It is a window of its own, not a child of the main window.
+  EXPECT_EQ(main->LogFilesForm().parentWidget(), nullptr);
+
+  main->close();
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_FALSE(main->LogFilesForm().isVisible());
 }
