@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -196,6 +197,11 @@ void TLogFilesForm::ShowFileLabel(const std::string& name) { FileNameLabel->setT
 
 void TLogFilesForm::ShowDocument(const std::string& html, const std::string& scrollToWord) {
   Browser->setHtml(ToQ(html));
+  // The page template paints the body white; the view shows the scheme's
+  // background instead, as the chat views do.
+  QTextFrameFormat body = Browser->document()->rootFrame()->frameFormat();
+  body.clearBackground();
+  Browser->document()->rootFrame()->setFrameFormat(body);
   if (scrollToWord.empty()) return;
   // The view scrolls to the last new highlight, as a search that goes
   // through the document one find at a time ends there.

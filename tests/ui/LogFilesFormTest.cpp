@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -80,6 +81,8 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
   Key(form.FileList, Qt::Key_Return);
   EXPECT_EQ(form.FileNameLabel->text(), QStringLiteral("Kraków_2024-05-07.html"));
   EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("Ala: Kot i kotek")));
+  // The body's white from the page template gives way to the scheme's background.
+  EXPECT_FALSE(form.Browser->document()->rootFrame()->frameFormat().hasProperty(QTextFormat::BackgroundBrush));
 
   // The search field takes Enter from "Zamknij" while it has the focus.
   form.activateWindow();
