@@ -330,6 +330,8 @@ void TMainForm::CreateTab(int tab, const std::string& room) {
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
+  // The first write starts the view white; the page takes the scheme after it.
+  ApplyColorScheme(frame, WindowSettings.ColorScheme, false);
   frame->UserText->setFocus();
 }
 

@@ -23,6 +23,7 @@
 #include "ui/ColorScheme.h"
 #include "ui/PageControl.h"
 #include "ui/QtText.h"
+#include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_LogFiles.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
@@ -111,6 +112,12 @@ TEST_F(TMainWindowLook, SchemeMenuRepaintsEveryWindowAndTheChoiceIsKeptForTheNex
   EXPECT_EQ(salon->UserList->palette().color(QPalette::Base), WinToQColor(black[CshBackground]));
   EXPECT_EQ(main->LogFilesForm().palette().color(QPalette::Window), WinToQColor(black[CshForm]));
   EXPECT_EQ(main->LogFilesForm().SearchEdit->palette().color(QPalette::Base),
+            WinToQColor(black[CshBackground]));
+
+  // A room tab made after the choice shows its view on the scheme's background.
+  main->ShowRoomText("hej", "Piwnica");
+  ASSERT_NE(main->FindRoomTab("Piwnica"), nullptr);
+  EXPECT_EQ(main->FindRoomTab("Piwnica")->WebBrowser->palette().color(QPalette::Base),
             WinToQColor(black[CshBackground]));
 
   Restart();
