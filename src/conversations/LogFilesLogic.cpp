@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/OwnerLink.h"
+
 namespace fs = std::filesystem;
 
 TLogFilesLogic::TLogFilesLogic(TLogFilesView& view, std::string exeDir)
@@ -22,6 +24,9 @@ void TLogFilesLogic::FormShow() {
 }
 
 void TLogFilesLogic::SetMode(int mode) {
+  // Results of a search still running would name the other folder's files.
+  ++searchGeneration_;
+  searching_ = false;
   mode_ = mode == 2 ? 2 : 1;
   ReadList();
 }
@@ -52,6 +57,9 @@ bool TLogFilesLogic::OpenSelected(const std::vector<int>& selected, int current)
 }
 
 int TLogFilesLogic::DeleteSelected(const std::vector<int>& selected) {
+  // A search still running may name the files about to go.
+  ++searchGeneration_;
+  searching_ = false;
   int deleted = 0;
   std::string folder = Folder();
   for (int index : selected) {
@@ -85,19 +93,45 @@ int TLogFilesLogic::Search(const std::string& word) {
 
 void TLogFilesLogic::SearchFocus(bool focused) { view_.SetSearchIsDefault(focused); }
 
-std::vector<TLogSearchResult> TLogFilesLogic::SearchAll(const std::string& word) {
+std::vector<TLogSearchResult> SearchLogFiles(const std::string& folder,
+                                             const std::vector<TLogFileEntry>& files,
+                                             const std::string& word) {
   std::vector<TLogSearchResult> results;
-  if (!word.empty()) {
-    std::string folder = Folder();
-    std::string bytes;
-    for (const TLogFileEntry& e : files_) {
-      if (!ReadLogFile(folder + e.FileName, bytes)) continue;
-      int hits = CountWord(bytes, word);
-      if (hits > 0) results.push_back({e.FileName, e.DisplayName, hits, WordExcerpt(bytes, word)});
-    }
+  if (word.empty()) return results;
+  std::string bytes;
+  for (const TLogFileEntry& e : files) {
+    if (!ReadLogFile(folder + e.FileName, bytes)) continue;
+    int hits = CountWord(bytes, word);
+    if (hits > 0) results.push_back({e.FileName, e.DisplayName, hits, WordExcerpt(bytes, word)});
   }
+  return results;
+}
+
+std::vector<TLogSearchResult> TLogFilesLogic::SearchAll(const std::string& word) {
+  ++searchGeneration_;
+  searching_ = false;
+  std::vector<TLogSearchResult> results = SearchLogFiles(Folder(), files_, word);
   view_.ShowSearchResults(results);
   return results;
+}
+
+bool TLogFilesLogic::SearchAllInBackground(const std::string& word, const std::shared_ptr<TOwnerLink>& link) {
+  unsigned generation = ++searchGeneration_;
+  searching_ = false;
+  if (!link) return false;
+  TOwnerLink* owner = link.get();
+  // The job holds copies only; the hand-back runs on the owner thread, where
+  // this logic lives until the owner has disabled the link.
+  bool started = owner->StartJob([owner, folder = Folder(), files = files_, word, generation, this] {
+    std::vector<TLogSearchResult> results = SearchLogFiles(folder, files, word);
+    owner->HandOver([this, generation, results = std::move(results)] {
+      if (generation != searchGeneration_) return;
+      searching_ = false;
+      view_.ShowSearchResults(results);
+    });
+  });
+  searching_ = started;
+  return started;
 }
 
 bool TLogFilesLogic::OpenSearchResult(const TLogSearchResult& result, const std::string& word) {

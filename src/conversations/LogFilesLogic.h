@@ -3,10 +3,13 @@
 // logs ("LogMain"), mode 2 the private ones ("LogPriv"). The view shows the
 // listing, the file on view and the search results, and hands the user's
 // actions back here.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversations/LogFiles.h"
+
+class TOwnerLink;
 
 /// What the log viewer window shows. Texts are Windows-1250.
 class TLogFilesView {
@@ -34,6 +37,12 @@ struct TLogSearchResult {
   /// Shown text around the first occurrence.
   std::string Excerpt;
 };
+
+/// The files (of folder, ending in "/") that hold word, in the given order.
+/// Takes copies, so it may run on a worker.
+std::vector<TLogSearchResult> SearchLogFiles(const std::string& folder,
+                                             const std::vector<TLogFileEntry>& files,
+                                             const std::string& word);
 
 class TLogFilesLogic {
  public:
@@ -73,6 +82,13 @@ class TLogFilesLogic {
   /// Searches every file of the mode; returns and shows the files holding
   /// word, in list order.
   std::vector<TLogSearchResult> SearchAll(const std::string& word);
+  /// SearchAll on a worker: the results are shown when they are handed back
+  /// through link, unless the mode changed or another search started
+  /// meanwhile. The owner disables link before the logic goes away. Returns
+  /// false when no job could be started (nothing is shown then).
+  bool SearchAllInBackground(const std::string& word, const std::shared_ptr<TOwnerLink>& link);
+  /// True while a background search runs whose results would be shown.
+  bool Searching() const { return searching_; }
   /// Opens a file found by SearchAll with the word highlighted.
   bool OpenSearchResult(const TLogSearchResult& result, const std::string& word);
 
@@ -96,4 +112,8 @@ class TLogFilesLogic {
   bool hasDocument_ = false;
   std::string document_;
   std::string documentPath_;
+  /// Counts searches and mode changes; a background result of an older one
+  /// is dropped.
+  unsigned searchGeneration_ = 0;
+  bool searching_ = false;
 };

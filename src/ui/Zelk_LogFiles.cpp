@@ -17,8 +17,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/OwnerLink.h"
 #include "ui/ArchiveGlyphs.h"
 #include "ui/ColorScheme.h"
+#include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
 
@@ -124,6 +126,8 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   layout->addWidget(split, 1);
   layout->addWidget(bottom);
 
+  sync_ = std::make_unique<TQtSynchronizer>();
+  link_ = TOwnerLink::Create(*sync_);
   logic_ = std::make_unique<TLogFilesLogic>(*this, exeDir);
 
   connect(ButtonMain, &QToolButton::clicked, this, [this] {
@@ -146,7 +150,11 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   });
 }
 
-TLogFilesForm::~TLogFilesForm() = default;
+TLogFilesForm::~TLogFilesForm() {
+  // No search result may reach the logic or this window once they go.
+  link_->Disable();
+  sync_->Shutdown();
+}
 
 std::vector<int> TLogFilesForm::SelectedRows() const {
   std::vector<int> rows;
@@ -175,9 +183,16 @@ void TLogFilesForm::ClearSearchResults() {
 
 void TLogFilesForm::SearchAll() {
   resultsWord_ = FromQ(SearchEdit->text());
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  results_ = logic_->SearchAll(resultsWord_);
-  QApplication::restoreOverrideCursor();
+  if (resultsWord_.empty()) {
+    ClearSearchResults();
+    return;
+  }
+  // A year of logs takes a moment: the window stays usable meanwhile.
+  results_.clear();
+  SearchResults->clear();
+  SearchResults->addItem(QStringLiteral("Szukam ..."));
+  SearchResults->setVisible(true);
+  if (!logic_->SearchAllInBackground(resultsWord_, link_)) logic_->SearchAll(resultsWord_);
 }
 
 void TLogFilesForm::ShowFiles(const std::vector<TLogFileEntry>& files) {
@@ -220,15 +235,15 @@ void TLogFilesForm::SetSearchIsDefault(bool search) {
 }
 
 void TLogFilesForm::ShowSearchResults(const std::vector<TLogSearchResult>& results) {
+  results_ = results;
   SearchResults->clear();
   for (const TLogSearchResult& r : results) {
     auto* item = new QListWidgetItem(
         QStringLiteral("%1 (%2)\n%3").arg(ToQ(r.DisplayName)).arg(r.Hits).arg(ToQ(r.Excerpt)), SearchResults);
     item->setToolTip(ToQ(r.Excerpt));
   }
-  if (results.empty() && !SearchEdit->text().isEmpty())
-    SearchResults->addItem(QStringLiteral("Nie znaleziono w żadnym pliku"));
-  SearchResults->setVisible(!SearchEdit->text().isEmpty());
+  if (results.empty()) SearchResults->addItem(QStringLiteral("Nie znaleziono w żadnym pliku"));
+  SearchResults->setVisible(true);
 }
 
 void TLogFilesForm::showEvent(QShowEvent* e) {

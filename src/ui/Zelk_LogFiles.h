@@ -18,6 +18,8 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class TBrowserView;
+class TOwnerLink;
+class TQtSynchronizer;
 
 class TLogFilesForm : public QDialog, public TLogFilesView {
   Q_OBJECT
@@ -63,6 +65,9 @@ class TLogFilesForm : public QDialog, public TLogFilesView {
   void SearchAll();
   void ClearSearchResults();
 
+  /// The search across files runs on a worker that hands back through here.
+  std::unique_ptr<TQtSynchronizer> sync_;
+  std::shared_ptr<TOwnerLink> link_;
   std::unique_ptr<TLogFilesLogic> logic_;
   std::vector<TLogSearchResult> results_;
   std::string resultsWord_;

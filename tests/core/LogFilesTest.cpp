@@ -7,6 +7,8 @@
 #include "TestEnv.h"
 #include "conversations/LogFiles.h"
 #include "conversations/LogFilesLogic.h"
+#include "platform/OwnerLink.h"
+#include "platform/QueueSynchronizer.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
 
@@ -306,4 +308,32 @@ TEST(LogFileSearch, ExcerptAndHighlightEdges) {
   EXPECT_EQ(CountWord("<title>kot</title><p>kot<script>kot</script>", "kot"), 1);
   EXPECT_EQ(HighlightWord("kotkot", "kot"),
             std::string(kHighlightOpen) + "kot</span>" + std::string(kHighlightOpen) + "kot</span>");
+}
+
+TEST_F(LogFilesTest, BackgroundSearchHandsResultsBackUnlessTheModeChanged) {
+  WriteLog(Main("A_2024-05-01.html"), {"kot"});
+  WriteLog(Priv("Ala_2024-05-01.html"), {"pies"});
+  TQueueSynchronizer sync;
+  std::shared_ptr<TOwnerLink> link = TOwnerLink::Create(sync);
+  TLogFilesLogic logic(view_, exeDir_);
+  logic.FormShow();
+
+  ASSERT_TRUE(logic.SearchAllInBackground("KOT", link));
+  EXPECT_TRUE(logic.Searching());
+  ASSERT_TRUE(sync.DrainUntil([&] { return !view_.Results.empty(); }, 10000));
+  ASSERT_EQ(view_.Results.back().size(), 1u);
+  EXPECT_EQ(view_.Results.back()[0].DisplayName, "A_2024-05-01.html");
+  EXPECT_FALSE(logic.Searching());
+
+  // A mode change while the search runs drops its results.
+  ASSERT_TRUE(logic.SearchAllInBackground("kot", link));
+  logic.SetMode(2);
+  ASSERT_TRUE(sync.DrainUntil([&] { return link->RunningJobs() == 0; }, 10000));
+  sync.Drain();
+  EXPECT_EQ(view_.Results.size(), 1u);
+  EXPECT_FALSE(logic.Searching());
+
+  link->Disable();
+  EXPECT_FALSE(logic.SearchAllInBackground("pies", link));
+  EXPECT_FALSE(logic.Searching());
 }

@@ -82,7 +82,8 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
   EXPECT_EQ(form.FileNameLabel->text(), QStringLiteral("Kraków_2024-05-07.html"));
   EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("Ala: Kot i kotek")));
   // The body's white from the page template gives way to the scheme's background.
-  EXPECT_FALSE(form.Browser->document()->rootFrame()->frameFormat().hasProperty(QTextFormat::BackgroundBrush));
+  EXPECT_FALSE(
+      form.Browser->document()->rootFrame()->frameFormat().hasProperty(QTextFormat::BackgroundBrush));
 
   // The search field takes Enter from "Zamknij" while it has the focus.
   form.activateWindow();
@@ -114,7 +115,11 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
   ASSERT_EQ(form.FileList->topLevelItemCount(), 1);
   form.SearchEdit->setText(QStringLiteral("PRYWATNIE"));
   form.ButtonSearchAll->click();
-  ASSERT_EQ(form.SearchResults->count(), 1);
+  // The search runs on a worker; its results replace the waiting line.
+  ASSERT_TRUE(zelk::test::SpinUntil([&] {
+    return form.SearchResults->count() == 1 &&
+           form.SearchResults->item(0)->text().startsWith(QStringLiteral("Ola"));
+  }));
   EXPECT_TRUE(form.SearchResults->item(0)->text().startsWith(QStringLiteral("Ola_2024-05-07.html (1)")));
   // Clicking a result opens the file with the word highlighted.
   QListWidgetItem* result = form.SearchResults->item(0);
