@@ -83,12 +83,20 @@ TEST(PageControl, TabsFlowOnSeveralLinesAndHiddenTabsTakeNoPlace) {
   // 300 pixels hold two tabs of 145 on a line.
   EXPECT_EQ(s.Bar()->Lines(), 3);
   EXPECT_EQ(s.Bar()->sizeHint().height(), 3 * kTabHeight);
+  // The page control gives the strip the room of its lines.
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return s.Bar()->height() == 3 * kTabHeight; })) << s.Bar()->height();
+  EXPECT_EQ(s.Bar()->width(), s.control.width());
   EXPECT_EQ(s.Bar()->PageTabRect(3), QRect(145, 22, kTabWidth, kTabHeight));
   s.control.setTabVisible(1, false);
   EXPECT_TRUE(s.Bar()->PageTabRect(1).isEmpty());
   EXPECT_EQ(s.Bar()->PageTabRect(3), QRect(0, 22, kTabWidth, kTabHeight));
   EXPECT_EQ(s.Bar()->Lines(), 2);
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return s.Bar()->height() == 2 * kTabHeight; })) << s.Bar()->height();
   EXPECT_EQ(s.Bar()->PageTabAt(QPoint(150, 30)), 4);
+  // A wider window puts them back on one line.
+  s.control.resize(800, 200);
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return s.Bar()->height() == kTabHeight; })) << s.Bar()->height();
+  EXPECT_EQ(s.Bar()->PageTabRect(4), QRect(3 * kTabWidth, 0, kTabWidth, kTabHeight));
 }
 
 TEST(PageControl, ReleaseOverTheActiveTabsCloseBoxAsksToCloseIt) {
