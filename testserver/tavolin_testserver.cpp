@@ -546,8 +546,15 @@ class TServer {
 
   void CmdPart(int id, const std::string& room, const std::string& rest) {
     // The room name arrives as free text, behind the sender's effect tags.
+    // Text that names no room is a farewell: said in the room the line came
+    // from, which is then left (the client's tab close box sends that).
     std::string name = Trim(StripEffects(rest));
-    LeaveRoom(id, name.empty() ? room : name, true);
+    if (!name.empty() && rooms_.count(name)) {
+      LeaveRoom(id, name, true);
+      return;
+    }
+    if (!name.empty() && InRoom(id, room)) Say(id, room, rest);
+    LeaveRoom(id, room, true);
   }
 
   void CmdQuit(int id, const std::string&, const std::string&) { Drop(id); }
