@@ -39,8 +39,16 @@ std::string RoomNameAsText(const std::string& room) {
 
 void ForgetRoom(TTavolin& client, const std::string& room) { client.Model.RemoveRoomUsers(room); }
 
-TMainFormLogic::TMainFormLogic(TTavolin& client, TClock& clock, TMainView& view)
-    : client_(client), clock_(clock), view_(view), timer_(clock) {
+TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TClock& clock, TMainView& view)
+    : Settings(settings),
+      General(settings.General),
+      Sounds(settings.Sounds),
+      Autochange(settings.Autochange),
+      Operator(settings.Operator),
+      client_(client),
+      clock_(clock),
+      view_(view),
+      timer_(clock) {
   timer_.IsConnected = [this] { return client_.Connected; };
   timer_.Settings = [this] {
     return TMainTimerSettings{General.AwayEnabled, General.AwayTime, General.Wznawiaj, General.WznawiajTime};

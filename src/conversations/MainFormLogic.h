@@ -17,7 +17,7 @@
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
 #include "protocol/WindowHandle.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsOwner.h"
 
 class TTavolin;
 
@@ -132,17 +132,18 @@ class TMainFormLogic : public TWindowHandle {
   static constexpr size_t MaxForeignTabs = 50;
 
   /// Takes over every event of client (and its window handle); client,
-  /// clock and view must outlive the logic.
-  TMainFormLogic(TTavolin& client, TClock& clock, TMainView& view);
+  /// settings, clock and view must outlive the logic.
+  TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TClock& clock, TMainView& view);
   ~TMainFormLogic() override;
   TMainFormLogic(const TMainFormLogic&) = delete;
   TMainFormLogic& operator=(const TMainFormLogic&) = delete;
 
-  /// Live settings the logic reads when it uses them.
-  TGeneralSettings General;
-  TSoundSettings Sounds;
-  TAutochangeSettings Autochange;
-  TOperatorSettings Operator;
+  /// The live settings, read when they are used.
+  TSettingsOwner& Settings;
+  TGeneralSettings& General;
+  TSoundSettings& Sounds;
+  TAutochangeSettings& Autochange;
+  TOperatorSettings& Operator;
 
   /// The session's events for every other window.
   TSessionEvents Events;

@@ -49,23 +49,17 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
       clock_(clock),
       sync_(std::make_unique<TQtSynchronizer>()),
       chatClient_(std::make_unique<TTavolin>(*sync_, nullptr, &clock_)),
-      logic_(std::make_unique<TMainFormLogic>(*chatClient_, clock_, *this)),
+      settings_(std::make_unique<TSettingsOwner>(reg_, ExeDir())),
+      logic_(std::make_unique<TMainFormLogic>(*chatClient_, *settings_, clock_, *this)),
       General(logic_->General),
       Sounds(logic_->Sounds),
       Autochange(logic_->Autochange),
       Operator(logic_->Operator),
       BuddyListText(logic_->BuddyListText),
+      WindowSettings(settings_->MainWindow),
       StatusLinkText(logic_->StatusLinkText) {
-  // FormCreate.
-  try {
-    LoadMainWindowSettings(reg_, WindowSettings);
-    LoadGeneralSettings(reg_, General);
-    Sounds = TSoundSettings::Defaults(ExeDir());
-    LoadSoundSettings(reg_, Sounds);
-    LoadAutochangeSettings(reg_, Autochange);
-  } catch (...) {
-    // Unreadable settings leave the defaults.
-  }
+  // FormCreate. The server's guest colours are not known yet.
+  settings_->LoadAll();
   setMinimumSize(680, 380);
   resize(WindowSettings.Width, WindowSettings.Height);
   if (WindowSettings.Left && WindowSettings.Top && WindowSettings.Maximized != 2)
@@ -74,10 +68,6 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
   if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
   chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
-  try {
-    LoadOperatorSettings(reg_, Operator, chatClient_->Model.GuestColors);
-  } catch (...) {
-  }
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };

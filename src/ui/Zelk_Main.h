@@ -58,6 +58,7 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
+  TSettingsOwner& Settings() { return *settings_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -79,6 +80,7 @@ class TMainForm : public QMainWindow, public TMainView {
   TClock& clock_;
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
+  std::unique_ptr<TSettingsOwner> settings_;
   std::unique_ptr<TMainFormLogic> logic_;
 
  public:
@@ -89,7 +91,7 @@ class TMainForm : public QMainWindow, public TMainView {
   TOperatorSettings& Operator;
   /// The last buddy list received from the server (kept by the logic).
   std::string& BuddyListText;
-  TMainWindowSettings WindowSettings;
+  TMainWindowSettings& WindowSettings;
 
   /// The task-bar title: "Zelk", or "Zelk - " and the nick while connected.
   std::string ApplicationTitle = "Zelk";

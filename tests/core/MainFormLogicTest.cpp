@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
 
@@ -89,7 +90,9 @@ class MainFormLogicTest : public ::testing::Test {
   MainFormLogicTest()
       : clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})),
         client(sync, nullptr, &clock),
-        logic(client, clock, view) {
+        reg((zelk::test::HomeDir() / "zelk.reg").string()),
+        settings(reg, ExeDir()),
+        logic(client, settings, clock, view) {
     client.Nick = "me";
     client.LoginRoom = "Kuchnia";
     logic.General.PokazujCzas = false;
@@ -121,6 +124,8 @@ class MainFormLogicTest : public ::testing::Test {
   TManualClock clock;
   TQueueSynchronizer sync;
   TTavolin client;
+  TRegistry reg;
+  TSettingsOwner settings;
   TRecordingView view;
   TMainFormLogic logic;
 };
@@ -180,7 +185,8 @@ TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TRecordingView v;
-    TMainFormLogic l(client, clock, v);
+    TSettingsOwner own(reg, ExeDir());
+    TMainFormLogic l(client, own, clock, v);
     l.General.IgnorujInf = c.ignoreInf;
     l.General.PokazujCzas = c.time;
     l.General.IgnorujKolory = c.noColours;
