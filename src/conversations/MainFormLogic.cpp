@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conversations/RoomTabLogic.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
@@ -391,6 +392,7 @@ void TMainFormLogic::OnRoomOut(const std::string& room) {
       HideTab(t->Id);
     }
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 

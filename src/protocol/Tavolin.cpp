@@ -1,5 +1,6 @@
 #include "protocol/Tavolin.h"
 
+#include "platform/ContainedFailure.h"
 #include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
 #include "settings/SettingsStore.h"
@@ -23,6 +24,7 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
     try {
       if (OnHTMLMain) OnHTMLMain(Text, Room);
     } catch (...) {
+      ContainedFailure(__func__);
     }
   };
   Commands.OnRoomUsersFetch = [this](const std::string& Room, const std::string& ReportRoom) {
@@ -76,6 +78,7 @@ void TTavolin::Connect(const std::string& Host, int Port, const std::string& Cod
     UseSocks = false;
     ClientThread->Connect(Host, Port);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -91,6 +94,7 @@ void TTavolin::ConnectSocks(const std::string& Host, int Port, int SocksVersion,
     this->SocksVersion = SocksVersion;
     ClientThread->ConnectSocks(Host, Port, SocksHost, SocksPort, SocksVersion);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -111,6 +115,7 @@ void TTavolin::Reconnect() {
     else
       ClientThread->Connect(Host, Port);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -196,6 +201,7 @@ void TTavolin::ClientConnected(TClientThread*) {
   try {
     if (OnConnected) OnConnected(this);
   } catch (...) {
+    ContainedFailure(__func__);
     // The login below must go out whatever the handler did.
   }
   ClientThread->Send(LoginPacket());

@@ -2,6 +2,8 @@
 // failures: a bad field or a failing event handler loses only that packet's
 // update, and the dispatcher goes on with the next packet.
 #include "protocol/Tavolin.h"
+
+#include "platform/ContainedFailure.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 
@@ -16,6 +18,7 @@ void TTavolin::HandlePing(std::string_view, int, int) {
   try {
     ClientThread->Send(KeepAliveReply());
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -26,6 +29,7 @@ void TTavolin::HandleType3(std::string_view Packet, int N, int) {
     (void)ReadInt(Packet, 2, N);
     (void)ReadInt(Packet, 3, N);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -39,6 +43,7 @@ void TTavolin::HandleRoomText(std::string_view Packet, int N, int M) {
     Notices.WindowHandle = WindowHandle;
     Notices.RoomText(raw, UTF8ToAnsi(raw), room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -49,6 +54,7 @@ void TTavolin::HandlePrivate(std::string_view Packet, int N, int M) {
     std::string to = M == 3 ? Text(Packet, 3, N, M) : std::string();
     if (OnHTMLPriv) OnHTMLPriv(text, from, to);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -58,6 +64,7 @@ void TTavolin::HandleMainText(std::string_view Packet, int N, int M) {
     (void)ReadString(Packet, 2, N, M);
     if (OnHTMLMain) OnHTMLMain(text, "");
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -71,6 +78,7 @@ void TTavolin::HandleRoomList(std::string_view Packet, int N, int M) {
     std::string rooms = UTF8ToAnsi(raw);
     if (OnListRooms) OnListRooms(rooms);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -78,6 +86,7 @@ void TTavolin::HandleIgnored614(std::string_view Packet, int N, int M) {
   try {
     (void)ReadString(Packet, 1, N, M);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -91,6 +100,7 @@ void TTavolin::HandleUserIn(std::string_view Packet, int N, int M) {
     Model.AddUser(user);
     if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -102,6 +112,7 @@ void TTavolin::HandleUserOut(std::string_view Packet, int N, int M) {
     if (!user.Empty()) Model.RemoveUser(user);
     if (OnUserOut) OnUserOut(nick, room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -116,6 +127,7 @@ void TTavolin::HandleUserStatus(std::string_view Packet, int N, int M) {
     Model.UpdateUserStatus(info);
     if (OnUserStatus) OnUserStatus(info);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -127,6 +139,7 @@ void TTavolin::HandleIndividualStatus(std::string_view Packet, int N, int M) {
     Model.ApplyIndividualStatus(info);
     if (OnIndividualStatus) OnIndividualStatus(info);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -139,6 +152,7 @@ void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
     strings = ReadAllStrings(Packet, N, M);
     room = UTF8ToAnsi(strings.empty() ? std::string_view() : strings[0]);
   } catch (...) {
+    ContainedFailure(__func__);
     return;
   }
   auto field = [&](int k) {
@@ -160,6 +174,7 @@ void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
       Model.AddUser(user);
       if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
     } catch (...) {
+      ContainedFailure(__func__);
     }
   }
 }
@@ -170,6 +185,7 @@ void TTavolin::HandleUserCount(std::string_view Packet, int N, int M) {
     std::string room = Text(Packet, 1, N, M);
     if (OnUserCount) OnUserCount(count, room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -179,6 +195,7 @@ void TTavolin::HandleRoomDescription(std::string_view Packet, int N, int M) {
     std::string description = Text(Packet, 2, N, M);
     if (OnRoomDescription) OnRoomDescription(name, description);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -189,6 +206,7 @@ void TTavolin::HandleServerSettings(std::string_view Packet, int N, int M) {
     std::string categories = TZelkModel::PrepareCategories(Text(Packet, 2, N, M));
     if (OnServerSettings) OnServerSettings(categories);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -202,6 +220,7 @@ void TTavolin::HandleRoomEntered(std::string_view Packet, int N, int M) {
     if (OnTopic) OnTopic("", "");
     if (OnRoomDescription) OnRoomDescription("", "");
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -215,6 +234,7 @@ void TTavolin::HandleRoomLeft(std::string_view Packet, int N, int M) {
     if (OnRoomDescription) OnRoomDescription("", "");
     if (OnRoomOut) OnRoomOut(room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -223,5 +243,6 @@ void TTavolin::HandleErrorText(std::string_view Packet, int N, int M) {
     std::string text = Text(Packet, 1, N, M);
     if (OnHTMLMain) OnHTMLMain(text, "");
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }

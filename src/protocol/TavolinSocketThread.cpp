@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 
+#include "platform/ContainedFailure.h"
 #include "platform/SocketTransport.h"
 
 // Lives as long as any hand-over that was posted to the owner, so a posted
@@ -121,6 +122,7 @@ bool TClientThread::HandOver(std::function<void()> fn) {
     try {
       fn();
     } catch (...) {
+      ContainedFailure(__func__);
       // An event handler's failure is its own; the connection goes on.
     }
     {
@@ -323,6 +325,7 @@ void TClientThread::FlushBeforeClose() {
     written_ = 0;
     SendAll(fd_, rest, deadline, abort);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -348,6 +351,7 @@ void TClientThread::DropConnection(int code, const std::string& message) {
     try {
       if (OnDisconnected) OnDisconnected(this);
     } catch (...) {
+      ContainedFailure(__func__);
       // The error below must still be reported.
     }
     if (code != 0) {
