@@ -60,14 +60,12 @@ TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TCloc
     ShowSystemText("<font color=red><b>** Zelk wznawianie po\xB3\xB9\x63zenia...</b></font>");
     client_.Reconnect();
   };
-  client_.WindowHandle = this;
   WireEvents();
 }
 
 TMainFormLogic::~TMainFormLogic() {
   // The client may outlive the logic: nothing of it may call back here.
   TTavolin& c = client_;
-  if (c.WindowHandle == this) c.WindowHandle = nullptr;
   c.OnConnected = nullptr;
   c.OnDisconnected = nullptr;
   c.OnError = nullptr;
@@ -86,6 +84,8 @@ TMainFormLogic::~TMainFormLogic() {
   c.OnServerSettings = nullptr;
   c.OnUserCount = nullptr;
   c.OnDedug = nullptr;
+  c.OnIPInfo = nullptr;
+  c.OnRoomUsers = nullptr;
 }
 
 void TMainFormLogic::WireEvents() {
@@ -151,6 +151,8 @@ void TMainFormLogic::WireEvents() {
     Events.ServerSettings(categories);
   };
   c.OnUserCount = [this](uint16_t count, const std::string& room) { Events.UserCount(count, room); };
+  c.OnIPInfo = [this](const std::string& text, const std::string& room) { IPInfoLine(text, room); };
+  c.OnRoomUsers = [this](const std::string& text, const std::string& room) { RoomUsersLine(text, room); };
   c.OnDedug = [this](const std::string& info, const std::string& text) {
     ShowSystemText(info);
     Events.Dedug(info, text);
@@ -407,18 +409,16 @@ void TMainFormLogic::OnServerSettings(const std::string&) {
   ShowSystemText("<font color=red><b>** Wersja Tavolin " + client_.Model.ServerVersion + "</b></font>");
 }
 
-void TMainFormLogic::Message(unsigned msg, const std::string& text, const std::string& room) {
-  // The texts are valid during the call only: copies first.
-  std::string t = text, r = room;
-  if (msg == TWindowHandle::MsgIPInfo) {
-    if (TRoomTabRecord* tab = r.empty() ? nullptr : FindRoomTab(r)) {
-      int id = tab->Id;
-      ShowRoomText(t, r);
-      view_.RepaintUsers(id);
-    }
-  } else if (msg == TWindowHandle::MsgRoomUsers) {
-    if (!IsBlank(t)) ShowRoomText(t, r);
+void TMainFormLogic::IPInfoLine(const std::string& text, const std::string& room) {
+  if (TRoomTabRecord* tab = FindRoomTab(room)) {
+    int id = tab->Id;
+    ShowRoomText(text, room);
+    view_.RepaintUsers(id);
   }
+}
+
+void TMainFormLogic::RoomUsersLine(const std::string& text, const std::string& room) {
+  if (!IsBlank(text)) ShowRoomText(text, room);
 }
 
 // --- What the user does -------------------------------------------------------------

@@ -6,11 +6,8 @@
 #include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
-TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clock)
-    : sync_(Sync),
-      clock_(Clock ? Clock : &TSystemClock::Instance()),
-      WindowHandle(WindowHandle),
-      SendQueue(*clock_, &Model) {
+TTavolin::TTavolin(TSynchronizer& Sync, TClock* Clock)
+    : sync_(Sync), clock_(Clock ? Clock : &TSystemClock::Instance()), SendQueue(*clock_, &Model) {
   // Events raised by the model and the line path reach the host through the
   // client's own events, which the host may assign at any time.
   Model.OnUserStatus = [this](const TUserStatus& UserInfo) {
@@ -26,6 +23,9 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
     } catch (...) {
       ContainedFailure(__func__);
     }
+  };
+  Notices.OnIPInfo = [this](const std::string& Text, const std::string& Room) {
+    if (OnIPInfo) OnIPInfo(Text, Room);
   };
   Commands.OnRoomUsersFetch = [this](const std::string& Room, const std::string& ReportRoom) {
     StartRoomUsersFetch(Room, ReportRoom);
@@ -182,15 +182,13 @@ void TTavolin::Tick() { SendQueue.Tick(); }
 
 void TTavolin::ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
                           const std::string& IP, const std::string& Nick) {
-  Notices.WindowHandle = WindowHandle;
   Notices.ShowIPInfo(Notice, Room, Host, IP, Nick);
 }
 
 bool TTavolin::StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom) {
   return TRoomUsersThread::Start(jobs_, RoomUsersURL, ReportRoom, Room,
                                  [this](const std::string& Line, const std::string& TargetRoom) {
-                                   if (WindowHandle)
-                                     WindowHandle->Message(TWindowHandle::MsgRoomUsers, Line, TargetRoom);
+                                   if (OnRoomUsers) OnRoomUsers(Line, TargetRoom);
                                  });
 }
 

@@ -40,7 +40,6 @@ void TTavolin::HandleRoomText(std::string_view Packet, int N, int M) {
     // The away markers are looked for in the text as it came.
     std::string raw = ReadString(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    Notices.WindowHandle = WindowHandle;
     Notices.RoomText(raw, UTF8ToAnsi(raw), room);
   } catch (...) {
     ContainedFailure(__func__);

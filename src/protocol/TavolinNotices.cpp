@@ -5,7 +5,6 @@
 #include "platform/ContainedFailure.h"
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinSendQueue.h"
-#include "protocol/WindowHandle.h"
 #include "statistics/StatsSink.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
@@ -337,7 +336,7 @@ void TNoticeChain::ShowIPInfo(const std::string& Notice, const std::string& Room
       }
       line = IPInfoLine(Notice, Host, Nick, users);
     }
-    if (WindowHandle) WindowHandle->Message(TWindowHandle::MsgIPInfo, line, Room);
+    if (OnIPInfo) OnIPInfo(line, Room);
   } catch (...) {
     ContainedFailure(__func__);
   }

@@ -48,7 +48,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
       reg_(reg),
       clock_(clock),
       sync_(std::make_unique<TQtSynchronizer>()),
-      chatClient_(std::make_unique<TTavolin>(*sync_, nullptr, &clock_)),
+      chatClient_(std::make_unique<TTavolin>(*sync_, &clock_)),
       settings_(std::make_unique<TSettingsOwner>(reg_, ExeDir())),
       logic_(std::make_unique<TMainFormLogic>(*chatClient_, *settings_, clock_, *this)),
       General(logic_->General),

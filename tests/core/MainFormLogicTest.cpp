@@ -89,7 +89,7 @@ class MainFormLogicTest : public ::testing::Test {
  protected:
   MainFormLogicTest()
       : clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})),
-        client(sync, nullptr, &clock),
+        client(sync, &clock),
         reg((zelk::test::HomeDir() / "zelk.reg").string()),
         settings(reg, ExeDir()),
         logic(client, settings, clock, view) {
@@ -313,11 +313,11 @@ TEST_F(MainFormLogicTest, TopicDescriptionAndBuddiesReachTheirTab) {
 
 TEST_F(MainFormLogicTest, WorkerHandOversShowOnlyWhereTheyBelong) {
   logic.ShowRoomText("x", "Salon");
-  logic.Message(TWindowHandle::MsgIPInfo, "ip salonu", "salon");
-  logic.Message(TWindowHandle::MsgIPInfo, "ip bez karty", "Nieznany");
-  logic.Message(TWindowHandle::MsgIPInfo, "ip bez pokoju", "");
-  logic.Message(TWindowHandle::MsgRoomUsers, "   ", "Salon");
-  logic.Message(TWindowHandle::MsgRoomUsers, "lista", "");
+  client.OnIPInfo("ip salonu", "salon");
+  client.OnIPInfo("ip bez karty", "Nieznany");
+  client.OnIPInfo("ip bez pokoju", "");
+  client.OnRoomUsers("   ", "Salon");
+  client.OnRoomUsers("lista", "");
   EXPECT_EQ(view.Written(1), (std::vector<std::string>{"x", "ip salonu"}));
   EXPECT_EQ(view.Written(SystemTab), std::vector<std::string>{"lista"});
   EXPECT_EQ(logic.FindRoomTab("Nieznany"), nullptr);

@@ -35,7 +35,7 @@ constexpr uint32_t kOwnColour = 0x0080FF;  // #FF8000
 class WiringTest : public ::testing::Test {
  protected:
   WiringTest() : clock(1'000'000) {
-    tavolin = std::make_unique<TTavolin>(sync, nullptr, &clock);
+    tavolin = std::make_unique<TTavolin>(sync, &clock);
     log.Attach(*tavolin);
     tavolin->Nick = "me";
   }
