@@ -397,7 +397,8 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::SaveWindow() {
   if (saved_) return;
   saved_ = true;
-  TMainWindowSettings s = WindowSettings;
+  // Written at every close, changed or not, as the window's place always was.
+  TMainWindowSettings& s = WindowSettings;
   Qt::WindowStates st = windowState();
   s.Maximized = st & Qt::WindowMaximized ? 2 : (st & Qt::WindowMinimized ? 1 : 0);
   QRect g = normalGeometry();
@@ -405,7 +406,7 @@ void TMainForm::SaveWindow() {
   s.Top = g.y();
   s.Width = g.width();
   s.Height = g.height();
-  SaveMainWindowSettings(reg_, s);
+  settings_->Save(TSettingsGroup::MainWindow);
 }
 
 std::string TMainForm::ActiveSelectedUser() const {
