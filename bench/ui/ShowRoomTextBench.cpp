@@ -67,6 +67,48 @@ BENCHMARK(BM_ShowRoomText)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+/// Room texts for that many rooms the client never entered, as a hostile
+/// server could send them: the time, the tabs made (the rest go to the
+/// System tab), and the writes of the settings file they cause.
+void BM_ForeignRoomTexts(benchmark::State& state) {
+  std::string home = (std::filesystem::temp_directory_path() / "zelk-bench-home").string();
+  std::filesystem::remove_all(home);
+  setenv("ZELK_HOME", home.c_str(), 1);
+  TManualClock clock(1'700'000'000'000);
+  TRegistry reg(RegistryFileName());
+  auto main = std::make_unique<TMainForm>(reg, clock);
+  main->General.ZapisujLogi = false;
+  main->resize(754, 491);
+  main->show();
+  QApplication::processEvents();
+  reg.Flush();
+  int writes = 0;
+  reg.BeforeRename = [&] {
+    ++writes;
+    return true;
+  };
+  const int rooms = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    for (int i = 0; i < rooms; ++i) {
+      main->ShowRoomText("tekst z obcego pokoju", "obcy" + std::to_string(i));
+      if ((i + 1) % 20 == 0) QApplication::processEvents();
+    }
+    QApplication::processEvents();
+  }
+  state.counters["tabs"] = static_cast<double>(main->RoomTabs().size());
+  state.counters["settings_writes"] = writes;
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+  main.reset();
+  std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_ForeignRoomTexts)
+    ->ArgNames({"rooms"})
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

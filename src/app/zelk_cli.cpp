@@ -251,15 +251,6 @@ TJsonLine IndividualStatusRecord(const TIndividualStatus& s) {
   return r;
 }
 
-/// Prints the worker hand-overs that reach the window handle.
-class TPrintingWindow : public TWindowHandle {
- public:
-  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override {
-    const char* name = Msg == MsgIPInfo ? "IPInfo" : Msg == MsgRoomUsers ? "RoomUsers" : "Message";
-    TJsonLine(name).Text("Text", Text).Text("Room", Room).Print();
-  }
-};
-
 void WireEvents(TTavolin& t) {
   t.OnError = [](int ID, const std::string& Text) { TJsonLine("OnError").Number("ID", ID).Text("Text", Text).Print(); };
   t.OnConnected = [](TTavolin*) { TJsonLine("OnConnected").Print(); };
@@ -282,6 +273,13 @@ void WireEvents(TTavolin& t) {
   t.OnListRooms = [](const std::string& Rooms) { TJsonLine("OnListRooms").Text("Rooms", Rooms).Print(); };
   t.OnRoomDescription = [](const std::string& Name, const std::string& Description) {
     TJsonLine("OnRoomDescription").Text("Name", Name).Text("Description", Description).Print();
+  };
+  // The workers' lines.
+  t.OnIPInfo = [](const std::string& Text, const std::string& Room) {
+    TJsonLine("IPInfo").Text("Text", Text).Text("Room", Room).Print();
+  };
+  t.OnRoomUsers = [](const std::string& Text, const std::string& Room) {
+    TJsonLine("RoomUsers").Text("Text", Text).Text("Room", Room).Print();
   };
   t.OnRoomIn = [](const std::string& Room) { TJsonLine("OnRoomIn").Text("Room", Room).Print(); };
   t.OnRoomOut = [&t](const std::string& Room) {
@@ -374,8 +372,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelk-cli: %s\n", error.c_str());
 
   TQueueSynchronizer sync;
-  TPrintingWindow window;
-  TTavolin tavolin(sync, &window);
+  TTavolin tavolin(sync);
   tavolin.OpenStatsStore(
       {}, [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
   ApplyMainSettings(tavolin);

@@ -5,6 +5,7 @@
 
 #include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
@@ -23,8 +24,16 @@ std::string JoinTarget(const std::string& link) {
 
 void ForgetRoom(TTavolin& client, const std::string& room) { client.Model.RemoveRoomUsers(room); }
 
-TMainFormLogic::TMainFormLogic(TTavolin& client, TClock& clock, TMainView& view)
-    : client_(client), clock_(clock), view_(view), timer_(clock) {
+TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TClock& clock, TMainView& view)
+    : Settings(settings),
+      General(settings.General),
+      Sounds(settings.Sounds),
+      Autochange(settings.Autochange),
+      Operator(settings.Operator),
+      client_(client),
+      clock_(clock),
+      view_(view),
+      timer_(clock) {
   timer_.IsConnected = [this] { return client_.Connected; };
   timer_.Settings = [this] {
     return TMainTimerSettings{General.AwayEnabled, General.AwayTime, General.Wznawiaj, General.WznawiajTime};
@@ -35,14 +44,12 @@ TMainFormLogic::TMainFormLogic(TTavolin& client, TClock& clock, TMainView& view)
     ShowSystemText("<font color=red><b>** Zelk wznawianie po\xB3\xB9\x63zenia...</b></font>");
     client_.Reconnect();
   };
-  client_.WindowHandle = this;
   WireEvents();
 }
 
 TMainFormLogic::~TMainFormLogic() {
   // The client may outlive the logic: nothing of it may call back here.
   TTavolin& c = client_;
-  if (c.WindowHandle == this) c.WindowHandle = nullptr;
   c.OnConnected = nullptr;
   c.OnDisconnected = nullptr;
   c.OnError = nullptr;
@@ -61,6 +68,8 @@ TMainFormLogic::~TMainFormLogic() {
   c.OnServerSettings = nullptr;
   c.OnUserCount = nullptr;
   c.OnDedug = nullptr;
+  c.OnIPInfo = nullptr;
+  c.OnRoomUsers = nullptr;
 }
 
 void TMainFormLogic::WireEvents() {
@@ -126,6 +135,8 @@ void TMainFormLogic::WireEvents() {
     Events.ServerSettings(categories);
   };
   c.OnUserCount = [this](uint16_t count, const std::string& room) { Events.UserCount(count, room); };
+  c.OnIPInfo = [this](const std::string& text, const std::string& room) { IPInfoLine(text, room); };
+  c.OnRoomUsers = [this](const std::string& text, const std::string& room) { RoomUsersLine(text, room); };
   c.OnDedug = [this](const std::string& info, const std::string& text) {
     ShowSystemText(info);
     Events.Dedug(info, text);
@@ -364,6 +375,7 @@ void TMainFormLogic::OnRoomOut(const std::string& room) {
       HideTab(t->Id);
     }
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -378,18 +390,16 @@ void TMainFormLogic::OnServerSettings(const std::string&) {
   ShowSystemText("<font color=red><b>** Wersja Tavolin " + client_.Model.ServerVersion + "</b></font>");
 }
 
-void TMainFormLogic::Message(unsigned msg, const std::string& text, const std::string& room) {
-  // The texts are valid during the call only: copies first.
-  std::string t = text, r = room;
-  if (msg == TWindowHandle::MsgIPInfo) {
-    if (TRoomTabRecord* tab = r.empty() ? nullptr : FindRoomTab(r)) {
-      int id = tab->Id;
-      ShowRoomText(t, r);
-      view_.RepaintUsers(id);
-    }
-  } else if (msg == TWindowHandle::MsgRoomUsers) {
-    if (!IsBlank(t)) ShowRoomText(t, r);
+void TMainFormLogic::IPInfoLine(const std::string& text, const std::string& room) {
+  if (TRoomTabRecord* tab = FindRoomTab(room)) {
+    int id = tab->Id;
+    ShowRoomText(text, room);
+    view_.RepaintUsers(id);
   }
+}
+
+void TMainFormLogic::RoomUsersLine(const std::string& text, const std::string& room) {
+  if (!IsBlank(text)) ShowRoomText(text, room);
 }
 
 // --- What the user does -------------------------------------------------------------

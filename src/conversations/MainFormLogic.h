@@ -16,8 +16,7 @@
 #include "conversations/MainTimerLogic.h"
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
-#include "protocol/WindowHandle.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsOwner.h"
 
 class TTavolin;
 
@@ -123,7 +122,7 @@ struct TSessionEvents {
 /// re-join does not find the old records first. zelk-cli shares it.
 void ForgetRoom(TTavolin& client, const std::string& room);
 
-class TMainFormLogic : public TWindowHandle {
+class TMainFormLogic {
  public:
   /// Most tabs kept for rooms the client has never been in during the run;
   /// a server that sends text for ever new rooms must not grow the window
@@ -131,18 +130,19 @@ class TMainFormLogic : public TWindowHandle {
   /// prefixed with the room's name.
   static constexpr size_t MaxForeignTabs = 50;
 
-  /// Takes over every event of client (and its window handle); client,
-  /// clock and view must outlive the logic.
-  TMainFormLogic(TTavolin& client, TClock& clock, TMainView& view);
-  ~TMainFormLogic() override;
+  /// Takes over every event of client; client,
+  /// settings, clock and view must outlive the logic.
+  TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TClock& clock, TMainView& view);
+  ~TMainFormLogic();
   TMainFormLogic(const TMainFormLogic&) = delete;
   TMainFormLogic& operator=(const TMainFormLogic&) = delete;
 
-  /// Live settings the logic reads when it uses them.
-  TGeneralSettings General;
-  TSoundSettings Sounds;
-  TAutochangeSettings Autochange;
-  TOperatorSettings Operator;
+  /// The live settings, read when they are used.
+  TSettingsOwner& Settings;
+  TGeneralSettings& General;
+  TSoundSettings& Sounds;
+  TAutochangeSettings& Autochange;
+  TOperatorSettings& Operator;
 
   /// The session's events for every other window.
   TSessionEvents Events;
@@ -222,8 +222,12 @@ class TMainFormLogic : public TWindowHandle {
   TMainTimerLogic& Timer() { return timer_; }
   TTavolin& Client() { return client_; }
 
-  /// The worker hand-overs: 2260 address information, 2265 room user list.
-  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override;
+  /// A user's address information line (0x8D4 of old): shown only in the
+  /// tab of its room, which is not made for it.
+  void IPInfoLine(const std::string& text, const std::string& room);
+  /// The room user list line of "/at" (0x8D9 of old); an empty room shows
+  /// it in the System tab.
+  void RoomUsersLine(const std::string& text, const std::string& room);
 
  private:
   void WireEvents();

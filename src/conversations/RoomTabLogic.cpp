@@ -87,7 +87,7 @@ void TInputHistory::Add(const std::string& text) {
 
 int InputLimit(TColorStyle style) { return style == TColorStyle::Normal ? 500 : 150; }
 
-TTextEffects TextEffectsOfStyle(const TFrameSettings& s) {
+TTextEffects TextEffectsOfStyle(const TTextStyle& s) {
   TTextEffects e;
   e.FontStyleBold = s.Bold;
   e.FontStyleItalic = s.Italic;
@@ -101,14 +101,14 @@ TTextEffects TextEffectsOfStyle(const TFrameSettings& s) {
   return e;
 }
 
-TColorStyle ColorStyleOf(const TFrameSettings& s) {
+TColorStyle ColorStyleOf(const TTextStyle& s) {
   if (s.Normal) return TColorStyle::Normal;
   if (s.Rainbow) return TColorStyle::Rainbow;
   if (s.Blend) return TColorStyle::Blend;
   return TColorStyle::Normal;
 }
 
-void SetColorStyle(TFrameSettings& s, TColorStyle chosen) {
+void SetColorStyle(TTextStyle& s, TColorStyle chosen) {
   s.Normal = chosen == TColorStyle::Normal;
   s.Rainbow = chosen == TColorStyle::Rainbow;
   s.Blend = chosen == TColorStyle::Blend;

@@ -100,13 +100,13 @@ enum class TColorStyle { Normal, Rainbow, Blend };
 int InputLimit(TColorStyle style);
 
 /// The style controls of a tab as text effects for the protocol client.
-TTextEffects TextEffectsOfStyle(const TFrameSettings& style);
+TTextEffects TextEffectsOfStyle(const TTextStyle& style);
 
 /// The chosen colour style of stored settings: Normal unless Rainbow or Blend
 /// is set (the first of them set wins).
-TColorStyle ColorStyleOf(const TFrameSettings& style);
+TColorStyle ColorStyleOf(const TTextStyle& style);
 /// Sets exactly one of Normal, Rainbow and Blend.
-void SetColorStyle(TFrameSettings& style, TColorStyle chosen);
+void SetColorStyle(TTextStyle& style, TColorStyle chosen);
 
 /// Whether a key of the input line brings the user back from away: the
 /// digits 1 to 9 and the letters A-Z (key codes as Qt and the virtual-key

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/ContainedFailure.h"
 #include "platform/SocketTransport.h"
 
 struct TQueueWait {
@@ -52,6 +53,7 @@ size_t TQueueSynchronizer::Drain() {
     try {
       item.Fn();
     } catch (...) {
+      ContainedFailure(__func__);
       // Work handed over is responsible for its own failures; the owner's
       // loop must survive one that is not.
     }

@@ -1,15 +1,13 @@
 #include "protocol/Tavolin.h"
 
+#include "platform/ContainedFailure.h"
 #include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
 #include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
-TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clock)
-    : sync_(Sync),
-      clock_(Clock ? Clock : &TSystemClock::Instance()),
-      WindowHandle(WindowHandle),
-      SendQueue(*clock_, &Model) {
+TTavolin::TTavolin(TSynchronizer& Sync, TClock* Clock)
+    : sync_(Sync), clock_(Clock ? Clock : &TSystemClock::Instance()), SendQueue(*clock_, &Model) {
   // Events raised by the model and the line path reach the host through the
   // client's own events, which the host may assign at any time.
   Model.OnUserStatus = [this](const TUserStatus& UserInfo) {
@@ -23,7 +21,11 @@ TTavolin::TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle, TClock* Clo
     try {
       if (OnHTMLMain) OnHTMLMain(Text, Room);
     } catch (...) {
+      ContainedFailure(__func__);
     }
+  };
+  Notices.OnIPInfo = [this](const std::string& Text, const std::string& Room) {
+    if (OnIPInfo) OnIPInfo(Text, Room);
   };
   Commands.OnRoomUsersFetch = [this](const std::string& Room, const std::string& ReportRoom) {
     StartRoomUsersFetch(Room, ReportRoom);
@@ -76,6 +78,7 @@ void TTavolin::Connect(const std::string& Host, int Port, const std::string& Cod
     UseSocks = false;
     ClientThread->Connect(Host, Port);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -91,6 +94,7 @@ void TTavolin::ConnectSocks(const std::string& Host, int Port, int SocksVersion,
     this->SocksVersion = SocksVersion;
     ClientThread->ConnectSocks(Host, Port, SocksHost, SocksPort, SocksVersion);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -111,6 +115,7 @@ void TTavolin::Reconnect() {
     else
       ClientThread->Connect(Host, Port);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -181,15 +186,13 @@ void TTavolin::Tick() { SendQueue.Tick(); }
 
 void TTavolin::ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
                           const std::string& IP, const std::string& Nick) {
-  Notices.WindowHandle = WindowHandle;
   Notices.ShowIPInfo(Notice, Room, Host, IP, Nick);
 }
 
 bool TTavolin::StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom) {
   return TRoomUsersThread::Start(jobs_, RoomUsersURL, ReportRoom, Room,
                                  [this](const std::string& Line, const std::string& TargetRoom) {
-                                   if (WindowHandle)
-                                     WindowHandle->Message(TWindowHandle::MsgRoomUsers, Line, TargetRoom);
+                                   if (OnRoomUsers) OnRoomUsers(Line, TargetRoom);
                                  });
 }
 
@@ -200,6 +203,7 @@ void TTavolin::ClientConnected(TClientThread*) {
   try {
     if (OnConnected) OnConnected(this);
   } catch (...) {
+    ContainedFailure(__func__);
     // The login below must go out whatever the handler did.
   }
   ClientThread->Send(LoginPacket());

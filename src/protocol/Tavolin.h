@@ -22,7 +22,6 @@
 #include "protocol/TavolinSendQueue.h"
 #include "protocol/TavolinSocketThread.h"
 #include "protocol/TavolinTypes.h"
-#include "protocol/WindowHandle.h"
 #include "statistics/Statystyki.h"
 
 class TTavolin {
@@ -33,7 +32,7 @@ class TTavolin {
  public:
   /// Sync carries the connection thread's hand-overs to the owner; clock
   /// defaults to the system clock.
-  explicit TTavolin(TSynchronizer& Sync, TWindowHandle* WindowHandle = nullptr, TClock* Clock = nullptr);
+  explicit TTavolin(TSynchronizer& Sync, TClock* Clock = nullptr);
   /// Stops the connection thread (no events are raised from here on).
   ~TTavolin();
   TTavolin(const TTavolin&) = delete;
@@ -85,11 +84,11 @@ class TTavolin {
 
   /// The end of an address look-up, on the owner thread: the address goes
   /// into the model and the statistics, and the line to show (empty for an
-  /// automatic "/info ") goes to WindowHandle as message 2260.
+  /// automatic "/info ") goes to OnIPInfo.
   void ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
                   const std::string& IP, const std::string& Nick);
   /// Starts the user list fetch of "/at" for Room; its line goes to
-  /// WindowHandle as message 2265 for ReportRoom. False when it could not
+  /// OnRoomUsers for ReportRoom. False when it could not
   /// start.
   bool StartRoomUsersFetch(const std::string& Room, const std::string& ReportRoom);
   /// The link the worker jobs hand their results over by (tests look at the
@@ -106,7 +105,6 @@ class TTavolin {
   TSynchronizer& Sync() { return sync_; }
   TClock& Clock() { return *clock_; }
 
-  TWindowHandle* WindowHandle = nullptr;
   std::unique_ptr<TClientThread> ClientThread;
   /// True from the connected callback until the disconnected or error callback.
   bool Connected = false;
@@ -179,6 +177,11 @@ class TTavolin {
   TOnUserIn OnUserIn;
   TOnUserOut OnUserOut;
   TOnUserStatus OnUserStatus;
+  /// The workers' lines, on the owner thread (the window messages 0x8D4 and
+  /// 0x8D9 of old): a user's address information for a room (also the
+  /// answer to "/info"), and the room user list of "/at".
+  TOnHTML OnIPInfo;
+  TOnHTML OnRoomUsers;
 
  private:
   /// Stores the login data that Connect and ConnectSocks share.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "protocol/TavolinCodec.h"
+#include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 
 const std::string AwayMarker = "\xC2\xA0\xC2\xA0\x20\xC2\xA0";
@@ -15,16 +16,6 @@ namespace {
 constexpr uint16_t kTextPacket = 410;
 constexpr uint16_t kRoomListRequest = 411;
 constexpr uint16_t kPrivWindowOpen = 1410;
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  size_t first = 0;
-  while (first < text.size() && IsBlankOrControl(text[first])) ++first;
-  size_t last = text.size();
-  while (last > first && IsBlankOrControl(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 // Every single space separates two words, so a run of spaces yields empty
 // words; a line break (CR LF, CR or LF) inside the line separates as well.
@@ -67,9 +58,9 @@ std::string EachFollowedBySpace(const std::vector<std::string>& words, size_t fi
 
 TSplitLine ParseCommandLine(std::string_view line) {
   TSplitLine r;
-  std::string_view trimmed = TrimBlanks(line);
+  const std::string trimmed = Trim(line);
   if (trimmed.empty() || trimmed[0] != '/') {
-    r.FreeText = std::string(trimmed);
+    r.FreeText = trimmed;
     return r;
   }
   std::vector<std::string> words = SplitWords(trimmed);
@@ -94,7 +85,7 @@ TSplitLine ParseCommandLine(std::string_view line) {
     r.AtRoom = EachFollowedBySpace(words, 1);
   } else {
     std::string joined = words[0] + RestAfter(words, 1);
-    r.Command = std::string(TrimBlanks(joined));
+    r.Command = Trim(joined);
   }
   return r;
 }

@@ -2,6 +2,8 @@
 
 #include "protocol/Tavolin.h"
 
+#include "platform/ContainedFailure.h"
+
 void TTavolin::HandleChunk(const std::string& Chunk) {
   if (Chunk.empty()) return;
   SplitChunk(Chunk, [this](const TPacketView& packet) { Dispatch(packet); });
@@ -36,6 +38,7 @@ void TTavolin::Dispatch(const TPacketView& Packet) {
       OnDedug(PacketDump(bytes), "BLOCK #" + std::to_string(Packet.Type) + " INTS=" + std::to_string(n) +
                                      " STRS=" + std::to_string(m));
     } catch (...) {
+      ContainedFailure(__func__);
     }
   }
 }

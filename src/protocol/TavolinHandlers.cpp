@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "protocol/Tavolin.h"
+
+#include "platform/ContainedFailure.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 
@@ -18,6 +20,7 @@ void TTavolin::HandlePing(std::string_view, int, int) {
   try {
     ClientThread->Send(KeepAliveReply());
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -28,6 +31,7 @@ void TTavolin::HandleType3(std::string_view Packet, int N, int) {
     (void)ReadInt(Packet, 2, N);
     (void)ReadInt(Packet, 3, N);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -38,9 +42,9 @@ void TTavolin::HandleRoomText(std::string_view Packet, int N, int M) {
     // The away markers are looked for in the text as it came.
     std::string raw = ReadString(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
-    Notices.WindowHandle = WindowHandle;
     Notices.RoomText(raw, UTF8ToAnsi(raw), room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -51,6 +55,7 @@ void TTavolin::HandlePrivate(std::string_view Packet, int N, int M) {
     std::string to = M == 3 ? Text(Packet, 3, N, M) : std::string();
     if (OnHTMLPriv) OnHTMLPriv(text, from, to);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -60,6 +65,7 @@ void TTavolin::HandleMainText(std::string_view Packet, int N, int M) {
     (void)ReadString(Packet, 2, N, M);
     if (OnHTMLMain) OnHTMLMain(text, "");
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -73,6 +79,7 @@ void TTavolin::HandleRoomList(std::string_view Packet, int N, int M) {
     std::string rooms = UTF8ToAnsi(raw);
     if (OnListRooms) OnListRooms(rooms);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -80,6 +87,7 @@ void TTavolin::HandleIgnored614(std::string_view Packet, int N, int M) {
   try {
     (void)ReadString(Packet, 1, N, M);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -95,6 +103,7 @@ void TTavolin::HandleUserIn(std::string_view Packet, int N, int M) {
     Model.AddUser(user);
     if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -106,6 +115,7 @@ void TTavolin::HandleUserOut(std::string_view Packet, int N, int M) {
     if (!user.Empty()) Model.RemoveUser(user);
     if (OnUserOut) OnUserOut(nick, room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -120,6 +130,7 @@ void TTavolin::HandleUserStatus(std::string_view Packet, int N, int M) {
     Model.UpdateUserStatus(info);
     if (OnUserStatus) OnUserStatus(info);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -131,6 +142,7 @@ void TTavolin::HandleIndividualStatus(std::string_view Packet, int N, int M) {
     Model.ApplyIndividualStatus(info);
     if (OnIndividualStatus) OnIndividualStatus(info);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -143,6 +155,7 @@ void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
     strings = ReadAllStrings(Packet, N, M);
     room = UTF8ToAnsi(strings.empty() ? std::string_view() : strings[0]);
   } catch (...) {
+    ContainedFailure(__func__);
     return;
   }
   // The count announced in the header is only a claim: a user whose nick or
@@ -167,6 +180,7 @@ void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
       Model.AddUser(user);
       if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
     } catch (...) {
+      ContainedFailure(__func__);
     }
   }
 }
@@ -177,6 +191,7 @@ void TTavolin::HandleUserCount(std::string_view Packet, int N, int M) {
     std::string room = Text(Packet, 1, N, M);
     if (OnUserCount) OnUserCount(count, room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -186,6 +201,7 @@ void TTavolin::HandleRoomDescription(std::string_view Packet, int N, int M) {
     std::string description = Text(Packet, 2, N, M);
     if (OnRoomDescription) OnRoomDescription(name, description);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -196,6 +212,7 @@ void TTavolin::HandleServerSettings(std::string_view Packet, int N, int M) {
     std::string categories = TZelkModel::PrepareCategories(Text(Packet, 2, N, M));
     if (OnServerSettings) OnServerSettings(categories);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -209,6 +226,7 @@ void TTavolin::HandleRoomEntered(std::string_view Packet, int N, int M) {
     if (OnTopic) OnTopic("", "");
     if (OnRoomDescription) OnRoomDescription("", "");
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -222,6 +240,7 @@ void TTavolin::HandleRoomLeft(std::string_view Packet, int N, int M) {
     if (OnRoomDescription) OnRoomDescription("", "");
     if (OnRoomOut) OnRoomOut(room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -230,5 +249,6 @@ void TTavolin::HandleErrorText(std::string_view Packet, int N, int M) {
     std::string text = Text(Packet, 1, N, M);
     if (OnHTMLMain) OnHTMLMain(text, "");
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "platform/ContainedFailure.h"
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinSendQueue.h"
-#include "protocol/WindowHandle.h"
 #include "statistics/StatsSink.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
@@ -171,6 +171,7 @@ void TNoticeChain::ParseUserInfoNotice(const std::string& Text) {
     }
     if (any) model_.SetUserRooms(rooms, nick);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -204,6 +205,7 @@ void TNoticeChain::ParseIPNotice(std::string& Text, const std::string& Room) {
       StartLookUp(ip, nick, Room, notice);
     }
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -213,6 +215,7 @@ void TNoticeChain::StartLookUp(const std::string& IP, const std::string& Nick, c
   try {
     started = StartResolve && StartResolve(IP, Nick, Room, Notice);
   } catch (...) {
+    ContainedFailure(__func__);
     started = false;
   }
   // Without a look-up the host stays unknown, but the address is still
@@ -225,6 +228,7 @@ void TNoticeChain::ParseListNotice(std::string& Text, const std::string& Room) {
     try {
       if (OnListRequest) OnListRequest(name, list);
     } catch (...) {
+      ContainedFailure(__func__);
     }
   };
   try {
@@ -259,6 +263,7 @@ void TNoticeChain::ParseListNotice(std::string& Text, const std::string& Room) {
       }
     }
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -274,6 +279,7 @@ void TNoticeChain::ParseMuteNotice(const std::string& Text, const std::string& R
       if (!nick.empty()) model_.SetMuted(nick, Room, mute);
     }
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -298,6 +304,7 @@ void TNoticeChain::ParseAwayMarkers(const std::string& Raw) {
       model_.SetAway(ansi, false);
     }
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -309,6 +316,7 @@ void TNoticeChain::ShowIPInfo(const std::string& Notice, const std::string& Room
       try {
         Stats->AddUserIP(Nick, IP);
       } catch (...) {
+        ContainedFailure(__func__);
         // A full or locked store loses this sighting, not the line.
       }
     }
@@ -323,11 +331,13 @@ void TNoticeChain::ShowIPInfo(const std::string& Notice, const std::string& Room
         try {
           users = Stats->GetUsersByIP(IP);
         } catch (...) {
+          ContainedFailure(__func__);
         }
       }
       line = IPInfoLine(Notice, Host, Nick, users);
     }
-    if (WindowHandle) WindowHandle->Message(TWindowHandle::MsgIPInfo, line, Room);
+    if (OnIPInfo) OnIPInfo(line, Room);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }

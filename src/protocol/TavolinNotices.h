@@ -18,7 +18,6 @@
 class TZelkModel;
 class TSendQueue;
 class TStatsSink;
-class TWindowHandle;
 
 /// Starts the reverse look-up of an address notice; ShowIPInfo is to run
 /// with its result on the owner thread. Returns false when no look-up could
@@ -38,8 +37,8 @@ class TNoticeChain {
   /// Starts address look-ups; when unassigned or refusing, ShowIPInfo runs
   /// at once with an empty host, so the address is still applied and shown.
   TResolveStarter StartResolve;
-  /// Receives the address lines (message 2260); may be null.
-  TWindowHandle* WindowHandle = nullptr;
+  /// Receives the address lines (message 0x8D4 of old); may be unassigned.
+  std::function<void(const std::string& Text, const std::string& Room)> OnIPInfo;
   TStatsSink* Stats;
 
   /// One room text: Raw as received (UTF-8), Display the same text converted
@@ -49,7 +48,7 @@ class TNoticeChain {
 
   /// The end of an address look-up: applies the address to the model,
   /// records the sighting, and hands the display line (empty for an answer
-  /// to an automatic "/info ") to WindowHandle with message 2260.
+  /// to an automatic "/info ") to OnIPInfo.
   void ShowIPInfo(const std::string& Notice, const std::string& Room, const std::string& Host,
                   const std::string& IP, const std::string& Nick);
 

@@ -1,6 +1,7 @@
 #include "protocol/TavolinSendQueue.h"
 
 #include "platform/Clock.h"
+#include "platform/ContainedFailure.h"
 #include "protocol/TavolinModel.h"
 #include "text/TavolinFunctions.h"
 
@@ -55,6 +56,7 @@ void TSendQueue::Tick() {
     try {
       if (SendText) SendText(item.Text, item.Room);
     } catch (...) {
+      ContainedFailure(__func__);
     }
     LastSendTime = now;
   }

@@ -5,29 +5,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
-
+#include "platform/ContainedFailure.h"
 #include "platform/SocketTransport.h"
 
-// Lives as long as any hand-over that was posted to the owner, so a posted
-// item that runs after the thread object is gone finds it cancelled instead
-// of touching freed memory.
+// The stop flag the owner sets and the thread reads.
 struct TClientThread::TLife {
   std::mutex Mutex;
-  std::condition_variable Cv;
   bool Stopping = false;
 };
 
-namespace {
-struct THandOver {
-  bool Started = false;
-  bool Done = false;
-  bool Cancelled = false;
-};
-}  // namespace
-
 TClientThread::TClientThread(TSynchronizer& sync)
-    : sync_(sync), life_(std::make_shared<TLife>()), wakeFd_(CreateWakeFd()) {
+    : life_(std::make_shared<TLife>()), link_(TOwnerLink::Create(sync)), wakeFd_(CreateWakeFd()) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -36,7 +24,9 @@ TClientThread::~TClientThread() {
     std::lock_guard<std::mutex> lock(life_->Mutex);
     life_->Stopping = true;
   }
-  life_->Cv.notify_all();
+  // On the owner thread: no hand-over runs after this, and one the thread
+  // waits in returns at once.
+  link_->Disable();
   SignalWakeFd(wakeFd_);
   if (thread_.joinable()) thread_.join();
   CloseSocket();
@@ -136,30 +126,14 @@ bool TClientThread::ConnectSocksPending() const {
 }
 
 bool TClientThread::HandOver(std::function<void()> fn) {
-  auto state = std::make_shared<THandOver>();
-  auto life = life_;
-  sync_.Post([life, state, fn = std::move(fn)] {
-    {
-      std::lock_guard<std::mutex> lock(life->Mutex);
-      if (state->Cancelled || life->Stopping) return;
-      state->Started = true;
-    }
+  return link_->HandOver([fn = std::move(fn)] {
     try {
       fn();
     } catch (...) {
+      ContainedFailure("TClientThread::HandOver");
       // An event handler's failure is its own; the connection goes on.
     }
-    {
-      std::lock_guard<std::mutex> lock(life->Mutex);
-      state->Done = true;
-    }
-    life->Cv.notify_all();
   });
-  std::unique_lock<std::mutex> lock(life->Mutex);
-  life->Cv.wait(lock, [&] { return state->Done || life->Stopping; });
-  if (state->Done) return true;
-  state->Cancelled = true;
-  return false;
 }
 
 void TClientThread::Run() {
@@ -372,6 +346,7 @@ void TClientThread::FlushBeforeClose() {
     written_ = 0;
     SendAll(fd_, rest, deadline, abort);
   } catch (...) {
+    ContainedFailure(__func__);
   }
 }
 
@@ -397,6 +372,7 @@ void TClientThread::DropConnection(int code, const std::string& message) {
     try {
       if (OnDisconnected) OnDisconnected(this);
     } catch (...) {
+      ContainedFailure(__func__);
       // The error below must still be reported.
     }
     if (code != 0) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/OwnerLink.h"
 #include "platform/SocksTransport.h"
 #include "platform/Synchronizer.h"
 #include "protocol/TavolinCodec.h"
@@ -76,8 +77,9 @@ class TClientThread {
 
   void Run();
   bool Stopping() const;
-  /// Runs fn on the owner thread and waits for it; false when the thread is
-  /// being stopped (fn then never runs).
+  /// Runs fn on the owner thread through the owner link and waits for it;
+  /// false when the thread is being stopped or the owner dropped the work
+  /// (fn then never runs).
   bool HandOver(std::function<void()> fn);
   void TryConnect();
   bool CancelRequested() const;
@@ -93,8 +95,10 @@ class TClientThread {
   void DropConnection(int code, const std::string& message);
   void RaiseError(int code, const std::string& message);
 
-  TSynchronizer& sync_;
   std::shared_ptr<TLife> life_;
+  /// Disabled first thing when the thread object goes, which releases a
+  /// hand-over in progress.
+  std::shared_ptr<TOwnerLink> link_;
   int wakeFd_ = -1;
   std::atomic<int> connectTimeoutMs_{30000};
 

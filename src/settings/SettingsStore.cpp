@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/SettingsFields.h"
+
 #include "platform/Registry.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
@@ -48,7 +50,208 @@ std::vector<std::string> UpperList(const std::vector<std::string>& items) {
   return out;
 }
 
+void Read(const TRegistryKey& k, std::string_view name, std::optional<std::string>& v) {
+  if (k.GetDataType(name) == TRegDataType::String) v = k.ReadString(name);
+}
+
+template <class S>
+struct TFieldReader {
+  const TRegistryKey& k;
+  const TSettingField<S>& f;
+  S& s;
+  void operator()(TColorScheme S::*m) const { Read(k, f.Name, (s.*m)[static_cast<size_t>(f.Index)]); }
+  template <class T>
+  void operator()(T S::*m) const {
+    Read(k, f.Name, s.*m);
+  }
+};
+
+template <class S>
+struct TFieldWriter {
+  TRegistryKey& k;
+  const TSettingField<S>& f;
+  const S& s;
+  void operator()(bool S::*m) const { k.WriteBool(f.WriteName(), s.*m); }
+  void operator()(int32_t S::*m) const { k.WriteInteger(f.WriteName(), s.*m); }
+  void operator()(uint32_t S::*m) const { WriteColor(k, f.WriteName(), s.*m); }
+  void operator()(std::string S::*m) const { k.WriteString(f.WriteName(), s.*m); }
+  void operator()(std::vector<std::string> S::*m) const { k.WriteString(f.WriteName(), JoinList(s.*m)); }
+  void operator()(std::optional<int32_t> S::*m) const {
+    if (s.*m) k.WriteInteger(f.WriteName(), *(s.*m));
+  }
+  void operator()(std::optional<std::string> S::*m) const {
+    if (s.*m) k.WriteString(f.WriteName(), *(s.*m));
+  }
+  void operator()(TColorScheme S::*m) const {
+    WriteColor(k, f.WriteName(), (s.*m)[static_cast<size_t>(f.Index)]);
+  }
+};
+
 }  // namespace
+
+template <class S>
+void ReadFields(const TRegistryKey& key, const TSettingsTable<S>& table, S& s) {
+  for (const TSettingField<S>& f : table.Fields) std::visit(TFieldReader<S>{key, f, s}, f.Member);
+}
+
+template <class S>
+void WriteFields(TRegistryKey& key, const TSettingsTable<S>& table, const S& s) {
+  for (const TSettingField<S>* f : table.FieldsInWriteOrder())
+    if (f->Written()) std::visit(TFieldWriter<S>{key, *f, s}, f->Member);
+}
+
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TMainWindowSettings>&, TMainWindowSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TGeneralSettings>&, TGeneralSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TPrivateSettings>&, TPrivateSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TSoundSettings>&, TSoundSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TAutochangeSettings>&, TAutochangeSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TPickerSettings>&, TPickerSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TTextStyle>&, TTextStyle&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TMainWindowSettings>&, const TMainWindowSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TGeneralSettings>&, const TGeneralSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TPrivateSettings>&, const TPrivateSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TSoundSettings>&, const TSoundSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TAutochangeSettings>&, const TAutochangeSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TPickerSettings>&, const TPickerSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TTextStyle>&, const TTextStyle&);
+
+// --- The tables ----------------------------------------------------------------
+
+const TSettingsTable<TMainWindowSettings>& MainWindowTable() {
+  using S = TMainWindowSettings;
+  static const TSettingsTable<S> table = [] {
+    TSettingsTable<S> t{kZelkKey,
+                        {
+                            {"Maximized", &S::Maximized},
+                            {"Left", &S::Left},
+                            {"Top", &S::Top},
+                            {"Width", &S::Width},
+                            {"Height", &S::Height},
+                            {"RoomUsersURL", &S::RoomUsersURL},
+                            {"Zelk", &S::Zelk, "-"},
+                        }};
+    for (size_t i = 0; i < kColorSchemeSize; ++i)
+      t.Fields.push_back({kColorSchemeNames[i], &S::ColorScheme, {}, static_cast<int>(i)});
+    // The bounds go first, then the state they belong to.
+    t.WriteOrder = {1, 2, 3, 4, 0, 5, 6};
+    for (size_t i = 0; i < kColorSchemeSize; ++i) t.WriteOrder.push_back(7 + i);
+    return t;
+  }();
+  return table;
+}
+
+const TSettingsTable<TGeneralSettings>& GeneralTable() {
+  using S = TGeneralSettings;
+  static const TSettingsTable<S> table{kGeneralKey,
+                                       {
+                                           {"PokazujCzas", &S::PokazujCzas},
+                                           {"ZapisujLogi", &S::ZapisujLogi},
+                                           {"SystemTray", &S::SystemTray},
+                                           {"Przezroczystosc", &S::Przezroczystosc},
+                                           {"IgnorujInf", &S::IgnorujInf},
+                                           {"IgnorujKolory", &S::IgnorujKolory},
+                                           {"PokazujObrazki", &S::PokazujObrazki},
+                                           {"PokazujObrazkiZelk", &S::PokazujObrazkiZelk},
+                                           {"Aktualizacje", &S::Aktualizacje},
+                                           {"PokazujPanel", &S::PokazujPanel},
+                                           {"FontName", &S::FontName},
+                                           {"FontSize", &S::FontSize},
+                                           {"FontLine", &S::FontLine},
+                                           {"AwayEnabled", &S::AwayEnabled},
+                                           {"AwayTime", &S::AwayTime},
+                                           {"Away", &S::Away},
+                                           {"AwayBack", &S::AwayBack},
+                                           {"Linki", &S::Linki},
+                                           {"LinkiMaxSize", &S::LinkiMaxSize},
+                                           {"Powitanie", &S::Powitanie},
+                                           {"PowitanieText", &S::PowitanieText},
+                                           {"Pozegnanie", &S::Pozegnanie},
+                                           {"PozegnanieText", &S::PozegnanieText},
+                                           {"WinAmp", &S::WinAmp},
+                                           {"WinAmpText", &S::WinAmpText},
+                                           {"Wznawiaj", &S::Wznawiaj},
+                                           {"WznawiajTime", &S::WznawiajTime},
+                                       }};
+  return table;
+}
+
+const TSettingsTable<TPrivateSettings>& PrivateTable() {
+  using S = TPrivateSettings;
+  static const TSettingsTable<S> table{kPrivateKey,
+                                       {
+                                           {"PokazujCzas", &S::PokazujCzas},
+                                           {"ZapisujLogi", &S::ZapisujLogi},
+                                           {"MaskujPriv", &S::MaskujPriv},
+                                           {"IgnorujKolory", &S::IgnorujKolory},
+                                           {"IgnorujPrivy", &S::IgnorujPrivy},
+                                           {"FontName", &S::FontName},
+                                           {"FontSize", &S::FontSize},
+                                           {"FontLine", &S::FontLine},
+                                           {"Powiadomienia", &S::Powiadomienia},
+                                       }};
+  return table;
+}
+
+const TSettingsTable<TSoundSettings>& SoundTable() {
+  using S = TSoundSettings;
+  static const TSettingsTable<S> table{kSoundsKey,
+                                       {
+                                           {"SoundUser", &S::SoundUser},
+                                           {"SoundPriv", &S::SoundPriv},
+                                           {"SoundUserOff", &S::SoundUserOff},
+                                           // Read as "SoundMain", written as "Soundmain"; the
+                                           // names match without regard to case.
+                                           {"SoundMain", &S::SoundMain, "Soundmain"},
+                                           {"PlayUser", &S::PlayUser},
+                                           {"PlayPriv", &S::PlayPriv},
+                                           {"PlayUserOff", &S::PlayUserOff},
+                                           {"PlayMain", &S::PlayMain},
+                                           {"Welcome", &S::Welcome},
+                                           {"Effects", &S::Effects},
+                                       }};
+  return table;
+}
+
+const TSettingsTable<TAutochangeSettings>& AutochangeTable() {
+  using S = TAutochangeSettings;
+  static const TSettingsTable<S> table{kAutochangeKey,
+                                       {
+                                           {"Autozamiana", &S::Autozamiana},
+                                           {"ReplaceFrom", &S::ReplaceFrom},
+                                           {"ReplaceTo", &S::ReplaceTo},
+                                       }};
+  return table;
+}
+
+const TSettingsTable<TPickerSettings>& PickerTable() {
+  using S = TPickerSettings;
+  static const TSettingsTable<S> table{{},
+                                       {
+                                           {"Left", &S::Left},
+                                           {"Top", &S::Top},
+                                           {"Width", &S::Width},
+                                           {"Height", &S::Height},
+                                           {"AutoClose", &S::AutoClose},
+                                       }};
+  return table;
+}
+
+const TSettingsTable<TTextStyle>& TextStyleTable() {
+  using S = TTextStyle;
+  static const TSettingsTable<S> table{{},
+                                       {
+                                           {"Bold", &S::Bold},
+                                           {"Italic", &S::Italic},
+                                           {"Underline", &S::Underline},
+                                           {"Normal", &S::Normal},
+                                           {"Rainbow", &S::Rainbow},
+                                           {"Blend", &S::Blend},
+                                           {"Color1", &S::Color1},
+                                           {"Color2", &S::Color2},
+                                           {"Color3", &S::Color3},
+                                       }};
+  return table;
+}
 
 std::string DefaultRoomUsersURL() {
   return "http://" + std::string(kTavolinChatHost) + "/chat/dane.php?type=users&room={RoomName}&limit=200";
@@ -91,25 +294,12 @@ TColorScheme DefaultColorScheme() {
 
 void LoadMainWindowSettings(TRegistry& reg, TMainWindowSettings& s) {
   TRegistryKey k = reg.OpenKey(kZelkKey);
-  Read(k, "Maximized", s.Maximized);
-  Read(k, "Left", s.Left);
-  Read(k, "Top", s.Top);
-  Read(k, "Width", s.Width);
-  Read(k, "Height", s.Height);
-  Read(k, "RoomUsersURL", s.RoomUsersURL);
-  if (k.GetDataType("Zelk") == TRegDataType::String) s.Zelk = k.ReadString("Zelk");
-  for (size_t i = 0; i < kColorSchemeSize; ++i) Read(k, kColorSchemeNames[i], s.ColorScheme[i]);
+  ReadFields(k, MainWindowTable(), s);
 }
 
 bool SaveMainWindowSettings(TRegistry& reg, const TMainWindowSettings& s) {
   TRegistryKey k = reg.OpenKey(kZelkKey);
-  if (s.Left) k.WriteInteger("Left", *s.Left);
-  if (s.Top) k.WriteInteger("Top", *s.Top);
-  k.WriteInteger("Width", s.Width);
-  k.WriteInteger("Height", s.Height);
-  k.WriteInteger("Maximized", s.Maximized);
-  k.WriteString("RoomUsersURL", s.RoomUsersURL);
-  for (size_t i = 0; i < kColorSchemeSize; ++i) WriteColor(k, kColorSchemeNames[i], s.ColorScheme[i]);
+  WriteFields(k, MainWindowTable(), s);
   return k.Close();
 }
 
@@ -203,64 +393,12 @@ bool SaveLoginRoomList(TRegistry& reg, const std::vector<std::string>& roomList)
 
 void LoadGeneralSettings(TRegistry& reg, TGeneralSettings& s) {
   TRegistryKey k = reg.OpenKey(kGeneralKey);
-  Read(k, "PokazujCzas", s.PokazujCzas);
-  Read(k, "ZapisujLogi", s.ZapisujLogi);
-  Read(k, "SystemTray", s.SystemTray);
-  Read(k, "Przezroczystosc", s.Przezroczystosc);
-  Read(k, "IgnorujInf", s.IgnorujInf);
-  Read(k, "IgnorujKolory", s.IgnorujKolory);
-  Read(k, "PokazujObrazki", s.PokazujObrazki);
-  Read(k, "PokazujObrazkiZelk", s.PokazujObrazkiZelk);
-  Read(k, "Aktualizacje", s.Aktualizacje);
-  Read(k, "PokazujPanel", s.PokazujPanel);
-  Read(k, "FontName", s.FontName);
-  Read(k, "FontSize", s.FontSize);
-  Read(k, "FontLine", s.FontLine);
-  Read(k, "AwayEnabled", s.AwayEnabled);
-  Read(k, "AwayTime", s.AwayTime);
-  Read(k, "Away", s.Away);
-  Read(k, "AwayBack", s.AwayBack);
-  Read(k, "Linki", s.Linki);
-  Read(k, "LinkiMaxSize", s.LinkiMaxSize);
-  Read(k, "Powitanie", s.Powitanie);
-  Read(k, "PowitanieText", s.PowitanieText);
-  Read(k, "Pozegnanie", s.Pozegnanie);
-  Read(k, "PozegnanieText", s.PozegnanieText);
-  Read(k, "WinAmp", s.WinAmp);
-  Read(k, "WinAmpText", s.WinAmpText);
-  Read(k, "Wznawiaj", s.Wznawiaj);
-  Read(k, "WznawiajTime", s.WznawiajTime);
+  ReadFields(k, GeneralTable(), s);
 }
 
 bool SaveGeneralSettings(TRegistry& reg, const TGeneralSettings& s) {
   TRegistryKey k = reg.OpenKey(kGeneralKey);
-  k.WriteBool("PokazujCzas", s.PokazujCzas);
-  k.WriteBool("ZapisujLogi", s.ZapisujLogi);
-  k.WriteBool("SystemTray", s.SystemTray);
-  k.WriteBool("Przezroczystosc", s.Przezroczystosc);
-  k.WriteBool("IgnorujInf", s.IgnorujInf);
-  k.WriteBool("IgnorujKolory", s.IgnorujKolory);
-  k.WriteBool("PokazujObrazki", s.PokazujObrazki);
-  k.WriteBool("PokazujObrazkiZelk", s.PokazujObrazkiZelk);
-  k.WriteBool("Aktualizacje", s.Aktualizacje);
-  k.WriteBool("PokazujPanel", s.PokazujPanel);
-  k.WriteString("FontName", s.FontName);
-  k.WriteInteger("FontSize", s.FontSize);
-  k.WriteInteger("FontLine", s.FontLine);
-  k.WriteBool("AwayEnabled", s.AwayEnabled);
-  k.WriteInteger("AwayTime", s.AwayTime);
-  k.WriteString("Away", s.Away);
-  k.WriteString("AwayBack", s.AwayBack);
-  k.WriteBool("Linki", s.Linki);
-  k.WriteInteger("LinkiMaxSize", s.LinkiMaxSize);
-  k.WriteBool("Powitanie", s.Powitanie);
-  k.WriteString("PowitanieText", s.PowitanieText);
-  k.WriteBool("Pozegnanie", s.Pozegnanie);
-  k.WriteString("PozegnanieText", s.PozegnanieText);
-  k.WriteBool("WinAmp", s.WinAmp);
-  k.WriteString("WinAmpText", s.WinAmpText);
-  k.WriteBool("Wznawiaj", s.Wznawiaj);
-  k.WriteInteger("WznawiajTime", s.WznawiajTime);
+  WriteFields(k, GeneralTable(), s);
   return k.Close();
 }
 
@@ -268,28 +406,12 @@ bool SaveGeneralSettings(TRegistry& reg, const TGeneralSettings& s) {
 
 void LoadPrivateSettings(TRegistry& reg, TPrivateSettings& s) {
   TRegistryKey k = reg.OpenKey(kPrivateKey);
-  Read(k, "PokazujCzas", s.PokazujCzas);
-  Read(k, "ZapisujLogi", s.ZapisujLogi);
-  Read(k, "MaskujPriv", s.MaskujPriv);
-  Read(k, "IgnorujKolory", s.IgnorujKolory);
-  Read(k, "IgnorujPrivy", s.IgnorujPrivy);
-  Read(k, "FontName", s.FontName);
-  Read(k, "FontSize", s.FontSize);
-  Read(k, "FontLine", s.FontLine);
-  Read(k, "Powiadomienia", s.Powiadomienia);
+  ReadFields(k, PrivateTable(), s);
 }
 
 bool SavePrivateSettings(TRegistry& reg, const TPrivateSettings& s) {
   TRegistryKey k = reg.OpenKey(kPrivateKey);
-  k.WriteBool("PokazujCzas", s.PokazujCzas);
-  k.WriteBool("ZapisujLogi", s.ZapisujLogi);
-  k.WriteBool("MaskujPriv", s.MaskujPriv);
-  k.WriteBool("IgnorujKolory", s.IgnorujKolory);
-  k.WriteBool("IgnorujPrivy", s.IgnorujPrivy);
-  k.WriteString("FontName", s.FontName);
-  k.WriteInteger("FontSize", s.FontSize);
-  k.WriteInteger("FontLine", s.FontLine);
-  k.WriteBool("Powiadomienia", s.Powiadomienia);
+  WriteFields(k, PrivateTable(), s);
   return k.Close();
 }
 
@@ -309,30 +431,12 @@ TSoundSettings TSoundSettings::Defaults(std::string_view exeDir) {
 
 void LoadSoundSettings(TRegistry& reg, TSoundSettings& s) {
   TRegistryKey k = reg.OpenKey(kSoundsKey);
-  Read(k, "SoundUser", s.SoundUser);
-  Read(k, "SoundPriv", s.SoundPriv);
-  Read(k, "SoundUserOff", s.SoundUserOff);
-  Read(k, "SoundMain", s.SoundMain);
-  Read(k, "PlayUser", s.PlayUser);
-  Read(k, "PlayPriv", s.PlayPriv);
-  Read(k, "PlayUserOff", s.PlayUserOff);
-  Read(k, "PlayMain", s.PlayMain);
-  Read(k, "Welcome", s.Welcome);
-  Read(k, "Effects", s.Effects);
+  ReadFields(k, SoundTable(), s);
 }
 
 bool SaveSoundSettings(TRegistry& reg, const TSoundSettings& s) {
   TRegistryKey k = reg.OpenKey(kSoundsKey);
-  k.WriteString("SoundUser", s.SoundUser);
-  k.WriteString("SoundPriv", s.SoundPriv);
-  k.WriteString("SoundUserOff", s.SoundUserOff);
-  k.WriteString("Soundmain", s.SoundMain);
-  k.WriteBool("PlayUser", s.PlayUser);
-  k.WriteBool("PlayPriv", s.PlayPriv);
-  k.WriteBool("PlayUserOff", s.PlayUserOff);
-  k.WriteBool("PlayMain", s.PlayMain);
-  k.WriteBool("Welcome", s.Welcome);
-  k.WriteBool("Effects", s.Effects);
+  WriteFields(k, SoundTable(), s);
   return k.Close();
 }
 
@@ -378,9 +482,7 @@ bool SaveOperatorSettings(TRegistry& reg, const TOperatorSettings& s) {
 
 void LoadAutochangeSettings(TRegistry& reg, TAutochangeSettings& s) {
   TRegistryKey k = reg.OpenKey(kAutochangeKey);
-  Read(k, "Autozamiana", s.Autozamiana);
-  Read(k, "ReplaceFrom", s.ReplaceFrom);
-  Read(k, "ReplaceTo", s.ReplaceTo);
+  ReadFields(k, AutochangeTable(), s);
   size_t pairs = std::min(s.ReplaceFrom.size(), s.ReplaceTo.size());
   s.ReplaceFrom.resize(pairs);
   s.ReplaceTo.resize(pairs);
@@ -388,9 +490,7 @@ void LoadAutochangeSettings(TRegistry& reg, TAutochangeSettings& s) {
 
 bool SaveAutochangeSettings(TRegistry& reg, const TAutochangeSettings& s) {
   TRegistryKey k = reg.OpenKey(kAutochangeKey);
-  k.WriteBool("Autozamiana", s.Autozamiana);
-  k.WriteString("ReplaceFrom", JoinList(s.ReplaceFrom));
-  k.WriteString("ReplaceTo", JoinList(s.ReplaceTo));
+  WriteFields(k, AutochangeTable(), s);
   return k.Close();
 }
 
@@ -401,20 +501,12 @@ TPickerSettings DefaultEffectsPicker() { return {446, 133, 633, 445, true}; }
 
 void LoadPickerSettings(TRegistry& reg, std::string_view key, TPickerSettings& s) {
   TRegistryKey k = reg.OpenKey(key);
-  Read(k, "Left", s.Left);
-  Read(k, "Top", s.Top);
-  Read(k, "Width", s.Width);
-  Read(k, "Height", s.Height);
-  Read(k, "AutoClose", s.AutoClose);
+  ReadFields(k, PickerTable(), s);
 }
 
 bool SavePickerSettings(TRegistry& reg, std::string_view key, const TPickerSettings& s) {
   TRegistryKey k = reg.OpenKey(key);
-  k.WriteInteger("Left", s.Left);
-  k.WriteInteger("Top", s.Top);
-  k.WriteInteger("Width", s.Width);
-  k.WriteInteger("Height", s.Height);
-  k.WriteBool("AutoClose", s.AutoClose);
+  WriteFields(k, PickerTable(), s);
   return k.Close();
 }
 
@@ -432,58 +524,28 @@ std::string PrivsKeyPath(std::string_view nick) {
   return path;
 }
 
-namespace {
-
-template <class T>
-void ReadStyle(const TRegistryKey& k, T& s) {
-  Read(k, "Bold", s.Bold);
-  Read(k, "Italic", s.Italic);
-  Read(k, "Underline", s.Underline);
-  Read(k, "Normal", s.Normal);
-  Read(k, "Rainbow", s.Rainbow);
-  Read(k, "Blend", s.Blend);
-  Read(k, "Color1", s.Color1);
-  Read(k, "Color2", s.Color2);
-  Read(k, "Color3", s.Color3);
-}
-
-template <class T>
-void WriteStyle(TRegistryKey& k, const T& s) {
-  k.WriteBool("Bold", s.Bold);
-  k.WriteBool("Italic", s.Italic);
-  k.WriteBool("Underline", s.Underline);
-  k.WriteBool("Normal", s.Normal);
-  k.WriteBool("Rainbow", s.Rainbow);
-  k.WriteBool("Blend", s.Blend);
-  WriteColor(k, "Color1", s.Color1);
-  WriteColor(k, "Color2", s.Color2);
-  WriteColor(k, "Color3", s.Color3);
-}
-
-}  // namespace
-
 void LoadFrameSettings(TRegistry& reg, std::string_view room, TFrameSettings& s) {
   TRegistryKey k = reg.OpenKey(FramesKeyPath(room));
-  ReadStyle(k, s);
+  ReadFields(k, TextStyleTable(), static_cast<TTextStyle&>(s));
   Read(k, "Topic", s.Topic);
 }
 
 bool SaveFrameSettings(TRegistry& reg, std::string_view room, const TFrameSettings& s) {
   TRegistryKey k = reg.OpenKey(FramesKeyPath(room));
-  WriteStyle(k, s);
+  WriteFields(k, TextStyleTable(), static_cast<const TTextStyle&>(s));
   if (!s.Topic.empty()) k.WriteString("Topic", s.Topic);
   return k.Close();
 }
 
 void LoadPrivSettings(TRegistry& reg, std::string_view nick, TPrivSettings& s) {
   TRegistryKey k = reg.OpenKey(PrivsKeyPath(nick));
-  ReadStyle(k, s);
+  ReadFields(k, TextStyleTable(), static_cast<TTextStyle&>(s));
   Read(k, "Tools", s.Tools);
 }
 
 bool SavePrivSettings(TRegistry& reg, std::string_view nick, const TPrivSettings& s) {
   TRegistryKey k = reg.OpenKey(PrivsKeyPath(nick));
-  WriteStyle(k, s);
+  WriteFields(k, TextStyleTable(), static_cast<const TTextStyle&>(s));
   k.WriteBool("Tools", s.Tools);
   return k.Close();
 }

@@ -239,26 +239,32 @@ inline constexpr std::string_view kEffectsKey = "SOFTWARE\\Zelk\\Effects";
 
 // --- "SOFTWARE\Zelk\Frames\<room>" and "SOFTWARE\Zelk\Privs\<nick>" ----------
 
-/// Text style of a room tab or a private conversation.
-struct TFrameSettings {
+/// The text style a user picks for what he says: the same record for a room
+/// tab, a private conversation and the text effects built from either.
+struct TTextStyle {
   bool Bold = false, Italic = false, Underline = false;
+  /// The colour style; exactly one of the three is meant to be set.
   bool Normal = true, Rainbow = false, Blend = false;
+  /// Windows colour values (red in the low byte).
   uint32_t Color1 = 0xFF0000;
   uint32_t Color2 = 0xFF8000;
   uint32_t Color3 = 0xEC00EC;
+
+  bool operator==(const TTextStyle&) const = default;
+};
+
+/// A room tab's stored style.
+struct TFrameSettings : TTextStyle {
   /// Room tabs only; written only when not empty.
   std::string Topic;
 
   bool operator==(const TFrameSettings&) const = default;
 };
-struct TPrivSettings {
-  bool Bold = false, Italic = false, Underline = false;
-  bool Normal = true, Rainbow = false, Blend = false;
-  uint32_t Color1 = 0x000000;
-  uint32_t Color2 = 0xFF8000;
-  uint32_t Color3 = 0xEC00EC;
+/// A private conversation's stored style: black as the first colour.
+struct TPrivSettings : TTextStyle {
   bool Tools = false;
 
+  TPrivSettings() { Color1 = 0x000000; }
   bool operator==(const TPrivSettings&) const = default;
 };
 /// "SOFTWARE\Zelk\Frames" + "\" + room; the System tab (empty room) uses

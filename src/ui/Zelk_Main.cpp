@@ -56,24 +56,18 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
       reg_(reg),
       clock_(clock),
       sync_(std::make_unique<TQtSynchronizer>()),
-      chatClient_(std::make_unique<TTavolin>(*sync_, nullptr, &clock_)),
-      logic_(std::make_unique<TMainFormLogic>(*chatClient_, clock_, *this)),
+      chatClient_(std::make_unique<TTavolin>(*sync_, &clock_)),
+      settings_(std::make_unique<TSettingsOwner>(reg_, ExeDir())),
+      logic_(std::make_unique<TMainFormLogic>(*chatClient_, *settings_, clock_, *this)),
       General(logic_->General),
       Sounds(logic_->Sounds),
       Autochange(logic_->Autochange),
       Operator(logic_->Operator),
       BuddyListText(logic_->BuddyListText),
+      WindowSettings(settings_->MainWindow),
       StatusLinkText(logic_->StatusLinkText) {
-  // FormCreate.
-  try {
-    LoadMainWindowSettings(reg_, WindowSettings);
-    LoadGeneralSettings(reg_, General);
-    Sounds = TSoundSettings::Defaults(ExeDir());
-    LoadSoundSettings(reg_, Sounds);
-    LoadAutochangeSettings(reg_, Autochange);
-  } catch (...) {
-    // Unreadable settings leave the defaults.
-  }
+  // FormCreate. The server's guest colours are not known yet.
+  settings_->LoadAll();
   setMinimumSize(680, 380);
   resize(WindowSettings.Width, WindowSettings.Height);
   if (WindowSettings.Left && WindowSettings.Top && WindowSettings.Maximized != 2)
@@ -82,10 +76,6 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
   if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
   chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
-  try {
-    LoadOperatorSettings(reg_, Operator, chatClient_->Model.GuestColors);
-  } catch (...) {
-  }
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };
@@ -540,7 +530,8 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::SaveWindow() {
   if (saved_) return;
   saved_ = true;
-  TMainWindowSettings s = WindowSettings;
+  // Written at every close, changed or not, as the window's place always was.
+  TMainWindowSettings& s = WindowSettings;
   Qt::WindowStates st = windowState();
   s.Maximized = st & Qt::WindowMaximized ? 2 : (st & Qt::WindowMinimized ? 1 : 0);
   QRect g = normalGeometry();
@@ -548,7 +539,7 @@ void TMainForm::SaveWindow() {
   s.Top = g.y();
   s.Width = g.width();
   s.Height = g.height();
-  SaveMainWindowSettings(reg_, s);
+  settings_->Save(TSettingsGroup::MainWindow);
 }
 
 std::string TMainForm::ActiveSelectedUser() const {

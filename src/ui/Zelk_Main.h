@@ -71,6 +71,7 @@ class TMainForm : public QMainWindow, public TMainView {
   TPrivWindows& PrivWindows() { return *privWindows_; }
   /// The statistics and whois windows with their openers.
   TNetTools* NetTools() const { return netTools_; }
+  TSettingsOwner& Settings() { return *settings_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -95,6 +96,7 @@ class TMainForm : public QMainWindow, public TMainView {
   TClock& clock_;
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
+  std::unique_ptr<TSettingsOwner> settings_;
   std::unique_ptr<TMainFormLogic> logic_;
   /// The private conversations; goes before the logic and the client.
   std::unique_ptr<TPrivWindows> privWindows_;
@@ -107,7 +109,7 @@ class TMainForm : public QMainWindow, public TMainView {
   TOperatorSettings& Operator;
   /// The last buddy list received from the server (kept by the logic).
   std::string& BuddyListText;
-  TMainWindowSettings WindowSettings;
+  TMainWindowSettings& WindowSettings;
 
   /// The task-bar title: "Zelk", or "Zelk - " and the nick while connected.
   std::string ApplicationTitle = "Zelk";

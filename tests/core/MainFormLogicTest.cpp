@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
 
@@ -88,8 +89,10 @@ class MainFormLogicTest : public ::testing::Test {
  protected:
   MainFormLogicTest()
       : clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})),
-        client(sync, nullptr, &clock),
-        logic(client, clock, view) {
+        client(sync, &clock),
+        reg((zelk::test::HomeDir() / "zelk.reg").string()),
+        settings(reg, ExeDir()),
+        logic(client, settings, clock, view) {
     client.Nick = "me";
     client.LoginRoom = "Kuchnia";
     logic.General.PokazujCzas = false;
@@ -121,6 +124,8 @@ class MainFormLogicTest : public ::testing::Test {
   TManualClock clock;
   TQueueSynchronizer sync;
   TTavolin client;
+  TRegistry reg;
+  TSettingsOwner settings;
   TRecordingView view;
   TMainFormLogic logic;
 };
@@ -180,7 +185,8 @@ TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TRecordingView v;
-    TMainFormLogic l(client, clock, v);
+    TSettingsOwner own(reg, ExeDir());
+    TMainFormLogic l(client, own, clock, v);
     l.General.IgnorujInf = c.ignoreInf;
     l.General.PokazujCzas = c.time;
     l.General.IgnorujKolory = c.noColours;
@@ -307,11 +313,11 @@ TEST_F(MainFormLogicTest, TopicDescriptionAndBuddiesReachTheirTab) {
 
 TEST_F(MainFormLogicTest, WorkerHandOversShowOnlyWhereTheyBelong) {
   logic.ShowRoomText("x", "Salon");
-  logic.Message(TWindowHandle::MsgIPInfo, "ip salonu", "salon");
-  logic.Message(TWindowHandle::MsgIPInfo, "ip bez karty", "Nieznany");
-  logic.Message(TWindowHandle::MsgIPInfo, "ip bez pokoju", "");
-  logic.Message(TWindowHandle::MsgRoomUsers, "   ", "Salon");
-  logic.Message(TWindowHandle::MsgRoomUsers, "lista", "");
+  client.OnIPInfo("ip salonu", "salon");
+  client.OnIPInfo("ip bez karty", "Nieznany");
+  client.OnIPInfo("ip bez pokoju", "");
+  client.OnRoomUsers("   ", "Salon");
+  client.OnRoomUsers("lista", "");
   EXPECT_EQ(view.Written(1), (std::vector<std::string>{"x", "ip salonu"}));
   EXPECT_EQ(view.Written(SystemTab), std::vector<std::string>{"lista"});
   EXPECT_EQ(logic.FindRoomTab("Nieznany"), nullptr);

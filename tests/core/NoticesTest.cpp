@@ -13,7 +13,6 @@
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinNotices.h"
 #include "protocol/TavolinSendQueue.h"
-#include "protocol/WindowHandle.h"
 #include "statistics/StatsSink.h"
 #include "statistics/Statystyki.h"
 #include "text/WireText.h"
@@ -48,12 +47,12 @@ struct TMessage {
   std::string Room;
 };
 
-class TRecordingWindow : public TWindowHandle {
+/// Records the address lines, numbered as the window message they were
+/// (0x8D4).
+class TRecordingWindow {
  public:
   std::vector<TMessage> Messages;
-  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override {
-    Messages.push_back({Msg, Text, Room});
-  }
+  void Message(unsigned Msg, const std::string& Text, const std::string& Room) { Messages.push_back({Msg, Text, Room}); }
 };
 
 struct TLookUp {
@@ -81,7 +80,7 @@ class NoticesTest : public ::testing::Test {
  protected:
   NoticesTest() : queue(clock, &model), chain(model, queue, &stats) {
     model.Nick = "Ja";
-    chain.WindowHandle = &window;
+    chain.OnIPInfo = [this](const std::string& t, const std::string& r) { window.Message(0x8D4, t, r); };
     chain.OnHTMLMain = [this](const std::string& t, const std::string& r) {
       events.push_back({"html", t, r});
     };

@@ -38,7 +38,7 @@ class PrivLoopsTest : public ::testing::Test {
   TPeer& NewPeer(const std::string& nick) {
     peers.push_back(std::make_unique<TPeer>());
     TPeer& p = *peers.back();
-    p.Client = std::make_unique<TTavolin>(sync, nullptr, &clock);
+    p.Client = std::make_unique<TTavolin>(sync, &clock);
     p.Log.Attach(*p.Client);
     p.Router = std::make_unique<TPrivRouter>(clock, HomeDir().string() + "/" + nick + "/");
     p.Router->BindClient(*p.Client);

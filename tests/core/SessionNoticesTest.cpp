@@ -26,9 +26,14 @@ struct TMessage {
   std::string Text, Room;
 };
 
-class TRecordingWindow : public TWindowHandle {
+/// The hand-overs numbered as the window messages they were: 0x8D4 address
+/// lines, 0x8D9 room user lists.
+constexpr unsigned kIPInfo = 0x8D4;
+constexpr unsigned kRoomUsers = 0x8D9;
+
+class TRecordingWindow {
  public:
-  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override {
+  void Message(unsigned Msg, const std::string& Text, const std::string& Room) {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back({Msg, Text, Room});
   }
@@ -44,7 +49,11 @@ class TRecordingWindow : public TWindowHandle {
 
 class SessionNoticesTest : public ::testing::Test {
  protected:
-  SessionNoticesTest() { tavolin = std::make_unique<TTavolin>(sync, &window); }
+  SessionNoticesTest() {
+    tavolin = std::make_unique<TTavolin>(sync);
+    tavolin->OnIPInfo = [this](const std::string& t, const std::string& r) { window.Message(kIPInfo, t, r); };
+    tavolin->OnRoomUsers = [this](const std::string& t, const std::string& r) { window.Message(kRoomUsers, t, r); };
+  }
 
   void RoomText(const std::string& utf8, const std::string& room = "Lobby") {
     tavolin->HandleChunk(BuildPacket(610, {}, {utf8, room}));
@@ -96,7 +105,7 @@ TEST_F(SessionNoticesTest, AddressNoticeComesBackThroughTheLookUpWithTheStoredNi
   EXPECT_TRUE(log.Events().empty()) << log.Dump();
   ASSERT_TRUE(WaitMessages(1));
   const TMessage m = window.Messages()[0];
-  EXPECT_EQ(m.Msg, TWindowHandle::MsgIPInfo);
+  EXPECT_EQ(m.Msg, kIPInfo);
   EXPECT_EQ(m.Room, "Lobby");
   EXPECT_EQ(m.Text,
             "<font color=orange>*** u\xBFytkownik: <b>kasia</b>, ip: 10.2.3.4</font> <font "
@@ -131,7 +140,7 @@ TEST_F(SessionNoticesTest, AtFetchesTheRoomUsersWithTheConfiguredTemplate) {
   tavolin->SendText("/at pok\xF3j 1", "Lobby");
   ASSERT_TRUE(WaitMessages(1));
   const TMessage m = window.Messages()[0];
-  EXPECT_EQ(m.Msg, TWindowHandle::MsgRoomUsers);
+  EXPECT_EQ(m.Msg, kRoomUsers);
   EXPECT_EQ(m.Room, "Lobby");
   EXPECT_EQ(m.Text,
             "<font color=orange> *** Lista os\xF3"

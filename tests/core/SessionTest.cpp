@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "HandPacket.h"
 #include "NetTestSupport.h"
 #include "platform/QueueSynchronizer.h"
 #include "protocol/Tavolin.h"
@@ -15,39 +16,6 @@
 using namespace zelk::test;
 
 namespace {
-
-/// A string field built by hand, so the expectations do not lean on the codec.
-std::string Field(const std::string& utf8) {
-  std::string f;
-  f += static_cast<char>(utf8.size() >> 8);
-  f += static_cast<char>(utf8.size() & 0xFF);
-  return f + utf8 + std::string(1, '\0');
-}
-
-std::string WithLength(std::string body) {
-  uint32_t len = static_cast<uint32_t>(body.size() + 4);
-  std::string head;
-  head += static_cast<char>(len >> 24);
-  head += static_cast<char>((len >> 16) & 0xFF);
-  head += static_cast<char>((len >> 8) & 0xFF);
-  head += static_cast<char>(len & 0xFF);
-  return head + body;
-}
-
-/// A server packet: type, further integers, strings (UTF-8).
-std::string ServerPacket(uint16_t type, const std::vector<uint16_t>& ints, const std::vector<std::string>& strs) {
-  std::string body;
-  auto put16 = [&](unsigned v) {
-    body += static_cast<char>((v >> 8) & 0xFF);
-    body += static_cast<char>(v & 0xFF);
-  };
-  put16(static_cast<unsigned>(ints.size() + 1));
-  put16(static_cast<unsigned>(strs.size()));
-  put16(type);
-  for (uint16_t v : ints) put16(v);
-  for (const auto& s : strs) body += Field(s);
-  return WithLength(body);
-}
 
 const std::string Ping = Hex("00 00 00 0A 00 01 00 00 00 01");
 
@@ -80,10 +48,10 @@ class SessionTest : public ::testing::Test {
 TEST_F(SessionTest, GuestLoginIsSentByteForByte) {
   TFakePeer peer;
   ConnectTo(peer, "alice", "");
-  std::string expected = WithLength(Hex("00 01 00 08 05 78") + Field("alice") + Field("") + Field("") +
-                                    Field("abc") + Field("http://x") +
-                                    Field("nlst=1&nnum=1&jlmsg=true&ignprv=false") + Field("") +
-                                    Field("Zelk 3.0.0.96"));
+  std::string expected = HandSealed(Hex("00 01 00 08 05 78") + HandField("alice") + HandField("") + HandField("") +
+                                    HandField("abc") + HandField("http://x") +
+                                    HandField("nlst=1&nnum=1&jlmsg=true&ignprv=false") + HandField("") +
+                                    HandField("Zelk 3.0.0.96"));
   EXPECT_EQ(ToHex(login), ToHex(expected));
   EXPECT_EQ(ToHex(login.substr(4, 6)), "00 01 00 08 05 78");
   // Nick field, then the empty password field.
@@ -95,10 +63,10 @@ TEST_F(SessionTest, PasswordLoginCarriesThePasswordAsUtf8) {
   TFakePeer peer;
   // "hasło" in Windows-1250: the "ł" is 0xB3 and leaves as C5 82.
   ConnectTo(peer, "bob", "has\xB3o");
-  std::string expected = WithLength(Hex("00 01 00 08 05 78") + Field("bob") + Field("has\xC5\x82o") + Field("") +
-                                    Field("abc") + Field("http://x") +
-                                    Field("nlst=1&nnum=1&jlmsg=true&ignprv=false") + Field("") +
-                                    Field("Zelk 3.0.0.96"));
+  std::string expected = HandSealed(Hex("00 01 00 08 05 78") + HandField("bob") + HandField("has\xC5\x82o") + HandField("") +
+                                    HandField("abc") + HandField("http://x") +
+                                    HandField("nlst=1&nnum=1&jlmsg=true&ignprv=false") + HandField("") +
+                                    HandField("Zelk 3.0.0.96"));
   EXPECT_EQ(ToHex(login), ToHex(expected));
 }
 
@@ -106,7 +74,7 @@ TEST_F(SessionTest, ClientNameCanBeReplaced) {
   TFakePeer peer;
   tavolin->ClientName = "Inny 1.0";
   ConnectTo(peer);
-  std::string tail = Field("") + Field("Inny 1.0");
+  std::string tail = HandField("") + HandField("Inny 1.0");
   ASSERT_GE(login.size(), tail.size());
   EXPECT_EQ(ToHex(login.substr(login.size() - tail.size())), ToHex(tail));
 }
@@ -131,7 +99,7 @@ TEST_F(SessionTest, DebugScreenReportsEveryPacket) {
   ConnectTo(peer);
   tavolin->DebugScreen = true;
   peer.Write(Ping);
-  peer.Write(ServerPacket(612, {}, {"x", ""}));
+  peer.Write(HandPacket(612, {}, {"x", ""}));
   ASSERT_TRUE(WaitEvent("OnHTMLMain:x"));
   ASSERT_EQ(log.Count("OnDedug"), 2u) << log.Dump();
   EXPECT_EQ(log.Events()[static_cast<size_t>(log.Find("OnDedug"))],
@@ -143,7 +111,7 @@ TEST_F(SessionTest, DebugScreenOffReportsNothing) {
   TFakePeer peer;
   ConnectTo(peer);
   peer.Write(Ping);
-  peer.Write(ServerPacket(612, {}, {"x", ""}));
+  peer.Write(HandPacket(612, {}, {"x", ""}));
   ASSERT_TRUE(WaitEvent("OnHTMLMain:x"));
   EXPECT_EQ(log.Count("OnDedug"), 0u);
 }
@@ -151,7 +119,7 @@ TEST_F(SessionTest, DebugScreenOffReportsNothing) {
 TEST_F(SessionTest, TwoPacketsInOneWriteAreDispatchedInOrder) {
   TFakePeer peer;
   ConnectTo(peer);
-  peer.Write(ServerPacket(612, {}, {"first", ""}) + ServerPacket(65535, {}, {"second"}));
+  peer.Write(HandPacket(612, {}, {"first", ""}) + HandPacket(65535, {}, {"second"}));
   ASSERT_TRUE(WaitEvent("OnHTMLMain", 2));
   int first = log.Find("OnHTMLMain:first|");
   ASSERT_GE(first, 0);
@@ -161,14 +129,14 @@ TEST_F(SessionTest, TwoPacketsInOneWriteAreDispatchedInOrder) {
 TEST_F(SessionTest, APacketDeliveredByteByByteArrivesWhole) {
   TFakePeer peer;
   ConnectTo(peer);
-  std::string packet = ServerPacket(610, {}, {"<b>bob</b>: hej", "abc"});
+  std::string packet = HandPacket(610, {}, {"<b>bob</b>: hej", "abc"});
   for (char c : packet) {
     peer.Write(std::string(1, c));
     sync.WaitAndDrain(1);  // gives the thread a chance to read every byte alone
   }
   // A packet without strings that ends on a non-zero byte must not wait for more.
-  peer.Write(ServerPacket(620, {7}, {"abc"}) + Hex("00 00 00 0C 00 02 00 00 00 03 00 05"));
-  peer.Write(ServerPacket(612, {}, {"after", ""}));
+  peer.Write(HandPacket(620, {7}, {"abc"}) + Hex("00 00 00 0C 00 02 00 00 00 03 00 05"));
+  peer.Write(HandPacket(612, {}, {"after", ""}));
   ASSERT_TRUE(WaitEvent("OnHTMLMain:after"));
   EXPECT_EQ(log.Count("OnHTMLMain:<b>bob</b>: hej|abc"), 1u) << log.Dump();
   EXPECT_EQ(log.Count("OnUserCount:7|abc"), 1u);
@@ -182,7 +150,7 @@ TEST_F(SessionTest, FramingErrorDropsTheConnectionWithOneError) {
     TFakePeer peer;
     ConnectTo(peer);
     // The whole packet in front of the bad header still counts.
-    peer.Write(ServerPacket(612, {}, {"before", ""}) + Hex(bad));
+    peer.Write(HandPacket(612, {}, {"before", ""}) + Hex(bad));
     ASSERT_TRUE(WaitEvent("OnError")) << log.Dump();
     EXPECT_TRUE(peer.WaitClosed());
     int before = log.Find("OnHTMLMain:before|");
@@ -257,7 +225,7 @@ TEST_F(SessionTest, SendWhileDisconnectedWritesAndRaisesNothing) {
 TEST_F(SessionTest, ServerClosingRaisesDisconnectedOnce) {
   TFakePeer peer;
   ConnectTo(peer);
-  peer.Write(ServerPacket(630, {}, {"wchodzisz", "abc"}));
+  peer.Write(HandPacket(630, {}, {"wchodzisz", "abc"}));
   ASSERT_TRUE(WaitEvent("OnRoomIn:abc"));
   ASSERT_EQ(tavolin->Rooms.size(), 1u);
   size_t roomsWhenNotified = 99;
@@ -284,7 +252,7 @@ TEST_F(SessionTest, DisconnectSendsWhatWasQueuedThenCloses) {
   tavolin->SendText("bye all", "abc");
   tavolin->Disconnect();
   // Plain text leaves behind one space, with the default effect (black).
-  std::string expected = WithLength(Hex("00 01 00 02 01 9A") + Field(" <#000000>bye all") + Field("abc"));
+  std::string expected = HandSealed(Hex("00 01 00 02 01 9A") + HandField(" <#000000>bye all") + HandField("abc"));
   EXPECT_EQ(ToHex(peer.ReadPacket()), ToHex(expected));
   EXPECT_TRUE(peer.WaitClosed());
   ASSERT_TRUE(WaitEvent("OnDisconnected"));
@@ -304,7 +272,7 @@ TEST_F(SessionTest, SendNeverWaitsForASlowPeer) {
     all += block;
   }
   // The thread keeps reading while its writes wait.
-  peer.Write(ServerPacket(612, {}, {"still here", ""}));
+  peer.Write(HandPacket(612, {}, {"still here", ""}));
   ASSERT_TRUE(WaitEvent("OnHTMLMain:still here"));
   std::string got = peer.Read(all.size(), 30000);
   EXPECT_EQ(got.size(), all.size());
@@ -330,7 +298,7 @@ TEST_F(SessionTest, APeerThatNeverReadsIsDroppedWhenTheQueueIsFull) {
 TEST_F(SessionTest, DestroyingWhileAHandOverWaitsDoesNotHang) {
   TFakePeer peer;
   ConnectTo(peer);
-  peer.Write(ServerPacket(612, {}, {"late", ""}));
+  peer.Write(HandPacket(612, {}, {"late", ""}));
   // Wait until the chunk's hand-over is queued, then never run it.
   pollfd p{sync.WakeFd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, WaitMs), 1);
@@ -380,25 +348,25 @@ TEST_F(SessionTest, EventOnlyHandlersRaiseTheirEvents) {
     std::string packet;
     std::vector<std::string> events;
   } cases[] = {
-      {ServerPacket(610, {}, {"<b>a</b>:<br> hi", "abc"}), {"OnHTMLMain:<b>a</b>: hi|abc"}},
-      {ServerPacket(610, {}, {"<br>", "abc"}), {}},
-      {ServerPacket(611, {}, {"hej", "bob"}), {"OnHTMLPriv:hej|bob|"}},
-      {ServerPacket(611, {}, {"hej", "bob", "alice"}), {"OnHTMLPriv:hej|bob|alice"}},
-      {ServerPacket(611, {}, {"hej", "bob", "alice", "x"}), {"OnHTMLPriv:hej|bob|"}},
-      {ServerPacket(612, {}, {"main", "ignored"}), {"OnHTMLMain:main|"}},
-      {ServerPacket(613, {}, {"a<BR>b&nbsp;c"}), {"OnListRooms:a\r\nb c"}},
-      {ServerPacket(614, {}, {"x"}), {}},
-      {ServerPacket(3, {1, 2, 3}, {}), {}},
-      {ServerPacket(999, {}, {"x"}), {}},
-      {ServerPacket(616, {}, {"bob", "abc"}), {"OnUserOut:bob|abc"}},
-      {ServerPacket(620, {42}, {"abc"}), {"OnUserCount:42|abc"}},
-      {ServerPacket(625, {}, {"abc", "opis"}), {"OnRoomDescription:abc|opis"}},
-      {ServerPacket(630, {}, {"wchodzisz", "abc"}),
+      {HandPacket(610, {}, {"<b>a</b>:<br> hi", "abc"}), {"OnHTMLMain:<b>a</b>: hi|abc"}},
+      {HandPacket(610, {}, {"<br>", "abc"}), {}},
+      {HandPacket(611, {}, {"hej", "bob"}), {"OnHTMLPriv:hej|bob|"}},
+      {HandPacket(611, {}, {"hej", "bob", "alice"}), {"OnHTMLPriv:hej|bob|alice"}},
+      {HandPacket(611, {}, {"hej", "bob", "alice", "x"}), {"OnHTMLPriv:hej|bob|"}},
+      {HandPacket(612, {}, {"main", "ignored"}), {"OnHTMLMain:main|"}},
+      {HandPacket(613, {}, {"a<BR>b&nbsp;c"}), {"OnListRooms:a\r\nb c"}},
+      {HandPacket(614, {}, {"x"}), {}},
+      {HandPacket(3, {1, 2, 3}, {}), {}},
+      {HandPacket(999, {}, {"x"}), {}},
+      {HandPacket(616, {}, {"bob", "abc"}), {"OnUserOut:bob|abc"}},
+      {HandPacket(620, {42}, {"abc"}), {"OnUserCount:42|abc"}},
+      {HandPacket(625, {}, {"abc", "opis"}), {"OnRoomDescription:abc|opis"}},
+      {HandPacket(630, {}, {"wchodzisz", "abc"}),
        {"OnHTMLMain:wchodzisz|abc", "OnRoomIn:abc", "OnTopic:|", "OnRoomDescription:|"}},
-      {ServerPacket(631, {}, {"wychodzisz", "abc"}),
+      {HandPacket(631, {}, {"wychodzisz", "abc"}),
        {"OnHTMLMain:wychodzisz|abc", "OnTopic:|", "OnRoomDescription:|", "OnRoomOut:abc"}},
-      {ServerPacket(65535, {}, {"b\xC5\x82\xC4\x85" "d"}), {"OnHTMLMain:b\xB3\xB9" "d|"}},
-      {ServerPacket(65535, {}, {"\xC3\x41"}), {"OnHTMLMain:|"}},
+      {HandPacket(65535, {}, {"b\xC5\x82\xC4\x85" "d"}), {"OnHTMLMain:b\xB3\xB9" "d|"}},
+      {HandPacket(65535, {}, {"\xC3\x41"}), {"OnHTMLMain:|"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToHex(c.packet.substr(8, 2)));
@@ -414,7 +382,7 @@ TEST_F(SessionTest, AFailingEventHandlerLosesOnlyItsOwnPacket) {
     if (text == "boom") throw std::runtime_error("handler failed");
     record(text, room);
   };
-  tavolin->HandleChunk(ServerPacket(612, {}, {"boom", ""}) + ServerPacket(612, {}, {"next", ""}));
+  tavolin->HandleChunk(HandPacket(612, {}, {"boom", ""}) + HandPacket(612, {}, {"next", ""}));
   EXPECT_EQ(log.Events(), std::vector<std::string>{"OnHTMLMain:next|"});
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "HandPacket.h"
 #include "NetTestSupport.h"
 #include "TestEnv.h"
 #include "platform/Clock.h"
@@ -20,24 +21,9 @@ using namespace zelk::test;
 
 namespace {
 
-/// A string field built by hand, for expectations that must not lean on the codec.
-std::string Field(const std::string& utf8) {
-  std::string f;
-  f += static_cast<char>(utf8.size() >> 8);
-  f += static_cast<char>(utf8.size() & 0xFF);
-  return f + utf8 + std::string(1, '\0');
-}
-
-std::string WithLength(const std::string& body) {
-  uint32_t len = static_cast<uint32_t>(body.size() + 4);
-  std::string head = {static_cast<char>(len >> 24), static_cast<char>((len >> 16) & 0xFF),
-                      static_cast<char>((len >> 8) & 0xFF), static_cast<char>(len & 0xFF)};
-  return head + body;
-}
-
 /// The text packet (410) as the server must receive it.
 std::string TextPacket(const std::string& utf8Line, const std::string& utf8Room) {
-  return WithLength(Hex("00 01 00 02 01 9A") + Field(utf8Line) + Field(utf8Room));
+  return HandSealed(Hex("00 01 00 02 01 9A") + HandField(utf8Line) + HandField(utf8Room));
 }
 
 // Windows colour values (red in the low byte) of the default table.
@@ -49,7 +35,7 @@ constexpr uint32_t kOwnColour = 0x0080FF;  // #FF8000
 class WiringTest : public ::testing::Test {
  protected:
   WiringTest() : clock(1'000'000) {
-    tavolin = std::make_unique<TTavolin>(sync, nullptr, &clock);
+    tavolin = std::make_unique<TTavolin>(sync, &clock);
     log.Attach(*tavolin);
     tavolin->Nick = "me";
   }
@@ -398,7 +384,7 @@ TEST_F(WiringTest, PrivateWindowFlagAndRoomListRequestLeaveAtOnce) {
   tavolin->RequestRoomList("Og\xF3lne");
   EXPECT_EQ(ToHex(peer.ReadPacket()), "00 00 00 0C 00 02 00 00 05 82 00 01");
   EXPECT_EQ(ToHex(peer.ReadPacket()), "00 00 00 0C 00 02 00 00 05 82 00 00");
-  EXPECT_EQ(ToHex(peer.ReadPacket()), ToHex(WithLength(Hex("00 01 00 01 01 9B") + Field("Og\xC3\xB3lne"))));
+  EXPECT_EQ(ToHex(peer.ReadPacket()), ToHex(HandSealed(Hex("00 01 00 01 01 9B") + HandField("Og\xC3\xB3lne"))));
 }
 
 TEST_F(WiringTest, ConnectionEndResetsModelAndFlagsBeforeTheEventButKeepsTheQueue) {

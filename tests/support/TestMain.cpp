@@ -16,6 +16,8 @@
 #include <QApplication>
 #endif
 
+#include "platform/ContainedFailure.h"
+
 namespace {
 
 class TFreshHome : public ::testing::EmptyTestEventListener {
@@ -58,5 +60,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 #endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshHome);
+  // A programming error swallowed by a designed fallback fails the test
+  // that ran into it.
+  SetContainedFailureReporter([](std::string_view where, const std::string& what) {
+    ADD_FAILURE() << "contained in " << where << ": " << what;
+  });
   return RUN_ALL_TESTS();
 }

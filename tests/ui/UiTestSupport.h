@@ -1,18 +1,17 @@
 #pragma once
 // Shared pieces of the Qt tests: the event loop stepped until a condition
-// holds, and tavolin-testserver on a free loopback port.
+// holds; tavolin-testserver comes from the shared TestProcesses.h.
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "TestEnv.h"
+#include "TestProcesses.h"
 #include "protocol/Tavolin.h"
 #include "ui/QtSynchronizer.h"
 
@@ -63,28 +62,6 @@ struct TTestPeer {
     Client.OnHTMLMain = [this](const std::string& text, const std::string& r) { Seen += r + "|" + text + "\n"; };
     Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
   }
-};
-
-/// tavolin-testserver on 127.0.0.1 and a free port, for one test.
-class TTestServer {
- public:
-  TTestServer() {
-    process_.start(QString::fromStdString((BinaryDir() / "testserver" / "tavolin-testserver").string()),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    while (port_ == 0 && process_.waitForReadyRead(10000)) {
-      QString line = QString::fromUtf8(process_.readLine()).trimmed();
-      if (line.startsWith(QStringLiteral("listening on "))) port_ = line.mid(13).toInt();
-    }
-  }
-  ~TTestServer() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  int Port() const { return port_; }
-
- private:
-  QProcess process_;
-  int port_ = 0;
 };
 
 }  // namespace zelk::test

@@ -1,0 +1,180 @@
+#include "TestProcesses.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "TestEnv.h"
+
+namespace zelk::test {
+
+namespace {
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int Left(int64_t deadline) {
+  int64_t left = deadline - NowMs();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool WaitReadable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    int r = poll(&p, 1, timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
+}  // namespace
+
+// ---- TChildProcess
+
+TChildProcess::~TChildProcess() { Stop(); }
+
+bool TChildProcess::Start(const std::vector<std::string>& argv, bool pipeStdin) {
+  int inPipe[2] = {-1, -1}, outPipe[2];
+  if (pipeStdin && pipe2(inPipe, O_CLOEXEC) < 0) return false;
+  if (pipe2(outPipe, O_CLOEXEC) < 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (pipeStdin)
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int rc = posix_spawn(&pid_, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (pipeStdin) close(inPipe[0]);
+  close(outPipe[1]);
+  if (rc != 0) {
+    pid_ = -1;
+    if (pipeStdin) close(inPipe[1]);
+    close(outPipe[0]);
+    return false;
+  }
+  in_ = pipeStdin ? inPipe[1] : -1;
+  out_ = outPipe[0];
+  reaped_ = false;
+  return true;
+}
+
+bool TChildProcess::ReadLine(std::string& line, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    size_t nl = pending_.find('\n');
+    if (nl != std::string::npos) {
+      line = pending_.substr(0, nl);
+      pending_.erase(0, nl + 1);
+      lines_.push_back(line);
+      return true;
+    }
+    if (out_ < 0 || !WaitReadable(out_, Left(deadline))) return false;
+    char buf[4096];
+    ssize_t r = read(out_, buf, sizeof buf);
+    if (r <= 0) {
+      close(out_);
+      out_ = -1;
+      if (pending_.empty()) return false;
+      line = pending_;
+      pending_.clear();
+      lines_.push_back(line);
+      return true;
+    }
+    pending_.append(buf, static_cast<size_t>(r));
+  }
+}
+
+bool TChildProcess::WaitForLine(const std::string& text, std::string* found, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  std::string line;
+  while (ReadLine(line, Left(deadline))) {
+    if (line.find(text) != std::string::npos) {
+      if (found) *found = line;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TChildProcess::WriteInput(const std::string& bytes) {
+  if (in_ < 0) return;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(in_, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) return;
+    done += static_cast<size_t>(w);
+  }
+}
+
+void TChildProcess::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+int TChildProcess::Wait(int timeoutMs) {
+  if (pid_ < 0) return -1;
+  int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      reaped_ = true;
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (NowMs() >= deadline) return -1;
+    usleep(10000);
+  }
+}
+
+void TChildProcess::Stop() {
+  CloseInput();
+  if (pid_ > 0 && !reaped_) {
+    kill(-pid_, SIGTERM);
+    if (Wait(3000) == -1 && pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_ = -1;
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+}
+
+// ---- TTestServer
+
+TTestServer::TTestServer(const std::vector<std::string>& extra) {
+  std::vector<std::string> argv = {(BinaryDir() / "testserver" / "tavolin-testserver").string(), "--port", "0"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  if (!process_.Start(argv, false)) return;
+  std::string line;
+  if (process_.ReadLine(line) && line.rfind("listening on ", 0) == 0) port_ = std::stoi(line.substr(13));
+}
+
+}  // namespace zelk::test
