@@ -35,6 +35,7 @@
 #include "ui/Zelk_BrowserView.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
+#include "ui/WindowPlace.h"
 #include "ui/Zelk_MainFrame.h"
 
 namespace {
@@ -410,11 +411,11 @@ void TMainForm::SaveWindow() {
   TMainWindowSettings s = WindowSettings;
   Qt::WindowStates st = windowState();
   s.Maximized = st & Qt::WindowMaximized ? 2 : (st & Qt::WindowMinimized ? 1 : 0);
-  QRect g = normalGeometry();
-  s.Left = g.x();
-  s.Top = g.y();
-  s.Width = g.width();
-  s.Height = g.height();
+  TWindowPlace place = StoredWindowPlace(normalGeometry(), geometry(), frameGeometry());
+  s.Left = place.Left;
+  s.Top = place.Top;
+  s.Width = place.Width;
+  s.Height = place.Height;
   SaveMainWindowSettings(reg_, s);
 }
 
