@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -387,7 +388,30 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::KeyPress) {
     logic_->Activity();
   }
+  if (event->type() == QEvent::ShortcutOverride && MenuTakesKey(watched, static_cast<QKeyEvent*>(event))) {
+    // Left unaccepted, the key goes to the menu item instead of the edit
+    // line's own binding (Ctrl+A would select all instead of going away).
+    event->ignore();
+    return true;
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::MenuTakesKey(QObject* target, const QKeyEvent* key) const {
+  auto* widget = qobject_cast<QWidget*>(target);
+  if (!widget || widget->window() != this) return false;
+  QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+  std::vector<const QMenu*> menus;
+  for (QAction* a : menuBar()->actions())
+    if (a->menu()) menus.push_back(a->menu());
+  for (size_t i = 0; i < menus.size(); ++i) {
+    for (QAction* a : menus[i]->actions()) {
+      if (a->menu()) menus.push_back(a->menu());
+      if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+        return true;
+    }
+  }
+  return false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

@@ -15,6 +15,7 @@
 #include "settings/SettingsStore.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -144,6 +145,9 @@ class TMainForm : public QMainWindow, public TMainView {
   TMainFrame* ActiveFrame() const;
   std::string ActiveCaption() const { return logic_->ActiveCaption(); }
   void SaveWindow();
+  /// An enabled item of the main menu has this key as its shortcut and the
+  /// key goes to a widget of this window.
+  bool MenuTakesKey(QObject* target, const QKeyEvent* key) const;
   void BuildPopupMenus();
   /// The selected entry of the active page's in-room tab; empty when none.
   std::string ActiveSelectedUser() const;
