@@ -362,7 +362,7 @@ void TMainFrame::ClearUsers() {
   users_.clear();
   UserList->clear();
   HintIndex = -999;
-  Hint->hide();
+  Hint->Withdraw();
 }
 
 void TMainFrame::SetBuddies(const std::vector<std::string>& nicks) {
@@ -601,7 +601,7 @@ bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
 void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
   QListWidgetItem* item = UserList->itemAt(pos);
   if (!item || IsSystem || RoomName.empty()) {
-    Hint->hide();
+    Hint->Withdraw();
     return;
   }
   int row = UserList->row(item);
@@ -621,6 +621,7 @@ void TMainFrame::UserListContextMenu(const QPoint& pos) {
   QListWidgetItem* item = UserList->itemAt(pos);
   if (!item) return;
   UserList->setCurrentItem(item);
+  Hint->Withdraw();
   if (OnBeforePopup) OnBeforePopup();
   if (PopupMenu) PopupMenu->popup(UserList->viewport()->mapToGlobal(pos));
 }
@@ -636,7 +637,7 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
       auto* m = static_cast<QMouseEvent*>(event);
       UserListMouseMove(m->position().toPoint(), m->globalPosition().toPoint());
     } else if (event->type() == QEvent::Leave) {
-      Hint->hide();
+      Hint->Withdraw();
     }
     return false;
   }

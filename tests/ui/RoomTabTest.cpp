@@ -695,3 +695,49 @@ TEST(HintWindow, DrawsTheMarkupsImagesTextColoursAndLines) {
   EXPECT_EQ(count(QRect(4, 30, 85, 30), dark), 0);
   EXPECT_GT(count(QRect(94, 30, img.width() - 100, 30), dark), 10);
 }
+
+TEST_F(TRoomTabFixture, HintHidesAfterItsPauseWhenThePointerLeavesAndWhenAMenuOpens) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  QWidget* viewport = tab->UserList->viewport();
+  QPoint first = tab->UserList->visualItemRect(tab->UserList->item(0)).center();
+  QPoint second = tab->UserList->visualItemRect(tab->UserList->item(1)).center();
+  auto moveTo = [&](QPoint p) { tab->UserListMouseMove(p, viewport->mapToGlobal(p)); };
+
+  EXPECT_EQ(tab->Hint->HidePauseMs, 10000);
+  // The pause, shortened so that the test need not wait ten seconds.
+  tab->Hint->HidePauseMs = 30;
+  moveTo(first);
+  ASSERT_TRUE(tab->Hint->isVisible());
+  ASSERT_TRUE(SpinUntil([&] { return !tab->Hint->isVisible(); }));
+  // Further moves over the same line leave it hidden; another line shows
+  // its own hint.
+  moveTo(first + QPoint(1, 0));
+  EXPECT_FALSE(tab->Hint->isVisible());
+  moveTo(second);
+  EXPECT_TRUE(tab->Hint->isVisible());
+
+  tab->Hint->HidePauseMs = 10000;
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(viewport, &leave);
+  EXPECT_FALSE(tab->Hint->isVisible());
+  // Back over the same line after leaving: shown again.
+  moveTo(second);
+  EXPECT_TRUE(tab->Hint->isVisible());
+
+  // The list's context menu, and any other menu, takes the hint away.
+  main->SetOperatorMode(main->TabOf(tab), true);
+  emit tab->UserList->customContextMenuRequested(second);
+  ASSERT_TRUE(main->PopupMenuOp()->isVisible());
+  EXPECT_FALSE(tab->Hint->isVisible());
+  main->PopupMenuOp()->hide();
+  moveTo(first);
+  ASSERT_TRUE(tab->Hint->isVisible());
+  QMenu other;
+  other.addAction(QStringLiteral("x"));
+  other.popup(QPoint(0, 0));
+  EXPECT_FALSE(tab->Hint->isVisible());
+  other.hide();
+}
