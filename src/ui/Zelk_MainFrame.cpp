@@ -363,6 +363,10 @@ void TMainFrame::ClearUsers() {
   UserList->clear();
   HintIndex = -999;
   Hint->Withdraw();
+  // The rooms below belong to a buddy of the list just emptied; after a
+  // disconnect they would show where someone was.
+  BuddyRooms->clear();
+  PanelRoomsTop->setText(QStringLiteral("Obecny w pokojach: 0"));
 }
 
 void TMainFrame::SetBuddies(const std::vector<std::string>& nicks) {

@@ -741,3 +741,19 @@ TEST_F(TRoomTabFixture, HintHidesAfterItsPauseWhenThePointerLeavesAndWhenAMenuOp
   EXPECT_FALSE(tab->Hint->isVisible());
   other.hide();
 }
+
+TEST_F(TRoomTabFixture, DisconnectLeavesNoBuddyRoomsInTheSystemTab) {
+  ASSERT_NE(Login("Kuchnia", 1), nullptr);
+  TMainFrame* sys = main->SystemFrame();
+  Client().OnListRequest("/buddies", "ala (Demo Trzeci) (pokoj2)\r\n");
+  QRect r = sys->UserList->visualItemRect(sys->UserList->item(0));
+  QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_EQ(sys->BuddyRooms->count(), 2);
+  EXPECT_EQ(sys->BuddyRooms->item(0)->text(), QStringLiteral("Demo trzeci"));
+
+  main->MenuItemDisconnectClick();
+  ASSERT_TRUE(SpinUntil([&] { return !Client().Connected && sys->Users().empty(); }));
+  EXPECT_EQ(sys->BuddyRooms->count(), 0);
+  EXPECT_EQ(sys->PanelRoomsTop->text(), QStringLiteral("Obecny w pokojach: 0"));
+  EXPECT_EQ(sys->PanelUserCount->text(), QStringLiteral("Lista obecnych przyjaciół : 0"));
+}
