@@ -11,6 +11,7 @@ packages=(
   dante-server
   libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
+  qt6-translations-l10n
   locales tzdata
 )
 
