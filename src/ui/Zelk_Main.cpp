@@ -347,7 +347,11 @@ void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
   buttonConnect_->setText(up ? QStringLiteral("Rozłącz") : QStringLiteral("Połącz"));
   buttonConnect_->setIcon(ToolGlyph(up ? 1 : 0));
   if (look == TConnectionLook::ButtonOnly) return;
-  ApplicationTitle = up ? "Zelk - " + nick : "Zelk";
+  std::string title = up ? "Zelk - " + nick : "Zelk";
+  if (title != ApplicationTitle) {
+    ApplicationTitle = title;
+    emit ApplicationTitleChanged();
+  }
   menuItemConnect_->setEnabled(!up);
   menuItemDisconnect_->setEnabled(up);
 }

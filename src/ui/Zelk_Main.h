@@ -92,7 +92,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::string& BuddyListText;
   TMainWindowSettings WindowSettings;
 
-  /// The task-bar title: "Zelk", or "Zelk - " and the nick while connected.
+  /// The application's title: "Zelk", or "Zelk - " and the nick while
+  /// connected. The tray icon's hint shows it while connected.
   std::string ApplicationTitle = "Zelk";
   /// The link under the pointer in any view (kept by the logic).
   std::string& StatusLinkText;
@@ -130,6 +131,10 @@ class TMainForm : public QMainWindow, public TMainView {
   void ShowAway(bool away) override;
   int AskYesNo(const std::string& question) override { return Ask(question); }
   void OpenLink(const std::string& url) override { OpenUrl(url); }
+
+ signals:
+  /// ApplicationTitle changed.
+  void ApplicationTitleChanged();
 
  protected:
   void showEvent(QShowEvent* e) override;
