@@ -25,30 +25,13 @@
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/QtText.h"
+#include "ui/RoomGlyphs.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
 
 namespace {
 
-
-/// A button glyph: a rounded coloured tile with a short label.
-QIcon TileGlyph(const QColor& fill, const QString& label) {
-  QPixmap pm(28, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(fill.darker(150), 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(1.5, 1.5, 25, 21), 4, 4);
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(label.size() > 2 ? 9 : 12);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 28, 24), Qt::AlignCenter, label);
-  return QIcon(pm);
-}
 
 QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const QIcon& icon) {
   auto* b = new QToolButton(parent);
@@ -91,9 +74,9 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   navLayout->setContentsMargins(0, 0, 0, 0);
   navLayout->setSpacing(2);
   ButtonTopic = Button(PanelNavigate, navLayout, QStringLiteral("Ustaw temat (tylko operator)"),
-                       TileGlyph(QColor(200, 120, 20), QStringLiteral("T")));
+                       RoomGlyph(TRoomGlyph::Topic));
   ButtonClear = Button(PanelNavigate, navLayout, QStringLiteral("Wyczysc okno"),
-                       TileGlyph(QColor(120, 120, 130), QStringLiteral("C")));
+                       RoomGlyph(TRoomGlyph::Clear));
   auto* topicLayout = new QHBoxLayout(PanelTopic);
   topicLayout->setContentsMargins(4, 2, 4, 2);
   topicLayout->addWidget(RichTopic, 1);
@@ -141,15 +124,15 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   opLayout->setContentsMargins(0, 0, 0, 0);
   opLayout->setSpacing(0);
   ButtonGuest =
-      Button(PanelOperator, opLayout, QStringLiteral("Nadaj kolor"), TileGlyph(QColor(40, 160, 200), "Kol"));
+      Button(PanelOperator, opLayout, QStringLiteral("Nadaj kolor"), RoomGlyph(TRoomGlyph::Guest));
   ButtonWhois = Button(PanelOperator, opLayout, QStringLiteral("WhoIs / Trace Route"),
-                       TileGlyph(QColor(90, 90, 180), "W"));
-  ButtonKick = Button(PanelOperator, opLayout, QStringLiteral("Kick"), TileGlyph(QColor(220, 130, 20), "K"));
+                       RoomGlyph(TRoomGlyph::Whois));
+  ButtonKick = Button(PanelOperator, opLayout, QStringLiteral("Kick"), RoomGlyph(TRoomGlyph::Kick));
   ButtonBanIP =
-      Button(PanelOperator, opLayout, QStringLiteral("Ban IP"), TileGlyph(QColor(150, 20, 20), "IP"));
+      Button(PanelOperator, opLayout, QStringLiteral("Ban IP"), RoomGlyph(TRoomGlyph::BanIP));
   ButtonMute = Button(PanelOperator, opLayout, QStringLiteral("Wycisz użytkownika"),
-                      TileGlyph(QColor(110, 110, 120), "M"));
-  ButtonBan = Button(PanelOperator, opLayout, QStringLiteral("Ban"), TileGlyph(QColor(200, 30, 30), "B"));
+                      RoomGlyph(TRoomGlyph::Mute));
+  ButtonBan = Button(PanelOperator, opLayout, QStringLiteral("Ban"), RoomGlyph(TRoomGlyph::Ban));
   opLayout->addStretch();
 
   PanelUser = new QWidget(PanelTabRight);
@@ -157,17 +140,17 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   userLayout->setContentsMargins(0, 0, 0, 0);
   userLayout->setSpacing(0);
   ButtonPriv =
-      Button(PanelUser, userLayout, QStringLiteral("Rozmowa prywatna"), TileGlyph(QColor(240, 180, 40), "P"));
+      Button(PanelUser, userLayout, QStringLiteral("Rozmowa prywatna"), RoomGlyph(TRoomGlyph::Priv));
   ButtonInfo = Button(PanelUser, userLayout, QStringLiteral("Pokaż informacje o osobie"),
-                      TileGlyph(QColor(50, 120, 210), "i"));
+                      RoomGlyph(TRoomGlyph::Info));
   ButtonBuddies = Button(PanelUser, userLayout, QStringLiteral("Lista Przyjaciół"),
-                         TileGlyph(QColor(230, 60, 100), "LP"));
+                         RoomGlyph(TRoomGlyph::Buddies));
   ButtonIgnored = Button(PanelUser, userLayout, QStringLiteral("Lista osób ignorowanych"),
-                         TileGlyph(QColor(90, 90, 90), "LI"));
+                         RoomGlyph(TRoomGlyph::Ignored));
   ButtonAddFriend = Button(PanelUser, userLayout, QStringLiteral("Dodaj osobę do listy przyjaciół"),
-                           TileGlyph(QColor(40, 170, 70), "+P"));
+                           RoomGlyph(TRoomGlyph::AddFriend));
   ButtonAddIgnore =
-      Button(PanelUser, userLayout, QStringLiteral("Ignoruj osobę"), TileGlyph(QColor(60, 60, 60), "+I"));
+      Button(PanelUser, userLayout, QStringLiteral("Ignoruj osobę"), RoomGlyph(TRoomGlyph::AddIgnore));
   userLayout->addStretch();
 
   auto* rightLayout = new QVBoxLayout(PanelTabRight);
@@ -211,10 +194,10 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* extrasLayout = new QHBoxLayout(GroupDodatki);
   extrasLayout->setContentsMargins(4, 2, 4, 2);
   ImgImages = Button(GroupDodatki, extrasLayout, QStringLiteral("Wybierz obrazek"),
-                     TileGlyph(QColor(250, 190, 30), ":)"));
+                     RoomGlyph(TRoomGlyph::Images));
   ImgSounds = Button(GroupDodatki, extrasLayout,
                      QStringLiteral("Wybierz obrazek z dźwiękiem (wymaga Zelk_Sound_Pack)"),
-                     TileGlyph(QColor(120, 80, 200), "♪"));
+                     RoomGlyph(TRoomGlyph::Sounds));
   downLayout->addWidget(GroupDodatki);
 
   GroupStyle = new QGroupBox(QStringLiteral("Styl i kolor"), panelDown);

@@ -757,3 +757,39 @@ TEST_F(TRoomTabFixture, DisconnectLeavesNoBuddyRoomsInTheSystemTab) {
   EXPECT_EQ(sys->PanelRoomsTop->text(), QStringLiteral("Obecny w pokojach: 0"));
   EXPECT_EQ(sys->PanelUserCount->text(), QStringLiteral("Lista obecnych przyjaciół : 0"));
 }
+
+TEST(RoomTabButtons, EachHasItsOwnPictureAndKeepsItsHint) {
+  TMainFrame frame;
+  const std::vector<std::pair<QToolButton*, QString>> buttons{
+      {frame.ButtonTopic, QStringLiteral("Ustaw temat (tylko operator)")},
+      {frame.ButtonClear, QStringLiteral("Wyczysc okno")},
+      {frame.ButtonGuest, QStringLiteral("Nadaj kolor")},
+      {frame.ButtonWhois, QStringLiteral("WhoIs / Trace Route")},
+      {frame.ButtonKick, QStringLiteral("Kick")},
+      {frame.ButtonBanIP, QStringLiteral("Ban IP")},
+      {frame.ButtonMute, QStringLiteral("Wycisz użytkownika")},
+      {frame.ButtonBan, QStringLiteral("Ban")},
+      {frame.ButtonPriv, QStringLiteral("Rozmowa prywatna")},
+      {frame.ButtonInfo, QStringLiteral("Pokaż informacje o osobie")},
+      {frame.ButtonBuddies, QStringLiteral("Lista Przyjaciół")},
+      {frame.ButtonIgnored, QStringLiteral("Lista osób ignorowanych")},
+      {frame.ButtonAddFriend, QStringLiteral("Dodaj osobę do listy przyjaciół")},
+      {frame.ButtonAddIgnore, QStringLiteral("Ignoruj osobę")},
+  };
+  std::vector<QImage> pictures;
+  for (const auto& [button, hint] : buttons) {
+    SCOPED_TRACE(hint.toStdString());
+    EXPECT_EQ(button->toolTip(), hint);
+    EXPECT_TRUE(button->text().isEmpty());
+    QImage img = button->icon().pixmap(QSize(28, 24)).toImage();
+    int drawn = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y).alpha() > 0) ++drawn;
+    // A picture: not an empty icon, and not a filled tile with a label.
+    EXPECT_GT(drawn, 40);
+    EXPECT_LT(drawn, img.width() * img.height() * 3 / 4);
+    for (const QImage& other : pictures) EXPECT_NE(img, other);
+    pictures.push_back(img);
+  }
+}
