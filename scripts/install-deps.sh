@@ -9,9 +9,11 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   clang libclang-rt-14-dev llvm
   dante-server
+  traceroute iproute2
   libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
   qt6-translations-l10n
+  iproute2 procps
   locales tzdata
 )
 

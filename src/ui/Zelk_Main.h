@@ -23,6 +23,8 @@ class QToolButton;
 class TDialogForm;
 class TLoginForm;
 class TMainFrame;
+class TPrivWindows;
+class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -59,6 +61,9 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
+  TPrivWindows& PrivWindows() { return *privWindows_; }
+  /// The statistics and whois windows with their openers.
+  TNetTools* NetTools() const { return netTools_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -81,6 +86,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
   std::unique_ptr<TMainFormLogic> logic_;
+  /// The private conversations; goes before the logic and the client.
+  std::unique_ptr<TPrivWindows> privWindows_;
 
  public:
   /// The logic's live settings, reachable here as before.
@@ -143,6 +150,8 @@ class TMainForm : public QMainWindow, public TMainView {
 
  private:
   void BuildWindow();
+  /// The private conversations: messages, openers, answers and sounds.
+  void WirePrivate();
   void WireFrame(TMainFrame* frame);
   /// The frame of a tab number; null for none.
   TMainFrame* Frame(int tab) const;
@@ -174,6 +183,7 @@ class TMainForm : public QMainWindow, public TMainView {
   int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
+  TNetTools* netTools_ = nullptr;
   bool shown_ = false;
   bool saved_ = false;
 };
