@@ -357,6 +357,8 @@ TEST_F(TMainFormFixture, CreatingTabsNeverWritesTheSettingsFile) {
   EXPECT_EQ(writes, 1);
   TRegistry check(RegistryFileName());
   EXPECT_TRUE(check.OpenKey("SOFTWARE\\Zelk\\Frames\\Pok\xF3j0").ReadBool("Bold"));
+  // The window writes its place when torn down, after `writes` is gone.
+  reg->BeforeRename = nullptr;
 }
 
 TEST_F(TMainFormFixture, MenuShortcutsWinOverTheInputLinesOwnKeys) {
