@@ -227,4 +227,16 @@ TEST_F(TLoginFixture, ComesUpCentredOnTheMainWindowEveryTime) {
     EXPECT_LE(off.manhattanLength(), 2) << place.x() << "," << place.y() << ": off by " << off.x() << "," << off.y();
     f.hide();
   }
+  // The window manager places the main window after the dialog came up.
+  f.show();
+  QApplication::processEvents();
+  owner.move(260, 290);
+  QApplication::processEvents();
+  EXPECT_LE((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+  f.hide();
+  // Hidden, it no longer follows.
+  QPoint was = f.pos();
+  owner.move(10, 10);
+  QApplication::processEvents();
+  EXPECT_EQ(f.pos(), was);
 }

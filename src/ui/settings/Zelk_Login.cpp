@@ -168,6 +168,10 @@ void TLoginForm::ShowLowerPart(bool show) {
 }
 
 bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
+  // At start the window manager may place the main window only after the
+  // dialog came up over its first, provisional place.
+  if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+    CentreOnOwner();
   if (event->type() == QEvent::KeyPress && (watched == User || watched == Room)) {
     auto* k = static_cast<QKeyEvent*>(event);
     auto* box = watched == User ? User : Room;
@@ -211,6 +215,8 @@ void TLoginForm::FillRoomBox() {
 void TLoginForm::showEvent(QShowEvent* e) {
   loginDone_ = false;
   CentreOnOwner();
+  owner_ = parentWidget() ? parentWidget()->window() : nullptr;
+  if (owner_) owner_->installEventFilter(this);
   QDialog::showEvent(e);
   User->setFocus();
 }
@@ -222,6 +228,12 @@ void TLoginForm::CentreOnOwner() {
   // at start it may have been placed only after the dialog was made.
   QRect frame = frameGeometry();
   move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void TLoginForm::hideEvent(QHideEvent* e) {
+  if (owner_) owner_->removeEventFilter(this);
+  owner_ = nullptr;
+  QDialog::hideEvent(e);
 }
 
 void TLoginForm::keyPressEvent(QKeyEvent* e) {

@@ -80,6 +80,7 @@ class TLoginForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -99,5 +100,7 @@ class TLoginForm : public QDialog {
   QTimer* timer1_;
   /// The groups below the top one: server and proxy.
   QGroupBox* lower_[2] = {nullptr, nullptr};
+  /// The window the dialog is centred on while it is shown.
+  QWidget* owner_ = nullptr;
   std::string pictureFolder_;
 };
