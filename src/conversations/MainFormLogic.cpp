@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
@@ -155,10 +156,7 @@ TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool ente
   t.Id = static_cast<int>(tabs_.size());
   t.Name = room;
   t.Entered = entering;
-  TLocalTime now = clock_.LocalNow();
-  char date[32];
-  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", now.Year, now.Month, now.Day);
-  t.LogFileName = ExeDir() + "LogMain/" + SafeFileName(room) + date + ".html";
+  t.LogFileName = LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow());
   view_.CreateTab(t.Id, room);
   return &t;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
@@ -162,10 +163,7 @@ void TPrivRouter::BindClient(TTavolin& client) {
 }
 
 std::string TPrivRouter::LogFileNameFor(const std::string& partner) const {
-  TLocalTime t = clock_.LocalNow();
-  char date[32];
-  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", t.Year, t.Month, t.Day);
-  return exeDir_ + "LogPriv/" + SafeFileName(partner) + date + ".html";
+  return LogFilePath(exeDir_ + "LogPriv/", partner, clock_.LocalNow());
 }
 
 TPrivLogic* TPrivRouter::FindPrivWindow(const std::string& nick) const {

@@ -21,7 +21,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TDialogForm;
+class TListWindows;
 class TLoginForm;
+class TLogFilesForm;
 class TMainFrame;
 class TPrivWindows;
 class TNetTools;
@@ -56,6 +58,12 @@ class TMainForm : public QMainWindow, public TMainView {
   void MenuItemLeaveRoomClick() { logic_->LeaveActiveRoom(); }
   void MenuItemAddFavouritesClick();
   void MenuItemClearWindowClick();
+  /// "Archiwum wiadomości..." and "Archiwum": the log viewer.
+  void ShowLogFiles();
+  /// Scheme 0..11 for every window; saved at exit.
+  void SelectColorScheme(int n);
+  /// The close box of the tab at a page index was released on.
+  void PageControlMouseUp(int index);
 
   /// Left or right press in a view, with the link under the pointer.
   void ViewPressed(Qt::MouseButton button);
@@ -69,6 +77,9 @@ class TMainForm : public QMainWindow, public TMainView {
   TTavolin& ChatClient() { return *chatClient_; }
   TLoginForm& LoginForm() { return *loginForm_; }
   TDialogForm& DialogForm() { return *dialogForm_; }
+  /// The moderation lists, the room list and the about box.
+  TListWindows& ListWindows() { return *listWindows_; }
+  TLogFilesForm& LogFilesForm() { return *logFilesForm_; }
   TMainTimerLogic& Timer() { return logic_->Timer(); }
   TMainFrame* SystemFrame() const { return mainFrame_; }
   /// The room tabs in order of creation (tab number - 1).
@@ -168,11 +179,15 @@ class TMainForm : public QMainWindow, public TMainView {
 
   TLoginForm* loginForm_ = nullptr;
   TDialogForm* dialogForm_ = nullptr;
+  TListWindows* listWindows_ = nullptr;
+  /// A window of its own (with its own task-bar button), so not a child.
+  std::unique_ptr<TLogFilesForm> logFilesForm_;
   TMainFrame* mainFrame_ = nullptr;
   std::vector<TMainFrame*> roomTabs_;
   QTabWidget* pageControl_ = nullptr;
   QToolButton* buttonConnect_ = nullptr;
   QMenu* roomsMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
   QAction* menuItemConnect_ = nullptr;
   QAction* menuItemDisconnect_ = nullptr;
   QAction* menuItemAway_ = nullptr;

@@ -537,3 +537,11 @@ TEST(EdgeSnap, WindowsWithinTenPixelsOfAnEdgeRestOnIt) {
 }
 
 }  // namespace
+
+TEST_F(PrivLogicTest, LogOfAPartnerWithPolishLettersIsNamedInUtf8AndWrittenInWindows1250) {
+  router.HTMLPriv("cze\x9C\xE6", "\xA3ucja", "");  // "cześć" from "Łucja"
+  const std::string& log = router.FindPrivWindow("\xA3ucja")->LogFileName;
+  EXPECT_EQ(log, exeDir + "LogPriv/\xC5\x81ucja_2026-03-04.html");
+  std::string bytes = ReadFileBytes(log);
+  EXPECT_NE(bytes.find("cze\x9C\xE6<BR>\r\n"), std::string::npos);
+}
