@@ -26,7 +26,8 @@ void NoEntry(QPainter& p, QRectF box) {
   p.setPen(QPen(QColor(200, 30, 30), 2.5));
   p.drawEllipse(box);
   double inset = box.width() * 0.17;
-  p.drawLine(QPointF(box.left() + inset, box.bottom() - inset), QPointF(box.right() - inset, box.top() + inset));
+  p.drawLine(QPointF(box.left() + inset, box.bottom() - inset),
+             QPointF(box.right() - inset, box.top() + inset));
 }
 
 void ListLines(QPainter& p, double x, double width) {
@@ -86,7 +87,8 @@ QIcon RoomGlyph(TRoomGlyph glyph) {
       palette.setFillRule(Qt::OddEvenFill);
       p.setBrush(QColor(225, 190, 140));
       p.drawPath(palette);
-      const QColor dots[] = {QColor(220, 40, 40), QColor(40, 160, 60), QColor(40, 90, 220), QColor(240, 200, 20)};
+      const QColor dots[] = {QColor(220, 40, 40), QColor(40, 160, 60), QColor(40, 90, 220),
+                             QColor(240, 200, 20)};
       const QPointF at[] = {QPointF(8, 8), QPointF(14, 6), QPointF(20, 8), QPointF(8, 15)};
       p.setPen(Qt::NoPen);
       for (int i = 0; i < 4; ++i) {

@@ -1,6 +1,7 @@
 #include "ui/WindowPlace.h"
 
-TWindowPlace StoredWindowPlace(const QRect& normalGeometry, const QRect& geometry, const QRect& frameGeometry) {
+TWindowPlace StoredWindowPlace(const QRect& normalGeometry, const QRect& geometry,
+                               const QRect& frameGeometry) {
   // Storing the inner corner and putting the frame there moved the window
   // down by the title bar's height on every restart.
   QPoint frameOffset = geometry.topLeft() - frameGeometry.topLeft();

@@ -15,4 +15,5 @@ struct TWindowPlace {
 /// The place to store from what the window reports now: its restored inner
 /// rectangle (normalGeometry), and its current inner and frame rectangles,
 /// whose difference is the frame's offset.
-TWindowPlace StoredWindowPlace(const QRect& normalGeometry, const QRect& geometry, const QRect& frameGeometry);
+TWindowPlace StoredWindowPlace(const QRect& normalGeometry, const QRect& geometry,
+                               const QRect& frameGeometry);

@@ -10,7 +10,8 @@
 
 TProgressForm::TProgressForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  label_ = new QLabel(QStringLiteral("Trwa importowanie statystyk Zelk do nowej wersji. Proszę czekać ..."), this);
+  label_ =
+      new QLabel(QStringLiteral("Trwa importowanie statystyk Zelk do nowej wersji. Proszę czekać ..."), this);
   // One line of the text is wider than the window: it wraps, and the
   // window grows when a large desktop font needs more than its 67 pixels.
   label_->setWordWrap(true);

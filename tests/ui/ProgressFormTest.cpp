@@ -13,7 +13,8 @@ namespace {
 QRect TextNeeds(const QLabel* label) {
   QRect room = label->contentsRect();
   int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-  return label->fontMetrics().boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)), flags, label->text());
+  return label->fontMetrics().boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)), flags,
+                                           label->text());
 }
 
 }  // namespace

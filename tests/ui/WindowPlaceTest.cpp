@@ -11,7 +11,9 @@ namespace {
 struct TFramedWindow {
   QPoint Offset;
   QRect Inner;
-  void MoveResize(int left, int top, int width, int height) { Inner = QRect(left + Offset.x(), top + Offset.y(), width, height); }
+  void MoveResize(int left, int top, int width, int height) {
+    Inner = QRect(left + Offset.x(), top + Offset.y(), width, height);
+  }
   QRect Frame() const { return Inner.adjusted(-Offset.x(), -Offset.y(), Offset.x(), Offset.x()); }
 };
 
