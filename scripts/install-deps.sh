@@ -12,6 +12,7 @@ packages=(
   traceroute iproute2
   libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
+  qt6-translations-l10n openbox
   iproute2 procps
   locales tzdata
 )

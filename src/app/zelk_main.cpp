@@ -36,6 +36,7 @@
 #include "protocol/Tavolin.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
+#include "ui/QtTranslations.h"
 #include "ui/Zelk_SpeechTray.h"
 
 namespace {
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zelk3"));
+  LoadPolishQtTranslations(app);
   QuitOnSignals(app);
   std::unique_ptr<QTemporaryDir> demoHome;
   if (demo && !home) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -42,6 +43,7 @@
 #include "conversations/ColorSchemes.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
+#include "ui/WindowPlace.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_PrivWindows.h"
 
@@ -437,7 +439,11 @@ void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
   buttonConnect_->setText(up ? QStringLiteral("Rozłącz") : QStringLiteral("Połącz"));
   buttonConnect_->setIcon(ToolGlyph(up ? 1 : 0));
   if (look == TConnectionLook::ButtonOnly) return;
-  ApplicationTitle = up ? "Zelk - " + nick : "Zelk";
+  std::string title = up ? "Zelk - " + nick : "Zelk";
+  if (title != ApplicationTitle) {
+    ApplicationTitle = title;
+    emit ApplicationTitleChanged();
+  }
   menuItemConnect_->setEnabled(!up);
   menuItemDisconnect_->setEnabled(up);
 }
@@ -506,7 +512,30 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::KeyPress) {
     logic_->Activity();
   }
+  if (event->type() == QEvent::ShortcutOverride && MenuTakesKey(watched, static_cast<QKeyEvent*>(event))) {
+    // Left unaccepted, the key goes to the menu item instead of the edit
+    // line's own binding (Ctrl+A would select all instead of going away).
+    event->ignore();
+    return true;
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::MenuTakesKey(QObject* target, const QKeyEvent* key) const {
+  auto* widget = qobject_cast<QWidget*>(target);
+  if (!widget || widget->window() != this) return false;
+  QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+  std::vector<const QMenu*> menus;
+  for (QAction* a : menuBar()->actions())
+    if (a->menu()) menus.push_back(a->menu());
+  for (size_t i = 0; i < menus.size(); ++i) {
+    for (QAction* a : menus[i]->actions()) {
+      if (a->menu()) menus.push_back(a->menu());
+      if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+        return true;
+    }
+  }
+  return false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -534,11 +563,11 @@ void TMainForm::SaveWindow() {
   TMainWindowSettings& s = WindowSettings;
   Qt::WindowStates st = windowState();
   s.Maximized = st & Qt::WindowMaximized ? 2 : (st & Qt::WindowMinimized ? 1 : 0);
-  QRect g = normalGeometry();
-  s.Left = g.x();
-  s.Top = g.y();
-  s.Width = g.width();
-  s.Height = g.height();
+  TWindowPlace place = StoredWindowPlace(normalGeometry(), geometry(), frameGeometry());
+  s.Left = place.Left;
+  s.Top = place.Top;
+  s.Width = place.Width;
+  s.Height = place.Height;
   settings_->Save(TSettingsGroup::MainWindow);
 }
 

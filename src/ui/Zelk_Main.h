@@ -15,6 +15,7 @@
 #include "settings/SettingsStore.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -111,7 +112,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::string& BuddyListText;
   TMainWindowSettings& WindowSettings;
 
-  /// The task-bar title: "Zelk", or "Zelk - " and the nick while connected.
+  /// The application's title: "Zelk", or "Zelk - " and the nick while
+  /// connected. The tray icon's hint shows it while connected.
   std::string ApplicationTitle = "Zelk";
   /// The link under the pointer in any view (kept by the logic).
   std::string& StatusLinkText;
@@ -150,6 +152,10 @@ class TMainForm : public QMainWindow, public TMainView {
   int AskYesNo(const std::string& question) override { return Ask(question); }
   void OpenLink(const std::string& url) override { OpenUrl(url); }
 
+ signals:
+  /// ApplicationTitle changed.
+  void ApplicationTitleChanged();
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -166,6 +172,9 @@ class TMainForm : public QMainWindow, public TMainView {
   TMainFrame* ActiveFrame() const;
   std::string ActiveCaption() const { return logic_->ActiveCaption(); }
   void SaveWindow();
+  /// An enabled item of the main menu has this key as its shortcut and the
+  /// key goes to a widget of this window.
+  bool MenuTakesKey(QObject* target, const QKeyEvent* key) const;
   void BuildPopupMenus();
   /// The selected entry of the active page's in-room tab; empty when none.
   std::string ActiveSelectedUser() const;

@@ -27,6 +27,7 @@
 #include "text/Zelk_Functions.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
+#include "ui/RoomGlyphs.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
@@ -63,9 +64,9 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   navLayout->setContentsMargins(0, 0, 0, 0);
   navLayout->setSpacing(2);
   ButtonTopic = Button(PanelNavigate, navLayout, QStringLiteral("Ustaw temat (tylko operator)"),
-                       TileGlyph(QColor(200, 120, 20), QStringLiteral("T")));
+                       RoomGlyph(TRoomGlyph::Topic));
   ButtonClear = Button(PanelNavigate, navLayout, QStringLiteral("Wyczysc okno"),
-                       TileGlyph(QColor(120, 120, 130), QStringLiteral("C")));
+                       RoomGlyph(TRoomGlyph::Clear));
   auto* topicLayout = new QHBoxLayout(PanelTopic);
   topicLayout->setContentsMargins(4, 2, 4, 2);
   topicLayout->addWidget(RichTopic, 1);
@@ -115,15 +116,15 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   opLayout->setContentsMargins(0, 0, 0, 0);
   opLayout->setSpacing(0);
   ButtonGuest =
-      Button(PanelOperator, opLayout, QStringLiteral("Nadaj kolor"), TileGlyph(QColor(40, 160, 200), "Kol"));
+      Button(PanelOperator, opLayout, QStringLiteral("Nadaj kolor"), RoomGlyph(TRoomGlyph::Guest));
   ButtonWhois = Button(PanelOperator, opLayout, QStringLiteral("WhoIs / Trace Route"),
-                       TileGlyph(QColor(90, 90, 180), "W"));
-  ButtonKick = Button(PanelOperator, opLayout, QStringLiteral("Kick"), TileGlyph(QColor(220, 130, 20), "K"));
+                       RoomGlyph(TRoomGlyph::Whois));
+  ButtonKick = Button(PanelOperator, opLayout, QStringLiteral("Kick"), RoomGlyph(TRoomGlyph::Kick));
   ButtonBanIP =
-      Button(PanelOperator, opLayout, QStringLiteral("Ban IP"), TileGlyph(QColor(150, 20, 20), "IP"));
+      Button(PanelOperator, opLayout, QStringLiteral("Ban IP"), RoomGlyph(TRoomGlyph::BanIP));
   ButtonMute = Button(PanelOperator, opLayout, QStringLiteral("Wycisz użytkownika"),
-                      TileGlyph(QColor(110, 110, 120), "M"));
-  ButtonBan = Button(PanelOperator, opLayout, QStringLiteral("Ban"), TileGlyph(QColor(200, 30, 30), "B"));
+                      RoomGlyph(TRoomGlyph::Mute));
+  ButtonBan = Button(PanelOperator, opLayout, QStringLiteral("Ban"), RoomGlyph(TRoomGlyph::Ban));
   opLayout->addStretch();
 
   PanelUser = new QWidget(PanelTabRight);
@@ -131,17 +132,17 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   userLayout->setContentsMargins(0, 0, 0, 0);
   userLayout->setSpacing(0);
   ButtonPriv =
-      Button(PanelUser, userLayout, QStringLiteral("Rozmowa prywatna"), TileGlyph(QColor(240, 180, 40), "P"));
+      Button(PanelUser, userLayout, QStringLiteral("Rozmowa prywatna"), RoomGlyph(TRoomGlyph::Priv));
   ButtonInfo = Button(PanelUser, userLayout, QStringLiteral("Pokaż informacje o osobie"),
-                      TileGlyph(QColor(50, 120, 210), "i"));
+                      RoomGlyph(TRoomGlyph::Info));
   ButtonBuddies = Button(PanelUser, userLayout, QStringLiteral("Lista Przyjaciół"),
-                         TileGlyph(QColor(230, 60, 100), "LP"));
+                         RoomGlyph(TRoomGlyph::Buddies));
   ButtonIgnored = Button(PanelUser, userLayout, QStringLiteral("Lista osób ignorowanych"),
-                         TileGlyph(QColor(90, 90, 90), "LI"));
+                         RoomGlyph(TRoomGlyph::Ignored));
   ButtonAddFriend = Button(PanelUser, userLayout, QStringLiteral("Dodaj osobę do listy przyjaciół"),
-                           TileGlyph(QColor(40, 170, 70), "+P"));
+                           RoomGlyph(TRoomGlyph::AddFriend));
   ButtonAddIgnore =
-      Button(PanelUser, userLayout, QStringLiteral("Ignoruj osobę"), TileGlyph(QColor(60, 60, 60), "+I"));
+      Button(PanelUser, userLayout, QStringLiteral("Ignoruj osobę"), RoomGlyph(TRoomGlyph::AddIgnore));
   userLayout->addStretch();
 
   auto* rightLayout = new QVBoxLayout(PanelTabRight);
@@ -176,10 +177,10 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* extrasLayout = new QHBoxLayout(GroupDodatki);
   extrasLayout->setContentsMargins(4, 2, 4, 2);
   ImgImages = Button(GroupDodatki, extrasLayout, QStringLiteral("Wybierz obrazek"),
-                     TileGlyph(QColor(250, 190, 30), ":)"));
+                     RoomGlyph(TRoomGlyph::Images));
   ImgSounds = Button(GroupDodatki, extrasLayout,
                      QStringLiteral("Wybierz obrazek z dźwiękiem (wymaga Zelk_Sound_Pack)"),
-                     TileGlyph(QColor(120, 80, 200), "♪"));
+                     RoomGlyph(TRoomGlyph::Sounds));
   downLayout->addWidget(GroupDodatki);
 
   GroupStyle = new QGroupBox(QStringLiteral("Styl i kolor"), panelDown);
@@ -290,7 +291,11 @@ void TMainFrame::ClearUsers() {
   users_.clear();
   UserList->clear();
   HintIndex = -999;
-  Hint->hide();
+  Hint->Withdraw();
+  // The rooms below belong to a buddy of the list just emptied; after a
+  // disconnect they would show where someone was.
+  BuddyRooms->clear();
+  PanelRoomsTop->setText(QStringLiteral("Obecny w pokojach: 0"));
 }
 
 void TMainFrame::SetBuddies(const std::vector<std::string>& nicks) {
@@ -484,7 +489,7 @@ bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
 void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
   QListWidgetItem* item = UserList->itemAt(pos);
   if (!item || IsSystem || RoomName.empty()) {
-    Hint->hide();
+    Hint->Withdraw();
     return;
   }
   int row = UserList->row(item);
@@ -504,6 +509,7 @@ void TMainFrame::UserListContextMenu(const QPoint& pos) {
   QListWidgetItem* item = UserList->itemAt(pos);
   if (!item) return;
   UserList->setCurrentItem(item);
+  Hint->Withdraw();
   if (OnBeforePopup) OnBeforePopup();
   if (PopupMenu) PopupMenu->popup(UserList->viewport()->mapToGlobal(pos));
 }
@@ -519,7 +525,7 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
       auto* m = static_cast<QMouseEvent*>(event);
       UserListMouseMove(m->position().toPoint(), m->globalPosition().toPoint());
     } else if (event->type() == QEvent::Leave) {
-      Hint->hide();
+      Hint->Withdraw();
     }
     return false;
   }

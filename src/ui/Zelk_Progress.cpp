@@ -6,15 +6,26 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TProgressForm::TProgressForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  setFixedSize(372, 67);
-  label_ = new QLabel(QStringLiteral("Trwa importowanie statystyk Zelk do nowej wersji. Proszę czekać ..."), this);
+  label_ =
+      new QLabel(QStringLiteral("Trwa importowanie statystyk Zelk do nowej wersji. Proszę czekać ..."), this);
+  // One line of the text is wider than the window: it wraps, and the
+  // window grows when a large desktop font needs more than its 67 pixels.
+  label_->setWordWrap(true);
+  label_->setAlignment(Qt::AlignCenter);
   gauge_ = new QProgressBar(this);
   gauge_->setTextVisible(false);
+  gauge_->setFixedHeight(14);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(label_);
+  layout->setContentsMargins(8, 5, 8, 6);
+  layout->setSpacing(3);
+  layout->addWidget(label_, 1);
   layout->addWidget(gauge_);
+  setFixedWidth(372);
+  setFixedHeight(std::max(67, layout->totalHeightForWidth(372)));
 }
 
 void TProgressForm::showEvent(QShowEvent* e) {

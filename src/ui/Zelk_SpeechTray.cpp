@@ -66,9 +66,15 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
     if (main_.ChatClient().Connected) main_.MenuItemDisconnectClick();
   };
   tray_->CloseWithoutQuestion = [this] { CloseWithoutQuestion(); };
-  tray_->Logic.SetCaption(FromQ(main_.windowTitle()));
-  connect(&main_, &QWidget::windowTitleChanged, this,
-          [this](const QString& title) { tray_->Logic.SetCaption(FromQ(title)); });
+  // The hint is the window's caption; while connected it is the
+  // application's title "Zelk - nick", which says who is logged in.
+  auto hint = [this] {
+    bool connected = main_.ApplicationTitle != "Zelk";
+    tray_->Logic.SetCaption(connected ? main_.ApplicationTitle : FromQ(main_.windowTitle()));
+  };
+  hint();
+  connect(&main_, &QWidget::windowTitleChanged, this, hint);
+  connect(&main_, &TMainForm::ApplicationTitleChanged, this, hint);
   main_.installEventFilter(this);
   ApplySystemTray();
 }

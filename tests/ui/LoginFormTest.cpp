@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -143,4 +148,95 @@ TEST_F(TLoginFixture, SocksLoginShowsTheProxyLineAndPresetsUncheckIt) {
   f->ValuesClick();
   EXPECT_EQ(f->Port->text(), QStringLiteral("14003"));
   EXPECT_EQ(FromQ(f->Server->text()), std::string(kTavolinChatHost));
+}
+
+TEST_F(TLoginFixture, TheFirstEnterStartsTheLoginWithARememberedNickFilledIn) {
+  {
+    auto first = Make();
+    Fill(*first, "ala", "Kuchnia", "1");
+    first->LoginClick();
+  }
+  // Enter in each field the user may be in when the dialog comes up again.
+  for (const char* field : {"User", "Pass", "Room"}) {
+    SCOPED_TRACE(field);
+    system.clear();
+    auto f = Make();
+    ASSERT_EQ(f->User->currentText(), QStringLiteral("ala"));
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    QWidget* target = std::string(field) == "User" ? static_cast<QWidget*>(f->User)
+                      : std::string(field) == "Pass" ? static_cast<QWidget*>(f->Pass)
+                                                     : static_cast<QWidget*>(f->Room);
+    // Tab brings a user into a field with its text selected.
+    target->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(system.size(), 1u);
+    EXPECT_NE(system[0].find("127.0.0.1:1..."), std::string::npos);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+  }
+}
+
+TEST_F(TLoginFixture, TabRunsThroughTheFieldsInTheOrderTheyAreFilledWithUsunLast) {
+  auto f = Make();
+  f->ZaawansowaneClick();
+  while (f->AnimationRunning()) f->Timer1Timer();
+  f->show();
+  QApplication::setActiveWindow(f.get());
+  f->Server->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  std::vector<QWidget*> order;
+  for (int i = 0; i < 20 && (order.empty() || QApplication::focusWidget() != f->Server); ++i) {
+    QWidget* w = QApplication::focusWidget();
+    // A combo box's edit line stands for the box.
+    if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
+    order.push_back(w);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  auto at = [&](QWidget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  const std::vector<QWidget*> filled{f->Server, f->Port, f->User, f->Pass, f->Room};
+  for (size_t i = 0; i + 1 < filled.size(); ++i) EXPECT_LT(at(filled[i]), at(filled[i + 1])) << i;
+  ASSERT_LT(at(f->Del), static_cast<long>(order.size()));
+  ASSERT_LT(at(f->DelR), static_cast<long>(order.size()));
+  // The two "Usuń" buttons come after everything else.
+  EXPECT_GE(std::min(at(f->Del), at(f->DelR)), static_cast<long>(order.size()) - 2);
+
+  // Collapsed, Tab skips the hidden lower part.
+  f->ZaawansowaneClick();
+  while (f->AnimationRunning()) f->Timer1Timer();
+  f->User->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 12; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* w = QApplication::focusWidget();
+    EXPECT_FALSE(f->Server->isAncestorOf(w) || w == f->Server || w == f->Port || w == f->Link) << i;
+  }
+}
+
+TEST_F(TLoginFixture, ComesUpCentredOnTheMainWindowEveryTime) {
+  QWidget owner;
+  owner.resize(754, 491);
+  owner.move(300, 200);
+  owner.show();
+  TLoginForm f(*reg, client, &owner);
+  for (QPoint place : {QPoint(300, 200), QPoint(20, 40), QPoint(500, 10)}) {
+    owner.move(place);
+    QApplication::processEvents();
+    f.show();
+    QApplication::processEvents();
+    QPoint off = f.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << place.x() << "," << place.y() << ": off by " << off.x() << "," << off.y();
+    f.hide();
+  }
+  // The window manager places the main window after the dialog came up.
+  f.show();
+  QApplication::processEvents();
+  owner.move(260, 290);
+  QApplication::processEvents();
+  EXPECT_LE((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+  f.hide();
+  // Hidden, it no longer follows.
+  QPoint was = f.pos();
+  owner.move(10, 10);
+  QApplication::processEvents();
+  EXPECT_EQ(f.pos(), was);
 }

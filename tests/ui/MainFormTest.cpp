@@ -367,4 +367,29 @@ TEST_F(TMainFormFixture, CreatingTabsNeverWritesTheSettingsFile) {
   EXPECT_EQ(writes, 1);
   TRegistry check(RegistryFileName());
   EXPECT_TRUE(check.OpenKey("SOFTWARE\\Zelk\\Frames\\Pok\xF3j0").ReadBool("Bold"));
+  // The window writes its place when torn down, after `writes` is gone.
+  reg->BeforeRename = nullptr;
+}
+
+TEST_F(TMainFormFixture, MenuShortcutsWinOverTheInputLinesOwnKeys) {
+  QApplication::setActiveWindow(main.get());
+  main->ShowRoomText("tekst", "Salon");
+  TMainFrame* salon = main->FindRoomTab("Salon");
+  ASSERT_NE(salon, nullptr);
+  int away = 0;
+  QObject::connect(main->AwayAction(), &QAction::triggered, [&] { ++away; });
+  for (TMainFrame* f : {main->SystemFrame(), salon}) {
+    main->PageControl()->setCurrentWidget(f);
+    f->UserText->setFocus();
+    f->UserText->setEditText(QStringLiteral("zaznacz mnie"));
+    Spin(5);
+    int before = away;
+    QTest::keyClick(f->UserText, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(away, before + 1);
+    EXPECT_FALSE(f->UserText->lineEdit()->hasSelectedText());
+    // Keys no menu item names keep the line's own meaning.
+    QTest::keyClick(f->UserText, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_TRUE(f->UserText->lineEdit()->hasSelectedText());
+    f->UserText->lineEdit()->deselect();
+  }
 }

@@ -695,3 +695,101 @@ TEST(HintWindow, DrawsTheMarkupsImagesTextColoursAndLines) {
   EXPECT_EQ(count(QRect(4, 30, 85, 30), dark), 0);
   EXPECT_GT(count(QRect(94, 30, img.width() - 100, 30), dark), 10);
 }
+
+TEST_F(TRoomTabFixture, HintHidesAfterItsPauseWhenThePointerLeavesAndWhenAMenuOpens) {
+  TRoomPeer ala(server.Port(), "ala", "Kuchnia");
+  ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
+  TMainFrame* tab = Login("Kuchnia", 2);
+  ASSERT_NE(tab, nullptr);
+  QWidget* viewport = tab->UserList->viewport();
+  QPoint first = tab->UserList->visualItemRect(tab->UserList->item(0)).center();
+  QPoint second = tab->UserList->visualItemRect(tab->UserList->item(1)).center();
+  auto moveTo = [&](QPoint p) { tab->UserListMouseMove(p, viewport->mapToGlobal(p)); };
+
+  EXPECT_EQ(tab->Hint->HidePauseMs, 10000);
+  // The pause, shortened so that the test need not wait ten seconds.
+  tab->Hint->HidePauseMs = 30;
+  moveTo(first);
+  ASSERT_TRUE(tab->Hint->isVisible());
+  ASSERT_TRUE(SpinUntil([&] { return !tab->Hint->isVisible(); }));
+  // Further moves over the same line leave it hidden; another line shows
+  // its own hint.
+  moveTo(first + QPoint(1, 0));
+  EXPECT_FALSE(tab->Hint->isVisible());
+  moveTo(second);
+  EXPECT_TRUE(tab->Hint->isVisible());
+
+  tab->Hint->HidePauseMs = 10000;
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(viewport, &leave);
+  EXPECT_FALSE(tab->Hint->isVisible());
+  // Back over the same line after leaving: shown again.
+  moveTo(second);
+  EXPECT_TRUE(tab->Hint->isVisible());
+
+  // The list's context menu, and any other menu, takes the hint away.
+  main->SetOperatorMode(main->TabOf(tab), true);
+  emit tab->UserList->customContextMenuRequested(second);
+  ASSERT_TRUE(main->PopupMenuOp()->isVisible());
+  EXPECT_FALSE(tab->Hint->isVisible());
+  main->PopupMenuOp()->hide();
+  moveTo(first);
+  ASSERT_TRUE(tab->Hint->isVisible());
+  QMenu other;
+  other.addAction(QStringLiteral("x"));
+  other.popup(QPoint(0, 0));
+  EXPECT_FALSE(tab->Hint->isVisible());
+  other.hide();
+}
+
+TEST_F(TRoomTabFixture, DisconnectLeavesNoBuddyRoomsInTheSystemTab) {
+  ASSERT_NE(Login("Kuchnia", 1), nullptr);
+  TMainFrame* sys = main->SystemFrame();
+  Client().OnListRequest("/buddies", "ala (Demo Trzeci) (pokoj2)\r\n");
+  QRect r = sys->UserList->visualItemRect(sys->UserList->item(0));
+  QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_EQ(sys->BuddyRooms->count(), 2);
+  EXPECT_EQ(sys->BuddyRooms->item(0)->text(), QStringLiteral("Demo trzeci"));
+
+  main->MenuItemDisconnectClick();
+  ASSERT_TRUE(SpinUntil([&] { return !Client().Connected && sys->Users().empty(); }));
+  EXPECT_EQ(sys->BuddyRooms->count(), 0);
+  EXPECT_EQ(sys->PanelRoomsTop->text(), QStringLiteral("Obecny w pokojach: 0"));
+  EXPECT_EQ(sys->PanelUserCount->text(), QStringLiteral("Lista obecnych przyjaciół : 0"));
+}
+
+TEST(RoomTabButtons, EachHasItsOwnPictureAndKeepsItsHint) {
+  TMainFrame frame;
+  const std::vector<std::pair<QToolButton*, QString>> buttons{
+      {frame.ButtonTopic, QStringLiteral("Ustaw temat (tylko operator)")},
+      {frame.ButtonClear, QStringLiteral("Wyczysc okno")},
+      {frame.ButtonGuest, QStringLiteral("Nadaj kolor")},
+      {frame.ButtonWhois, QStringLiteral("WhoIs / Trace Route")},
+      {frame.ButtonKick, QStringLiteral("Kick")},
+      {frame.ButtonBanIP, QStringLiteral("Ban IP")},
+      {frame.ButtonMute, QStringLiteral("Wycisz użytkownika")},
+      {frame.ButtonBan, QStringLiteral("Ban")},
+      {frame.ButtonPriv, QStringLiteral("Rozmowa prywatna")},
+      {frame.ButtonInfo, QStringLiteral("Pokaż informacje o osobie")},
+      {frame.ButtonBuddies, QStringLiteral("Lista Przyjaciół")},
+      {frame.ButtonIgnored, QStringLiteral("Lista osób ignorowanych")},
+      {frame.ButtonAddFriend, QStringLiteral("Dodaj osobę do listy przyjaciół")},
+      {frame.ButtonAddIgnore, QStringLiteral("Ignoruj osobę")},
+  };
+  std::vector<QImage> pictures;
+  for (const auto& [button, hint] : buttons) {
+    SCOPED_TRACE(hint.toStdString());
+    EXPECT_EQ(button->toolTip(), hint);
+    EXPECT_TRUE(button->text().isEmpty());
+    QImage img = button->icon().pixmap(QSize(28, 24)).toImage();
+    int drawn = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y).alpha() > 0) ++drawn;
+    // A picture: not an empty icon, and not a filled tile with a label.
+    EXPECT_GT(drawn, 40);
+    EXPECT_LT(drawn, img.width() * img.height() * 3 / 4);
+    for (const QImage& other : pictures) EXPECT_NE(img, other);
+    pictures.push_back(img);
+  }
+}

@@ -152,3 +152,22 @@ TEST_F(TSpeechTrayFixture, MinimisingWithTheTraySettingHidesTheWindowBehindTheIc
   zelk::test::Spin(10);
   EXPECT_TRUE(main->isVisible());
 }
+
+TEST_F(TSpeechTrayFixture, TrayHintShowsTheApplicationTitleWhileConnected) {
+  zelk::test::TTestServer server;
+  ASSERT_GT(server.Port(), 0);
+  TLoginForm& login = main->LoginForm();
+  login.User->setEditText(QStringLiteral("tester"));
+  login.Room->setEditText(QStringLiteral("Kuchnia"));
+  login.Server->setText(QStringLiteral("127.0.0.1"));
+  login.Port->setText(QString::number(server.Port()));
+  login.LoginClick();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return main->ChatClient().Connected; }));
+  EXPECT_EQ(main->ApplicationTitle, "Zelk - tester");
+  EXPECT_EQ(binding->Tray().Icon()->toolTip(), QStringLiteral("Zelk - tester"));
+  // The window keeps its own caption.
+  EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Zelk - Belvane")));
+  main->MenuItemDisconnectClick();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return main->ApplicationTitle == "Zelk"; }));
+  EXPECT_EQ(binding->Tray().Icon()->toolTip(), main->windowTitle());
+}

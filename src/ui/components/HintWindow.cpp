@@ -1,7 +1,10 @@
 #include "ui/components/HintWindow.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,19 +25,51 @@ THintWindow::THintWindow(QWidget* parent) : QWidget(parent, Qt::ToolTip | Qt::Fr
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(255, 255, 225));
   setPalette(pal);
+  hidePause_ = new QTimer(this);
+  hidePause_->setSingleShot(true);
+  connect(hidePause_, &QTimer::timeout, this, [this] {
+    pausedOut_ = true;
+    hide();
+  });
 }
 
 void THintWindow::SetMarkup(const std::string& markup) {
   markup_ = markup;
+  pausedOut_ = false;
   runs_ = ParseHintMarkup(markup);
   resize(Layout(nullptr));
   update();
 }
 
 void THintWindow::ShowAt(const QPoint& globalPos) {
+  if (pausedOut_) return;
   move(globalPos + QPoint(12, 16));
+  if (!isVisible()) hidePause_->start(HidePauseMs);
   show();
   raise();
+}
+
+void THintWindow::Withdraw() {
+  pausedOut_ = false;
+  hide();
+}
+
+void THintWindow::showEvent(QShowEvent* e) {
+  // A menu opening over the hint (the list's own, or the menu bar's from
+  // the keyboard) must not sit under it.
+  qApp->installEventFilter(this);
+  QWidget::showEvent(e);
+}
+
+void THintWindow::hideEvent(QHideEvent* e) {
+  hidePause_->stop();
+  qApp->removeEventFilter(this);
+  QWidget::hideEvent(e);
+}
+
+bool THintWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) hide();
+  return QWidget::eventFilter(watched, event);
 }
 
 void THintWindow::paintEvent(QPaintEvent*) {

@@ -3,14 +3,60 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleOption>
 
 #include "ui/QtText.h"
+
+namespace {
+
+/// Draws the combo box as a plain edit line: no drop-down button, the edit
+/// over the whole inside. A style sheet hiding the button left an empty
+/// grey square and, as style sheets do, reset the edit's bold font.
+class TPlainLineStyle : public QProxyStyle {
+ public:
+  /// Over the style the rest of the program uses.
+  TPlainLineStyle() : QProxyStyle(QApplication::style()->name()) {}
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                       const QWidget* w) const override {
+    if (cc != CC_ComboBox) return QProxyStyle::subControlRect(cc, opt, sc, w);
+    int frame = pixelMetric(PM_DefaultFrameWidth, opt, w);
+    switch (sc) {
+      case SC_ComboBoxArrow:
+        return QRect();
+      case SC_ComboBoxEditField:
+      case SC_ComboBoxListBoxPopup:
+        return opt->rect.adjusted(frame + 1, frame, -frame - 1, -frame);
+      default:
+        return opt->rect;
+    }
+  }
+  SubControl hitTestComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, const QPoint& pt,
+                                   const QWidget* w) const override {
+    if (cc == CC_ComboBox) return opt->rect.contains(pt) ? SC_ComboBoxEditField : SC_None;
+    return QProxyStyle::hitTestComplexControl(cc, opt, pt, w);
+  }
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                          const QWidget* w) const override {
+    if (cc != CC_ComboBox) return QProxyStyle::drawComplexControl(cc, opt, p, w);
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(*opt);
+    frame.lineWidth = pixelMetric(PM_DefaultFrameWidth, opt, w);
+    frame.midLineWidth = 0;
+    frame.state |= State_Sunken;
+    drawPrimitive(PE_PanelLineEdit, &frame, p, w);
+  }
+};
+
+}  // namespace
 
 TInputLine::TInputLine(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   // A plain edit line: the history is browsed with the arrow keys.
-  setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
+  auto* plain = new TPlainLineStyle;
+  plain->setParent(this);
+  setStyle(plain);
   lineEdit()->setMaxLength(500);
   QFont inputFont = font();
   inputFont.setBold(true);

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 
 #include "protocol/Tavolin.h"
 #include "settings/ServiceHosts.h"
@@ -93,7 +95,7 @@ TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
   Zaawansowane = new QPushButton(QStringLiteral("Opcje"), top);
   Zaawansowane->setGeometry(232, 124, 110, 24);
 
-  auto* adv = new QGroupBox(QStringLiteral("Opcje zaawansowane"), this);
+  auto* adv = lower_[0] = new QGroupBox(QStringLiteral("Opcje zaawansowane"), this);
   adv->setGeometry(0, TopHeight, 353, 105);
   (new QLabel(QStringLiteral("Serwer/IP :"), adv))->setGeometry(10, 20, 80, 20);
   Server = LowerEdit(adv);
@@ -112,7 +114,7 @@ TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
   Link = LowerEdit(adv);
   Link->setGeometry(90, 70, 252, 22);
 
-  auto* proxy = new QGroupBox(QStringLiteral("Proxy Socks"), this);
+  auto* proxy = lower_[1] = new QGroupBox(QStringLiteral("Proxy Socks"), this);
   proxy->setGeometry(0, TopHeight + 105, 353, 65);
   Socks = new QCheckBox(QStringLiteral("Używaj połączenia poprzez serwer pośredniczący Proxy Socks"), proxy);
   Socks->setGeometry(10, 16, 336, 20);
@@ -127,6 +129,15 @@ TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
   SocksVer->addItems({QStringLiteral("v.4"), QStringLiteral("v.5")});
   SocksVer->setGeometry(308, 38, 40, 22);
   ShrinkFontToFit(this);
+  // Tab follows the order a user fills the fields in; "Usuń" comes last so
+  // that Tab and Enter never forget a nick or a room by accident.
+  QWidget* order[] = {Server, Port, User, Pass, CheckBox1, Room, Login, Zaawansowane, CodeBase,
+                      Values_, ColorBitBtn1, Link, Socks, SocksHost, SocksPort, SocksVer, Del, DelR};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // A combo box's edit line takes Enter for its completion; the dialog's
+  // Enter must start the login at once. The box gets the keys first.
+  User->installEventFilter(this);
+  Room->installEventFilter(this);
 
   timer1_ = new QTimer(this);
   timer1_->setInterval(10);
@@ -148,6 +159,29 @@ TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
   SortRooms(settings_.RoomList);
   LoadControls();
   SetClientHeight(TopHeight);
+  ShowLowerPart(false);
+}
+
+void TLoginForm::ShowLowerPart(bool show) {
+  // Collapsed, the lower part lies outside the dialog: hidden, Tab skips it.
+  for (QWidget* group : lower_) group->setVisible(show);
+}
+
+bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
+  // At start the window manager may place the main window only after the
+  // dialog came up over its first, provisional place.
+  if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+    CentreOnOwner();
+  if (event->type() == QEvent::KeyPress && (watched == User || watched == Room)) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    auto* box = watched == User ? User : Room;
+    bool dropDownOpen = box->view() && box->view()->isVisible();
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !dropDownOpen) {
+      LoginClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TLoginForm::LoadControls() {
@@ -180,8 +214,26 @@ void TLoginForm::FillRoomBox() {
 
 void TLoginForm::showEvent(QShowEvent* e) {
   loginDone_ = false;
+  CentreOnOwner();
+  owner_ = parentWidget() ? parentWidget()->window() : nullptr;
+  if (owner_) owner_->installEventFilter(this);
   QDialog::showEvent(e);
   User->setFocus();
+}
+
+void TLoginForm::CentreOnOwner() {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner || !owner->isVisible()) return;
+  // Every showing, not only the first: the main window may have moved, and
+  // at start it may have been placed only after the dialog was made.
+  QRect frame = frameGeometry();
+  move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void TLoginForm::hideEvent(QHideEvent* e) {
+  if (owner_) owner_->removeEventFilter(this);
+  owner_ = nullptr;
+  QDialog::hideEvent(e);
 }
 
 void TLoginForm::keyPressEvent(QKeyEvent* e) {
@@ -295,6 +347,7 @@ void TLoginForm::LoginClick() {
 
 void TLoginForm::ZaawansowaneClick() {
   tag_ = tag_ == 1 ? 0 : 1;
+  if (tag_ == 1) ShowLowerPart(true);
   timer1_->start();
 }
 
@@ -307,6 +360,7 @@ void TLoginForm::Timer1Timer() {
   SetClientHeight(h);
   if (h > TopHeight && h < FullHeight) return;
   timer1_->stop();
+  if (tag_ == 0) ShowLowerPart(false);
   if (loginDone_ && tag_ == 0) accept();
 }
 

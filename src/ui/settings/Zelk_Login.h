@@ -80,12 +80,17 @@ class TLoginForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void LoadControls();
   void FillRoomBox();
   void SetClientHeight(int h);
+  void ShowLowerPart(bool show);
+  /// Centres the dialog on its owner's window.
+  void CentreOnOwner();
 
   TRegistry& reg_;
   TTavolin& client_;
@@ -93,5 +98,9 @@ class TLoginForm : public QDialog {
   bool loginDone_ = false;
   int tag_ = 0;
   QTimer* timer1_;
+  /// The groups below the top one: server and proxy.
+  QGroupBox* lower_[2] = {nullptr, nullptr};
+  /// The window the dialog is centred on while it is shown.
+  QWidget* owner_ = nullptr;
   std::string pictureFolder_;
 };
