@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
 #include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
@@ -17,23 +18,6 @@ namespace {
 std::string JoinTarget(const std::string& link) {
   size_t at = link.find("/join ");
   return at == std::string::npos ? std::string() : Trim(link.substr(at + 6));
-}
-
-/// A room name from the server shown as text inside HTML.
-std::string RoomNameAsText(const std::string& room) {
-  std::string out;
-  out.reserve(room.size());
-  for (char c : room) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else
-      out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -183,10 +167,7 @@ TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool ente
   t.Id = static_cast<int>(tabs_.size());
   t.Name = room;
   t.Entered = entering;
-  TLocalTime now = clock_.LocalNow();
-  char date[32];
-  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", now.Year, now.Month, now.Day);
-  t.LogFileName = ExeDir() + "LogMain/" + SafeFileName(room) + date + ".html";
+  t.LogFileName = LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow());
   view_.CreateTab(t.Id, room);
   return &t;
 }
@@ -223,7 +204,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     TRoomTabRecord* t = TabForText(room);
     if (!t) {
       // Beyond the bound of foreign tabs: shown, but in the System tab.
-      ShowRoomText("<b>[" + RoomNameAsText(room) + "]</b> " + text, std::string());
+      ShowRoomText("<b>[" + HTMLText(room) + "]</b> " + text, std::string());
       return;
     }
     if (t->Hidden && t->InRoom) {

@@ -187,6 +187,7 @@ const TSettingsTable<TPrivateSettings>& PrivateTable() {
                                            {"FontName", &S::FontName},
                                            {"FontSize", &S::FontSize},
                                            {"FontLine", &S::FontLine},
+                                           {"Powiadomienia", &S::Powiadomienia},
                                        }};
   return table;
 }

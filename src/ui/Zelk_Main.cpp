@@ -1,5 +1,6 @@
 #include "ui/Zelk_Main.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,14 +29,21 @@
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
+#include "ui/tools/Zelk_NetTools.h"
+#include "ui/tools/ListWindows.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
+#include "ui/ColorScheme.h"
+#include "ui/PageControl.h"
+#include "ui/Zelk_LogFiles.h"
+#include "conversations/ColorSchemes.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_PrivWindows.h"
 
 namespace {
 
@@ -80,11 +88,28 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   qApp->installEventFilter(this);
 
   dialogForm_ = new TDialogForm(this);
+  listWindows_ = new TListWindows(*this);
+  listWindows_->AddRoomListMenuItem(roomsMenu_);
+  auto* tools = new QMenu(QStringLiteral("&Narzędzia"), this);
+  listWindows_->AddListMenuItems(tools);
+  menuBar()->insertMenu(helpMenu_->menuAction(), tools);
+  listWindows_->AddAboutMenuItem(helpMenu_);
+  logFilesForm_ = std::make_unique<TLogFilesForm>(ExeDir());
+  logFilesForm_->ApplyScheme = [this](QWidget* w) {
+    ApplyColorScheme(w, WindowSettings.ColorScheme, General.Przezroczystosc);
+  };
   loginForm_ = new TLoginForm(reg_, *chatClient_, this);
   loginForm_->ExeDir = ExeDir();
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
+  WirePrivate();
+  netTools_ = new TNetTools(this, *chatClient_, *logic_);
+  netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
+  netTools_->ActiveRoom = [this] { return ActiveCaption(); };
+  netTools_->AddMenuItems(tools);
+  netTools_->AddUserMenuItems(popupMenuOp_);
+  netTools_->WireFrame(mainFrame_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -101,8 +126,13 @@ TMainForm::~TMainForm() {
   SaveWindow();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
+  privWindows_.reset();
+  // It unsubscribes from the logic's events, so it goes first.
+  delete netTools_;
+  netTools_ = nullptr;
   logic_.reset();
   chatClient_.reset();
+  logFilesForm_.reset();
 }
 
 void TMainForm::BuildWindow() {
@@ -129,24 +159,43 @@ void TMainForm::BuildWindow() {
     if (i == 0) {
       buttonConnect_ = b;
       connect(b, &QToolButton::clicked, this, [this] {
-        if (chatClient_->Connected)
+        if (chatClient_->Connected || chatClient_->Connecting())
           MenuItemDisconnectClick();
         else
           MenuItemConnectClick();
       });
     }
+    if (i == 1) connect(b, &QToolButton::clicked, this, [this] { ShowLogFiles(); });
+    if (i == 2) connect(b, &QToolButton::clicked, this, [this] { netTools_->OpenStatistics(); });
     if (i == 7) connect(b, &QToolButton::clicked, this, [this] { OpenUrl(kHomePage); });
   }
   buttons->addStretch();
   ShrinkFontToFit(panelTop);
   layout->addWidget(panelTop);
 
-  pageControl_ = new QTabWidget(central);
+  auto* pages = new TPageControl(central);
+  pageControl_ = pages;
+  pages->PageTabs()->StateOf = [this](int index) {
+    TTabState state;
+    int tab = TabOf(qobject_cast<TMainFrame*>(pageControl_->widget(index)));
+    if (tab == SystemTab) {
+      state.Highlighted = logic_->SystemHighlighted();
+    } else if (const TRoomTabRecord* t = logic_->Tab(tab)) {
+      state.Highlighted = t->Highlighted;
+      state.NotInRoom = !t->InRoom;
+    }
+    return state;
+  };
+  connect(pages->PageTabs(), &TPageTabBar::CloseRequested, this, [this](int index) { PageControlMouseUp(index); });
   mainFrame_ = new TMainFrame(pageControl_);
   mainFrame_->WebBrowser->FontSource = [this] { return TViewFont{General.FontName, General.FontSize, General.FontLine}; };
   pageControl_->addTab(mainFrame_, QStringLiteral("System"));
   WireFrame(mainFrame_);
-  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int) { logic_->PageActivated(ActiveTab()); });
+  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int) {
+    logic_->PageActivated(ActiveTab());
+    // A page that gets the focus takes the scheme as it is now.
+    if (shown_) ApplyColorScheme(pageControl_->currentWidget(), WindowSettings.ColorScheme, false);
+  });
   layout->addWidget(pageControl_, 1);
   setCentralWidget(central);
 
@@ -162,6 +211,8 @@ void TMainForm::BuildWindow() {
   zelk->addAction(QStringLiteral("Wyczyść główne okno"), this, [this] { MenuItemClearWindowClick(); });
   zelk->addAction(QStringLiteral("Opuść pokój/Zamknij zakładkę"), this, [this] { MenuItemLeaveRoomClick(); })
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  zelk->addAction(QStringLiteral("Archiwum wiadomości..."), this, [this] { ShowLogFiles(); })
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
   zelk->addSeparator();
   QAction* exit = zelk->addAction(QStringLiteral("Zamknij"), this, [this] { close(); });
   exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -169,7 +220,22 @@ void TMainForm::BuildWindow() {
   roomsMenu_->addAction(QStringLiteral("Dodaj aktualny pokój do ulubionych"), this,
                         [this] { MenuItemAddFavouritesClick(); });
   roomsMenu_->addSeparator();
+  QMenu* schemes = menuBar()->addMenu(QStringLiteral("&Wygląd"));
+  auto* schemeGroup = new QActionGroup(schemes);
+  int current = ColorSchemeIndexOf(WindowSettings.ColorScheme);
+  for (size_t i = 0; i < kColorSchemeCount; ++i) {
+    int n = ColorSchemeMenuOrder()[i];
+    const TColorSchemeEntry& e = ColorSchemeTable()[static_cast<size_t>(n)];
+    QAction* item = schemes->addAction(ToQ(e.Caption), this, [this, n] { SelectColorScheme(n); });
+    item->setObjectName(QString::fromLatin1(e.MenuItemName));
+    item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_F1 + e.FunctionKey - 1)));
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    item->setCheckable(true);
+    item->setChecked(n == current);
+    schemeGroup->addAction(item);
+  }
   QMenu* help = menuBar()->addMenu(QStringLiteral("Pomoc"));
+  helpMenu_ = help;
   help->addAction(QStringLiteral("Pomoc..."));
   help->addAction(QStringLiteral("Strona Zelk ..."), this, [this] { OpenUrl(kHomePage); });
   help->addAction(QStringLiteral("Strona Tavolin ..."), this,
@@ -187,6 +253,7 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   frame->ChatClient = chatClient_.get();
   frame->Registry = &reg_;
   frame->OnComeBackKey = [this] { logic_->ComeBackKey(); };
+  if (netTools_) netTools_->WireFrame(frame);
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
   frame->OpenPrivate = [this](const std::string& nick) {
     if (logic_->OpenPrivate) logic_->OpenPrivate(nick);
@@ -211,6 +278,38 @@ void TMainForm::FormShow() {
   mainFrame_->PopupMenu = popupMenuBuddy_;
   WriteToView(mainFrame_->WebBrowser, LogoBlock(ExeDir() + "Images/logomain.png"));
   mainFrame_->UserText->setFocus();
+  ApplyColorScheme(this, WindowSettings.ColorScheme, General.Przezroczystosc);
+}
+
+void TMainForm::ShowLogFiles() {
+  logFilesForm_->show();
+  logFilesForm_->raise();
+  logFilesForm_->activateWindow();
+}
+
+void TMainForm::SelectColorScheme(int n) {
+  WindowSettings.ColorScheme = ColorSchemeColors(n);
+  ApplyColorSchemeEverywhere(WindowSettings.ColorScheme, General.Przezroczystosc);
+}
+
+void TMainForm::PageControlMouseUp(int index) {
+  int tab = TabOf(qobject_cast<TMainFrame*>(pageControl_->widget(index)));
+  if (tab < 0) return;
+  const TRoomTabRecord* t = tab == SystemTab ? nullptr : logic_->Tab(tab);
+  if (tab != SystemTab && !t) return;
+  TTabClose close = DecideTabClose(tab == SystemTab, chatClient_->Connected, t && t->InRoom, General);
+  switch (close.Action) {
+    case TTabCloseAction::CloseMainWindow:
+      this->close();
+      break;
+    case TTabCloseAction::SendPart:
+      // The page stays until the server says the room was left.
+      SendFirst(close.Command, t->Name);
+      break;
+    case TTabCloseAction::Hide:
+      logic_->HideTab(tab);
+      break;
+  }
 }
 
 int TMainForm::PageIndex(TMainFrame* frame) const { return pageControl_->indexOf(frame); }
@@ -240,10 +339,13 @@ void TMainForm::CreateTab(int tab, const std::string& room) {
   frame->RoomName = room;
   if (TRoomTabRecord* t = logic_->Tab(tab)) frame->LogFileName = t->LogFileName;
   WireFrame(frame);
+  listWindows_->WireFrame(frame);
   frame->LoadFrameSettings(reg_);
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
+  // The first write starts the view white; the page takes the scheme after it.
+  ApplyColorScheme(frame, WindowSettings.ColorScheme, false);
   frame->UserText->setFocus();
 }
 
@@ -274,12 +376,12 @@ void TMainForm::SetHighlight(int tab, bool on) {
   TMainFrame* f = Frame(tab);
   if (!f) return;
   f->Highlighted = on;
-  int index = PageIndex(f);
-  if (index >= 0) pageControl_->tabBar()->setTabTextColor(index, on ? QColor(Qt::red) : QColor());
+  pageControl_->tabBar()->update();
 }
 
 void TMainForm::SetInRoom(int tab, bool in) {
   if (TMainFrame* f = Frame(tab)) f->InRoom = in;
+  pageControl_->tabBar()->update();
 }
 
 void TMainForm::SetOperatorMode(int tab, bool on) {
@@ -341,7 +443,29 @@ void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
 }
 
 void TMainForm::ShowAway(bool away) {
+  if (privWindows_) privWindows_->Router.AwayChanged();
   menuItemAway_->setText(away ? QStringLiteral("Status \"Dostępny\"") : QStringLiteral("Status \"Zaraz wracam\""));
+}
+
+void TMainForm::WirePrivate() {
+  privWindows_ = std::make_unique<TPrivWindows>(*chatClient_, reg_, clock_, ExeDir());
+  TPrivRouter& priv = privWindows_->Router;
+  priv.LoginNick = [this] { return FromQ(loginForm_->User->currentText()); };
+  priv.AwayActive = [this] { return logic_->Timer().AwayActive; };
+  priv.AwayText = [this] { return logic_->General.Away; };
+  priv.NewPrivSound = [this] { return logic_->Sounds.PlayPriv; };
+  priv.PlaySoundEvent = [this](int event) {
+    if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
+  };
+  priv.ApplyReplacements = [this](const std::string& text) { return logic_->ApplyReplacements(text); };
+  priv.Overflow = [this](const std::string& text, const std::string& partner) {
+    logic_->ShowSystemText("<b>[" + HTMLText(partner) + "]</b> " + text);
+  };
+  privWindows_->OnStatusLink = [this](const std::string& link) { logic_->StatusLinkText = link; };
+  logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
+    privWindows_->Router.HTMLPriv(text, from, to);
+  });
+  logic_->OpenPrivate = [this](const std::string& nick) { privWindows_->Router.OpenPrivate(nick); };
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {
@@ -352,6 +476,12 @@ void TMainForm::AddRoomMenuItem(const std::string& room) {
 void TMainForm::MenuItemConnectClick() {
   if (chatClient_->Connected) return;
   loginForm_->exec();
+  // A connect under way (to a server that may never answer) can be called
+  // off until it is through; OnConnected, OnDisconnected or OnError follow.
+  if (chatClient_->Connecting()) {
+    buttonConnect_->setText(QStringLiteral("Rozłącz"));
+    menuItemDisconnect_->setEnabled(true);
+  }
 }
 
 void TMainForm::MenuItemAddFavouritesClick() {
@@ -391,6 +521,9 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   } catch (...) {
   }
   SaveWindow();
+  // The archive is a window of its own; left open it would keep the
+  // program running after its main window has gone.
+  if (logFilesForm_) logFilesForm_->close();
   e->accept();
 }
 

@@ -20,8 +20,12 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TDialogForm;
+class TListWindows;
 class TLoginForm;
+class TLogFilesForm;
 class TMainFrame;
+class TPrivWindows;
+class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -53,17 +57,29 @@ class TMainForm : public QMainWindow, public TMainView {
   void MenuItemLeaveRoomClick() { logic_->LeaveActiveRoom(); }
   void MenuItemAddFavouritesClick();
   void MenuItemClearWindowClick();
+  /// "Archiwum wiadomości..." and "Archiwum": the log viewer.
+  void ShowLogFiles();
+  /// Scheme 0..11 for every window; saved at exit.
+  void SelectColorScheme(int n);
+  /// The close box of the tab at a page index was released on.
+  void PageControlMouseUp(int index);
 
   /// Left or right press in a view, with the link under the pointer.
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
   TSettingsOwner& Settings() { return *settings_; }
+  TPrivWindows& PrivWindows() { return *privWindows_; }
+  /// The statistics and whois windows with their openers.
+  TNetTools* NetTools() const { return netTools_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
   TLoginForm& LoginForm() { return *loginForm_; }
   TDialogForm& DialogForm() { return *dialogForm_; }
+  /// The moderation lists, the room list and the about box.
+  TListWindows& ListWindows() { return *listWindows_; }
+  TLogFilesForm& LogFilesForm() { return *logFilesForm_; }
   TMainTimerLogic& Timer() { return logic_->Timer(); }
   TMainFrame* SystemFrame() const { return mainFrame_; }
   /// The room tabs in order of creation (tab number - 1).
@@ -82,6 +98,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TTavolin> chatClient_;
   std::unique_ptr<TSettingsOwner> settings_;
   std::unique_ptr<TMainFormLogic> logic_;
+  /// The private conversations; goes before the logic and the client.
+  std::unique_ptr<TPrivWindows> privWindows_;
 
  public:
   /// The logic's live settings, reachable here as before.
@@ -139,6 +157,8 @@ class TMainForm : public QMainWindow, public TMainView {
 
  private:
   void BuildWindow();
+  /// The private conversations: messages, openers, answers and sounds.
+  void WirePrivate();
   void WireFrame(TMainFrame* frame);
   /// The frame of a tab number; null for none.
   TMainFrame* Frame(int tab) const;
@@ -152,11 +172,15 @@ class TMainForm : public QMainWindow, public TMainView {
 
   TLoginForm* loginForm_ = nullptr;
   TDialogForm* dialogForm_ = nullptr;
+  TListWindows* listWindows_ = nullptr;
+  /// A window of its own (with its own task-bar button), so not a child.
+  std::unique_ptr<TLogFilesForm> logFilesForm_;
   TMainFrame* mainFrame_ = nullptr;
   std::vector<TMainFrame*> roomTabs_;
   QTabWidget* pageControl_ = nullptr;
   QToolButton* buttonConnect_ = nullptr;
   QMenu* roomsMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
   QAction* menuItemConnect_ = nullptr;
   QAction* menuItemDisconnect_ = nullptr;
   QAction* menuItemAway_ = nullptr;
@@ -167,6 +191,7 @@ class TMainForm : public QMainWindow, public TMainView {
   int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
+  TNetTools* netTools_ = nullptr;
   bool shown_ = false;
   bool saved_ = false;
 };

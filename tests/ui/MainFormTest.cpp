@@ -194,6 +194,16 @@ TEST_F(TMainFormFixture, TimeAndColourSettingsShapeTheShownText) {
   EXPECT_EQ(log.substr(586), "[12:00:00] Ala: hej<BR>\r\n");
 }
 
+TEST_F(TMainFormFixture, RoomLogNameIsUtf8WhileItsTextStaysWindows1250) {
+  main->General.PokazujCzas = false;
+  main->General.ZapisujLogi = true;
+  main->ShowRoomText("Dzie\xF1 dobry", "Krak\xF3w");
+  // "Kraków" as the file system shows it; the record in the page's code page.
+  std::string log = zelk::test::ReadFileBytes(ExeDir() + "LogMain/Krak\xC3\xB3w_2024-05-17.html");
+  EXPECT_EQ(log.substr(586), "Dzie\xF1 dobry<BR>\r\n");
+  EXPECT_FALSE(std::filesystem::exists(ExeDir() + "LogMain/Krak\xF3w_2024-05-17.html"));
+}
+
 TEST_F(TMainFormFixture, TextForAnInactivePageHighlightsIt) {
   main->ShowRoomText("pierwszy", "Alfa");
   main->ShowRoomText("drugi", "Beta");

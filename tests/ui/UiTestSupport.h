@@ -2,6 +2,8 @@
 // Shared pieces of the Qt tests: the event loop stepped until a condition
 // holds; tavolin-testserver comes from the shared TestProcesses.h.
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -10,6 +12,8 @@
 
 #include "TestEnv.h"
 #include "TestProcesses.h"
+#include "protocol/Tavolin.h"
+#include "ui/QtSynchronizer.h"
 
 namespace zelk::test {
 
@@ -31,5 +35,33 @@ inline void Spin(int rounds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+/// Acts on a window once it is visible: a modal window is shown from inside
+/// its own event loop, so the test's steps must run from there.
+inline void WhenShown(QWidget& window, std::function<void()> act) {
+  auto* timer = new QTimer(&window);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, act] {
+    if (!window.isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+  });
+  timer->start();
+}
+
+/// Another user of the test server, driven from the same event loop.
+struct TTestPeer {
+  TQtSynchronizer Sync;
+  TTavolin Client{Sync};
+  bool InRoom = false;
+  /// Every room text the peer was shown, one "room|text" line each.
+  std::string Seen;
+  TTestPeer(int port, const std::string& nick, const std::string& room) {
+    Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
+    Client.OnHTMLMain = [this](const std::string& text, const std::string& r) { Seen += r + "|" + text + "\n"; };
+    Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
+  }
+};
 
 }  // namespace zelk::test

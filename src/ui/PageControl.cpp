@@ -1,0 +1,172 @@
+#include "ui/PageControl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+#include <algorithm>
+
+#include "ui/ArchiveGlyphs.h"
+#include "ui/ColorScheme.h"
+#include "ui/QtText.h"
+
+TPageTabBar::TPageTabBar(QWidget* parent) : QTabBar(parent) {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(19);
+  setFont(f);
+  setUsesScrollButtons(false);
+  setExpanding(false);
+  setElideMode(Qt::ElideNone);
+  setDrawBase(false);
+  KeepOwnColors(this);
+  setMouseTracking(false);
+}
+
+void TPageTabBar::SetScheme(const TColorScheme& scheme) {
+  scheme_ = scheme;
+  update();
+}
+
+std::vector<int> TPageTabBar::VisibleTabs() const {
+  std::vector<int> tabs;
+  for (int i = 0; i < count(); ++i) {
+    if (isTabVisible(i)) tabs.push_back(i);
+  }
+  return tabs;
+}
+
+int TPageTabBar::TabsPerLine() const { return std::max(1, width() / kTabWidth); }
+
+int TPageTabBar::Lines() const {
+  int visible = static_cast<int>(VisibleTabs().size());
+  int perLine = TabsPerLine();
+  return std::max(1, (visible + perLine - 1) / perLine);
+}
+
+QRect TPageTabBar::PageTabRect(int index) const {
+  std::vector<int> tabs = VisibleTabs();
+  auto it = std::find(tabs.begin(), tabs.end(), index);
+  if (it == tabs.end()) return {};
+  int position = static_cast<int>(it - tabs.begin());
+  int perLine = TabsPerLine();
+  return QRect((position % perLine) * kTabWidth, (position / perLine) * kTabHeight, kTabWidth, kTabHeight);
+}
+
+int TPageTabBar::PageTabAt(const QPoint& pos) const {
+  for (int i : VisibleTabs()) {
+    if (PageTabRect(i).contains(pos)) return i;
+  }
+  return -1;
+}
+
+QFont TPageTabBar::CaptionFont(bool bold) const {
+  QFont f = font();
+  // The strip's font is given in pixels; the caption is 5 points smaller.
+  double points = f.pixelSize() > 0 ? f.pixelSize() * 72.0 / std::max(1, logicalDpiY()) : f.pointSizeF();
+  f.setPointSizeF(std::max(4.0, points - kTabCaptionShrink));
+  f.setBold(bold);
+  return f;
+}
+
+QString TPageTabBar::ShownCaption(int index) const {
+  TTabState state = StateOf ? StateOf(index) : TTabState{};
+  TTabLook look = TabLook(scheme_, state.Highlighted, state.NotInRoom);
+  QFontMetrics metrics(CaptionFont(look.Bold));
+  std::string caption =
+      CutTabCaption(FromQ(tabText(index)), kTabWidth, kCloseImageSize,
+                    [&](std::string_view piece) { return metrics.horizontalAdvance(ToQ(piece)); });
+  return ToQ(caption);
+}
+
+QSize TPageTabBar::tabSizeHint(int) const { return QSize(kTabWidth, kTabHeight); }
+
+QSize TPageTabBar::sizeHint() const {
+  int visible = std::max<int>(1, static_cast<int>(VisibleTabs().size()));
+  return QSize(std::min(visible, TabsPerLine()) * kTabWidth, Lines() * kTabHeight);
+}
+
+QSize TPageTabBar::minimumSizeHint() const { return QSize(kTabWidth, Lines() * kTabHeight); }
+
+void TPageTabBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  static const QImage closeImage = CloseTabImage();
+  for (int i : VisibleTabs()) {
+    QRect r = PageTabRect(i);
+    TTabState state = StateOf ? StateOf(i) : TTabState{};
+    TTabLook look = TabLook(scheme_, state.Highlighted, state.NotInRoom);
+    p.fillRect(r, WinToQColor(look.Background));
+    // The active tab is told apart by a frame in the text colour, as every
+    // tab shares the two scheme colours.
+    p.setPen(WinToQColor(look.Text));
+    if (i == currentIndex()) p.drawRect(r.adjusted(0, 0, -1, -1));
+    QFont f = CaptionFont(look.Bold);
+    p.setFont(f);
+    QFontMetrics metrics(f);
+    QString caption = ShownCaption(i);
+    int top = r.top() + r.height() / 2 - metrics.height() / 2;
+    p.save();
+    p.setClipRect(r);
+    p.drawText(QRect(r.left() + kTabCaptionLeft, top, r.width() - kTabCaptionLeft, metrics.height()),
+               Qt::AlignLeft | Qt::AlignTop, caption);
+    p.restore();
+    TTabRect tr{r.left(), r.top(), r.width(), r.height()};
+    p.drawImage(CloseImageLeft(tr), CloseImageTop(tr), closeImage);
+  }
+}
+
+void TPageTabBar::mousePressEvent(QMouseEvent* e) {
+  int index = PageTabAt(e->position().toPoint());
+  if (index >= 0 && e->button() == Qt::LeftButton) setCurrentIndex(index);
+  e->accept();
+}
+
+void TPageTabBar::mouseReleaseEvent(QMouseEvent* e) {
+  int active = currentIndex();
+  QRect r = PageTabRect(active);
+  QPoint pos = e->position().toPoint();
+  if (active >= 0 && !r.isEmpty() &&
+      CloseBoxHit({r.left(), r.top(), r.width(), r.height()}, pos.x(), pos.y()))
+    emit CloseRequested(active);
+  e->accept();
+}
+
+void TPageTabBar::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+void TPageTabBar::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+void TPageTabBar::wheelEvent(QWheelEvent* e) { e->ignore(); }
+
+void TPageTabBar::resizeEvent(QResizeEvent* e) {
+  QTabBar::resizeEvent(e);
+  if (Lines() != lastLines_) {
+    lastLines_ = Lines();
+    updateGeometry();
+  }
+  update();
+}
+
+void TPageTabBar::tabInserted(int index) {
+  QTabBar::tabInserted(index);
+  lastLines_ = Lines();
+  updateGeometry();
+  update();
+}
+
+void TPageTabBar::tabRemoved(int index) {
+  QTabBar::tabRemoved(index);
+  lastLines_ = Lines();
+  updateGeometry();
+  update();
+}
+
+void TPageTabBar::tabLayoutChange() {
+  // Showing or hiding a tab changes the number of lines.
+  QTabBar::tabLayoutChange();
+  lastLines_ = Lines();
+  updateGeometry();
+  update();
+}
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent), bar_(new TPageTabBar(this)) {
+  setTabBar(bar_);
+  setDocumentMode(true);
+}

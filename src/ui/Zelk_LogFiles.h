@@ -1,0 +1,75 @@
+#pragma once
+// TLogFilesForm ("Zelk Archiwum wiadomości"): lists, shows, searches and
+// deletes the conversation logs. Created once at start and only shown and
+// hidden; the decisions are TLogFilesLogic's.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversations/LogFilesLogic.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class TBrowserView;
+class TOwnerLink;
+class TQtSynchronizer;
+
+class TLogFilesForm : public QDialog, public TLogFilesView {
+  Q_OBJECT
+ public:
+  /// exeDir is the program folder with its trailing "/".
+  explicit TLogFilesForm(const std::string& exeDir, QWidget* parent = nullptr);
+  ~TLogFilesForm() override;
+
+  TLogFilesLogic& Logic() { return *logic_; }
+
+  /// Paints the window in the current colour scheme; called when shown.
+  std::function<void(QWidget* window)> ApplyScheme;
+
+  // TLogFilesView
+  void ShowFiles(const std::vector<TLogFileEntry>& files) override;
+  void ShowFileLabel(const std::string& name) override;
+  void ShowDocument(const std::string& html, const std::string& scrollToWord) override;
+  void SetSearchIsDefault(bool search) override;
+  void ShowSearchResults(const std::vector<TLogSearchResult>& results) override;
+
+  /// The rows selected in the file list, top to bottom.
+  std::vector<int> SelectedRows() const;
+
+  QToolButton* ButtonMain;
+  QToolButton* ButtonPriv;
+  QToolButton* ButtonDelete;
+  QToolButton* ButtonReload;
+  QTreeWidget* FileList;
+  TBrowserView* Browser;
+  QLabel* FileNameLabel;
+  QLineEdit* SearchEdit;
+  QPushButton* ButtonSearchAll;
+  QListWidget* SearchResults;
+  QPushButton* ButtonClose;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OpenSelected();
+  void DeleteSelected();
+  void SearchAll();
+  void ClearSearchResults();
+
+  /// The search across files runs on a worker that hands back through here.
+  std::unique_ptr<TQtSynchronizer> sync_;
+  std::shared_ptr<TOwnerLink> link_;
+  std::unique_ptr<TLogFilesLogic> logic_;
+  std::vector<TLogSearchResult> results_;
+  std::string resultsWord_;
+  bool centred_ = false;
+};
