@@ -68,10 +68,10 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
-  TSettingsOwner& Settings() { return *settings_; }
   TPrivWindows& PrivWindows() { return *privWindows_; }
   /// The statistics and whois windows with their openers.
   TNetTools* NetTools() const { return netTools_; }
+  TSettingsOwner& Settings() { return *settings_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
