@@ -11,6 +11,7 @@ packages=(
   dante-server
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
   locales tzdata
+  python3 qt6-multimedia-dev
 )
 
 missing=()
