@@ -150,8 +150,16 @@ std::string LocaliseChatImages(std::string_view html, std::string_view webServer
   return JoinTokens(tokens);
 }
 
+TPictureFetch TPictureFetch::Network() {
+  return {[](const std::string& url) { return URLExists(url); },
+          [](const std::string& url) { return URLContentLength(url); },
+          [](const std::string& url, const std::string& file, size_t maxBytes) {
+            return DownloadFile(url, file, maxBytes);
+          }};
+}
+
 std::string InlineLinkedImages(std::string_view html, size_t byteLimit, const std::string& exeDir,
-                               bool linksToPictures) {
+                               bool linksToPictures, const TPictureFetch& fetch) {
   if (!linksToPictures || !ContainsAscii(LowerCaseAscii(html), "<a href=\"")) return std::string(html);
   std::vector<THTMLToken> tokens = ScanHTMLTokens(html);
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -178,12 +186,12 @@ std::string InlineLinkedImages(std::string_view html, size_t byteLimit, const st
       inlinePicture();
       continue;
     }
-    if (!IsPictureExtension(ext) || !URLExists(address)) continue;
-    int64_t size = URLContentLength(address);
+    if (!IsPictureExtension(ext) || !fetch.Exists(address)) continue;
+    int64_t size = fetch.ContentLength(address);
     if (size <= static_cast<int64_t>(byteLimit)) {
       std::error_code ec;
       std::filesystem::create_directories(exeDir + "Files", ec);
-      if (DownloadFile(address, local, byteLimit)) inlinePicture();
+      if (fetch.Download(address, local, byteLimit)) inlinePicture();
     } else if (i + 2 < tokens.size()) {
       tokens[i + 2].Text += " (" + std::to_string(size / 1024) + " kB)";
     }

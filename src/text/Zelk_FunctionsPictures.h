@@ -37,11 +37,20 @@ using TStartChatImageDownload = std::function<void(const std::string& remote, co
 std::string LocaliseChatImages(std::string_view html, std::string_view webServer, const std::string& exeDir,
                                bool showPictures, const TStartChatImageDownload& startDownload);
 
+/// The network calls of InlineLinkedImages; the defaults are URLExists,
+/// URLContentLength and DownloadFile.
+struct TPictureFetch {
+  std::function<bool(const std::string& url)> Exists;
+  std::function<int64_t(const std::string& url)> ContentLength;
+  std::function<bool(const std::string& url, const std::string& file, size_t maxBytes)> Download;
+  static TPictureFetch Network();
+};
+
 /// Links to picture files replaced by the downloaded picture (kept in
 /// exeDir + "Files/"); a picture larger than byteLimit leaves the link with
 /// its size in kB after it. Blocking: network calls. Runs on a worker only.
 std::string InlineLinkedImages(std::string_view html, size_t byteLimit, const std::string& exeDir,
-                               bool linksToPictures);
+                               bool linksToPictures, const TPictureFetch& fetch = TPictureFetch::Network());
 
 /// Watch-page address whose presence in room text calls for EmbedVideo.
 inline constexpr std::string_view kVideoWatchAddress = "youtube.com/watch";

@@ -17,6 +17,7 @@
 #include "conversations/PickerLogic.h"
 #include "conversations/PictureJobs.h"
 #include "conversations/PictureTags.h"
+#include "conversations/RoomTextEnrichment.h"
 #include "platform/OwnerLink.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
@@ -458,4 +459,37 @@ TEST(PickerLogic, TagGoesToTheWindowActiveLast) {
   logic.MainActivated("System");
   EXPECT_FALSE(logic.InsertTag("y"));
   EXPECT_EQ(view.Calls, (std::vector<std::string>{"priv ola <x>", "close", "room <y>", "close"}));
+}
+
+// --- The steps of room text ---------------------------------------------------
+
+TEST_F(PictureTagsTest, RoomTextStepsInOrder) {
+  Put("Images/zestaw/oczko.gif");
+  Put("Images/h/kot.gif");
+  TPictureCatalog catalog = TPictureCatalog::Scan(Dir());
+  TEnrichContext context;
+  context.Catalog = &catalog;
+  context.ExeDir = Dir();
+  context.WebServer = "http://h";
+  std::vector<std::string> downloads;
+  context.StartDownload = [&](const std::string& r, const std::string&) { downloads.push_back(r); };
+  context.PlayEffect = [&](const std::string& f) { played.push_back(f); };
+  // The cached chat picture, then the tag (still a tag after the first
+  // rewrite), then the video block.
+  std::string out = EnrichRoomText(
+      "<IMG SRC=\"img/kot.gif\"> &lt;oczko&gt; youtube.com/WATCH?v=dQw4w9WgXcQ", context);
+  EXPECT_EQ(out, "<IMG SRC=\"file://" + Dir() + "Images/h/kot.gif\"> " + ImgElement(Dir() + "Images/zestaw/oczko.gif") +
+                     " youtube.com/WATCH?v=dQw4w9WgXcQ\r\n" + VideoPlayerBlock("dQw4w9WgXcQ"));
+  EXPECT_TRUE(downloads.empty());
+  // Text that needs none of the steps comes back unchanged.
+  EXPECT_EQ(EnrichRoomText("<b>a</b> &amp; b", context), "<b>a</b> &amp; b");
+
+  struct {
+    const char* text;
+    bool needs;
+  } cases[] = {{"<A HREF=\"http://x/a.gif\">a</a>", true},
+               {"<a href=\"http://x/a.gif\">a</a><img src=\"x\">", false},
+               {"<a href=http://x>", false},
+               {"tekst", false}};
+  for (auto& c : cases) EXPECT_EQ(NeedsLinkedPictures(c.text), c.needs) << c.text;
 }
