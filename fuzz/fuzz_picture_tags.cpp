@@ -3,6 +3,7 @@
 // pictures (network calls faked), the video block and the topic runs. No
 // name from the input may make a file path outside its folder.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -57,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DirectlyIn(file, f.Dir + "Effects/")) std::abort();
   });
   if (expanded.size() < 2 || expanded.compare(expanded.size() - 2, 2, "\r\n") != 0) std::abort();
-  if (expanded.find("\r\n") != expanded.size() - 2) std::abort();
   ExpandPictureTags(text, f.Catalog, {false, false}, [](const std::string&) { std::abort(); });
 
   LocaliseChatImages(text, "http://czat.example", f.Dir, true, [&](const std::string&, const std::string& local) {

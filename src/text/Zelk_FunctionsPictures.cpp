@@ -90,7 +90,7 @@ std::string FileURL(std::string_view path) {
 std::string ImgElement(std::string_view path) { return "<IMG SRC=\"" + FileURL(path) + "\">"; }
 
 bool IsSafePictureName(std::string_view name) {
-  if (name.empty() || name.size() > 200) return false;
+  if (name.empty() || name.size() > 200 || name == ".") return false;
   if (name.find("..") != std::string_view::npos) return false;
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return false;
@@ -108,7 +108,7 @@ std::string ChatServerName(std::string_view webServer) {
   size_t slash = host.find_first_of("/\\");
   if (slash != std::string::npos) host.erase(slash);
   host = Trim(host);
-  return IsSafePictureName(host) && host != "." ? host : std::string();
+  return IsSafePictureName(host) ? host : std::string();
 }
 
 std::string LocaliseChatImages(std::string_view html, std::string_view webServer, const std::string& exeDir,

@@ -17,7 +17,7 @@ std::string FileURL(std::string_view path);
 std::string ImgElement(std::string_view path);
 
 /// True when name can be used as one file name inside a program folder:
-/// not empty, at most 200 bytes, no "/", "\", "..", control byte (0x00-0x1F,
+/// not empty, not ".", at most 200 bytes, no "/", "\", "..", control byte (0x00-0x1F,
 /// 0x7F) nor any of the HTML specials " < > &. Names from the server that
 /// fail this stay text and touch no file.
 bool IsSafePictureName(std::string_view name);

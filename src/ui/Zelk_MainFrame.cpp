@@ -28,6 +28,7 @@
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
+#include "ui/pictures/RichTopic.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ void TMainFrame::UpdateCountLabel() {
 void TMainFrame::SetTopic(const std::string& html) {
   TopicText = html;
   RichTopic->clear();
-  RichTopic->setHtml(ToQ(html));
+  ShowHTMLInRichEdit(RichTopic, html);
 }
 
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }

@@ -115,6 +115,7 @@ TEST(LocaliseChatImages, HostileNamesNeverLeaveTheCacheFolder) {
     const char* path;
     const char* local;  // nullptr: no download
   } cases[] = {{"img/..", nullptr},
+               {"img/x/.", nullptr},
                {"img/x\rname.gif", nullptr},
                {"img/a\x01.gif", nullptr},
                {"img/a\\..\\..\\etc", "etc"},

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -22,6 +23,7 @@
 #include "conversations/PictureTags.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "ui/pictures/RichTopic.h"
 #include "ui/pictures/Zelk_Images.h"
 
 namespace fs = std::filesystem;
@@ -217,4 +219,22 @@ TEST(EffectsForm, TilesPlayAndInsert) {
   form.Logic().MainActivated("Pokój");
   QTest::mouseClick(picture, Qt::LeftButton);
   EXPECT_EQ(room, std::vector<std::string>{"<" + names[0] + ">"});
+}
+
+TEST(RichTopic, RunsArePaintedWithTheirLookAndNoMarkupIsRead) {
+  QTextEdit edit;
+  QPalette pal = edit.palette();
+  pal.setColor(QPalette::Text, QColor(0x12, 0x34, 0x56));
+  edit.setPalette(pal);
+  ShowHTMLInRichEdit(&edit, "Temat <font color=red><b>czerwony</b></font> <img src=\"file:///etc/hostname\">&lt;i&gt;");
+  EXPECT_EQ(edit.toPlainText(), QStringLiteral("Temat czerwony <i>"));
+  QTextCursor c(edit.document());
+  c.setPosition(3);
+  EXPECT_EQ(c.charFormat().foreground().color(), QColor(0x12, 0x34, 0x56));
+  EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+  c.setPosition(9);
+  EXPECT_EQ(c.charFormat().foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+  // No picture object was made from the markup.
+  EXPECT_EQ(edit.toHtml().indexOf(QStringLiteral("<img")), -1);
 }
