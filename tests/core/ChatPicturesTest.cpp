@@ -17,6 +17,7 @@
 #include "conversations/PickerLogic.h"
 #include "conversations/PictureJobs.h"
 #include "conversations/PictureTags.h"
+#include "conversations/PicturesService.h"
 #include "conversations/RoomTextEnrichment.h"
 #include "platform/OwnerLink.h"
 #include "text/TavolinFunctions.h"
@@ -493,4 +494,63 @@ TEST_F(PictureTagsTest, RoomTextStepsInOrder) {
                {"<a href=http://x>", false},
                {"tekst", false}};
   for (auto& c : cases) EXPECT_EQ(NeedsLinkedPictures(c.text), c.needs) << c.text;
+}
+
+// --- The main window's pictures and sounds --------------------------------------
+
+namespace {
+class TRecordingSound : public TSoundOutput {
+ public:
+  void Play(const std::string& file) override {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Played.push_back(file);
+  }
+  std::vector<std::string> Snapshot() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Played;
+  }
+  std::mutex Mutex;
+  std::vector<std::string> Played;
+};
+}  // namespace
+
+TEST(PicturesService, RoomTextIsShownAtOnceOrAfterItsLinkedPictures) {
+  TPictureServer server;
+  server.Put("/p.gif", kGif);
+  fs::create_directories(Dir() + "Effects");
+  WriteFileBytes(Dir() + "Effects/bum.gif", kGif);
+  WriteFileBytes(Dir() + "Effects/bum.wav", "RIFF");
+  TTestQueueSync sync;
+  auto sound = std::make_shared<TRecordingSound>();
+  TPicturesService service(Dir(), sync, sound);
+  std::vector<std::pair<std::string, std::string>> shown;
+  auto show = [&](const std::string& t, const std::string& r) { shown.push_back({t, r}); };
+  TPictureSettings settings;
+
+  // A tag: shown at once with its picture, its sound goes to the worker.
+  EXPECT_FALSE(service.RoomText("a &lt;bum&gt;", "Pokój", settings, show));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "a " + ImgElement(Dir() + "Effects/bum.gif") + "\r\n");
+  ASSERT_TRUE(sync.DrainUntil([&] { return !sound->Snapshot().empty(); }, kGuardMs));
+  EXPECT_EQ(sound->Snapshot(), std::vector<std::string>{Dir() + "Effects/bum.wav"});
+
+  // A picture link: shown once the worker has fetched it.
+  const std::string link = "<a href=\"" + server.URL("/p.gif") + "\">x</a>";
+  EXPECT_TRUE(service.RoomText(link, "Pokój", settings, show));
+  EXPECT_EQ(shown.size(), 1u);
+  ASSERT_TRUE(sync.DrainUntil([&] { return shown.size() == 2; }, kGuardMs));
+  EXPECT_EQ(shown[1].second, "Pokój");
+  EXPECT_NE(shown[1].first.find("<IMG SRC=\"file://" + Dir() + "Files/"), std::string::npos);
+
+  // The System tab's text is never sent away (its hand-over would drop it).
+  EXPECT_FALSE(service.RoomText(link, "", settings, show));
+  EXPECT_EQ(shown.size(), 3u);
+
+  // After shutdown no worker starts: the text is shown as it is.
+  service.Shutdown();
+  EXPECT_FALSE(service.RoomText(link, "Pokój", settings, show));
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[3].first, link);
+  service.PlayEffectSound(Dir() + "Effects/bum.wav");
+  EXPECT_FALSE(service.Sound().Running());
 }
