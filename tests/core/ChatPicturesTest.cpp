@@ -14,6 +14,8 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnv.h"
 #include "TestQueueSync.h"
+#include "TypedText.h"
+#include "UsersHttp.h"
 #include "conversations/PickerLogic.h"
 #include "conversations/PictureJobs.h"
 #include "conversations/PictureTags.h"
@@ -553,4 +555,42 @@ TEST(PicturesService, RoomTextIsShownAtOnceOrAfterItsLinkedPictures) {
   EXPECT_EQ(shown[3].first, link);
   service.PlayEffectSound(Dir() + "Effects/bum.wav");
   EXPECT_FALSE(service.Sound().Running());
+}
+
+// --- The test server's pictures ----------------------------------------------------
+
+TEST(TestServerPictures, EndpointServesPicturesAndABigOne) {
+  struct {
+    const char* path;
+    const char* status;
+    size_t minBody;
+  } cases[] = {{"/pictures/kot.gif", "HTTP/1.1 200", 100},
+               {"/img/emo/usmiech.gif", "HTTP/1.1 200", 100},
+               {"/pictures/duzy.gif", "HTTP/1.1 200", 300 * 1024},
+               {"/pictures/strona.html", "HTTP/1.1 404", 0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string answer = UsersHttpResponse(std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\n", {});
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u);
+    size_t body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_GE(answer.size() - body - 4, c.minBody);
+    if (c.minBody) {
+      EXPECT_EQ(answer.substr(body + 4, 6), "GIF89a");
+    }
+  }
+}
+
+TEST(TestServerPictures, TypedTextArrivesEscapedWithLinks) {
+  struct {
+    const char* typed;
+    const char* html;
+  } cases[] = {
+      {"hej <oczko> & <b>x", "hej &lt;oczko&gt; &amp; <b>x"},
+      {"<B><#FF0000>a > b", "<B><#FF0000>a &gt; b"},
+      {"zobacz http://127.0.0.1:9/pictures/kot.gif ok", "zobacz <a href=\"http://127.0.0.1:9/pictures/kot.gif\">"
+                                                        "http://127.0.0.1:9/pictures/kot.gif</a> ok"},
+      {"\"cytat\"", "\"cytat\""},
+  };
+  for (auto& c : cases) EXPECT_EQ(TypedTextToHtml(c.typed), c.html) << c.typed;
 }
