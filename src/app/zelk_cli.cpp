@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "conversations/MainFormLogic.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
@@ -256,7 +257,10 @@ void WireEvents(TTavolin& t) {
     TJsonLine("OnRoomDescription").Text("Name", Name).Text("Description", Description).Print();
   };
   t.OnRoomIn = [](const std::string& Room) { TJsonLine("OnRoomIn").Text("Room", Room).Print(); };
-  t.OnRoomOut = [](const std::string& Room) { TJsonLine("OnRoomOut").Text("Room", Room).Print(); };
+  t.OnRoomOut = [&t](const std::string& Room) {
+    ForgetRoom(t, Room);
+    TJsonLine("OnRoomOut").Text("Room", Room).Print();
+  };
   t.OnTopic = [](const std::string& Topic, const std::string& Room) {
     TJsonLine("OnTopic").Text("Topic", Topic).Text("Room", Room).Print();
   };

@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include <algorithm>
 
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -39,20 +39,23 @@
 
 namespace {
 
-
-
-/// The room of a "/join " link: the text after it, trimmed.
-std::string JoinTarget(const std::string& link) {
-  size_t at = link.find("/join ");
-  return at == std::string::npos ? std::string() : Trim(link.substr(at + 6));
-}
-
 const char* const kHomePage = "https://github.com/search?q=zelk+tavolin";
 
 }  // namespace
 
 TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
-    : QMainWindow(parent), reg_(reg), clock_(clock), timer_(clock) {
+    : QMainWindow(parent),
+      reg_(reg),
+      clock_(clock),
+      sync_(std::make_unique<TQtSynchronizer>()),
+      chatClient_(std::make_unique<TTavolin>(*sync_, nullptr, &clock_)),
+      logic_(std::make_unique<TMainFormLogic>(*chatClient_, clock_, *this)),
+      General(logic_->General),
+      Sounds(logic_->Sounds),
+      Autochange(logic_->Autochange),
+      Operator(logic_->Operator),
+      BuddyListText(logic_->BuddyListText),
+      StatusLinkText(logic_->StatusLinkText) {
   // FormCreate.
   try {
     LoadMainWindowSettings(reg_, WindowSettings);
@@ -69,8 +72,6 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
     move(*WindowSettings.Left, *WindowSettings.Top);
   if (WindowSettings.Maximized == 2) setWindowState(Qt::WindowMaximized);
 
-  sync_ = std::make_unique<TQtSynchronizer>();
-  chatClient_ = std::make_unique<TTavolin>(*sync_, this, &clock_);
   if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
   chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
   try {
@@ -80,23 +81,12 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };
-
-  timer_.IsConnected = [this] { return chatClient_->Connected; };
-  timer_.Settings = [this] {
-    return TMainTimerSettings{General.AwayEnabled, General.AwayTime, General.Wznawiaj, General.WznawiajTime};
-  };
-  timer_.GoAway = [this] { GoAway(); };
-  timer_.ComeBack = [this] { ComeBack(); };
-  timer_.Reconnect = [this] {
-    ShowSystemText("<font color=red><b>** Zelk wznawianie po\xB3\xB9\x63zenia...</b></font>");
-    chatClient_->Reconnect();
-  };
+  logic_->LoginRoom = [this] { return loginForm_ ? loginForm_->Values().RoomName : std::string(); };
 
   PrepareProgramFolder(InstallDataDir(), ExeDir());
   WriteMissingLogos(ExeDir());
   BuildWindow();
   BuildPopupMenus();
-  WireEvents();
   qApp->installEventFilter(this);
 
   dialogForm_ = new TDialogForm(this);
@@ -108,7 +98,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
-  connect(timerMain_, &QTimer::timeout, this, [this] { timer_.Tick(); });
+  connect(timerMain_, &QTimer::timeout, this, [this] { logic_->Tick(); });
   timerMain_->start();
   timerSend_ = new QTimer(this);
   timerSend_->setInterval(400);
@@ -121,6 +111,7 @@ TMainForm::~TMainForm() {
   SaveWindow();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
+  logic_.reset();
   chatClient_.reset();
 }
 
@@ -165,9 +156,7 @@ void TMainForm::BuildWindow() {
   mainFrame_->WebBrowser->FontSource = [this] { return TViewFont{General.FontName, General.FontSize, General.FontLine}; };
   pageControl_->addTab(mainFrame_, QStringLiteral("System"));
   WireFrame(mainFrame_);
-  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) {
-    if (auto* f = qobject_cast<TMainFrame*>(pageControl_->widget(index))) SetHighlight(f, false);
-  });
+  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int) { logic_->PageActivated(ActiveTab()); });
   layout->addWidget(pageControl_, 1);
   setCentralWidget(central);
 
@@ -198,157 +187,23 @@ void TMainForm::BuildWindow() {
 }
 
 void TMainForm::WireFrame(TMainFrame* frame) {
-  frame->OnInput = [this](TMainFrame* f, const std::string& text) { FrameInput(f, text); };
+  frame->OnInput = [this](TMainFrame* f, const std::string& text) {
+    if (f->IsSystem && !chatClient_->Connected) {
+      MenuItemConnectClick();
+      return;
+    }
+    logic_->Input(TabOf(f), text);
+  };
   frame->ChatClient = chatClient_.get();
   frame->Registry = &reg_;
-  frame->OnComeBackKey = [this] {
-    if (timer_.AwayActive) ComeBack();
-  };
+  frame->OnComeBackKey = [this] { logic_->ComeBackKey(); };
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
   frame->OpenPrivate = [this](const std::string& nick) {
-    if (OpenPrivate) OpenPrivate(nick);
+    if (logic_->OpenPrivate) logic_->OpenPrivate(nick);
   };
   connect(frame->WebBrowser, &TBrowserView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TBrowserView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
-}
-
-void TMainForm::WireEvents() {
-  TTavolin& c = *chatClient_;
-  c.OnConnected = [this](TTavolin*) {
-    buttonConnect_->setText(QStringLiteral("Rozłącz"));
-    buttonConnect_->setIcon(ToolGlyph(1));
-    ApplicationTitle = "Zelk - " + chatClient_->Nick;
-    mainFrame_->InRoom = true;
-    menuItemConnect_->setEnabled(false);
-    menuItemDisconnect_->setEnabled(true);
-    timer_.Connected();
-    ShowSystemText("<font color=green><b>** Zelk po\xB3\xB9\x63zenie OK.</b></font>");
-  };
-  c.OnDisconnected = [this](TTavolin*) {
-    for (TMainFrame* f : roomTabs_) {
-      f->ClearUsers();
-      f->UpdateCountLabel();
-      f->InRoom = false;
-    }
-    mainFrame_->ClearUsers();
-    mainFrame_->UpdateCountLabel();
-    buttonConnect_->setText(QStringLiteral("Połącz"));
-    buttonConnect_->setIcon(ToolGlyph(0));
-    ApplicationTitle = "Zelk";
-    mainFrame_->InRoom = false;
-    menuItemConnect_->setEnabled(true);
-    menuItemDisconnect_->setEnabled(false);
-    menuItemAway_->setText(QStringLiteral("Status \"Zaraz wracam\""));
-    timer_.Disconnected();
-    if (userDisconnect_) timer_.UserDisconnected();
-    userDisconnect_ = false;
-    pageControl_->setCurrentIndex(0);
-    ShowSystemText("<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>");
-  };
-  c.OnError = [this](int, const std::string& text) {
-    for (TMainFrame* f : roomTabs_) f->ClearUsers();
-    mainFrame_->ClearUsers();
-    buttonConnect_->setText(QStringLiteral("Połącz"));
-    buttonConnect_->setIcon(ToolGlyph(0));
-    ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + Capitalize(text) + "</b></font>");
-  };
-  c.OnHTMLMain = [this](const std::string& text, const std::string& room) { ShowRoomText(text, room); };
-  c.OnUserIn = [this](const std::string& user, const std::string& room, uint32_t, bool, bool) {
-    TMainFrame* f = FindRoomTab(room);
-    if (!f) f = CreateRoomTab(room);
-    if (!f) return;
-    f->InsertUserSorted(user);
-    f->UpdateCountLabel();
-    f->RepaintUsers();
-    if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
-  };
-  c.OnUserOut = [this](const std::string& user, const std::string& room) {
-    if (TMainFrame* f = FindRoomTab(room)) {
-      f->RemoveUser(user);
-      f->UpdateCountLabel();
-      f->RepaintUsers();
-    }
-    if (Sounds.PlayUserOff && PlaySoundEvent) PlaySoundEvent(1);
-  };
-  c.OnListRequest = [this](const std::string& name, const std::string& text) {
-    if (name != "/buddies") return;
-    BuddyListText = text;
-    mainFrame_->SetBuddyList(text);
-  };
-  c.OnUserStatus = [this](const TUserStatus& status) {
-    if (TMainFrame* f = FindRoomTab(status.Room)) {
-      if (status.Nick == chatClient_->Nick) SetOperatorMode(f, status.Op);
-      f->RepaintUsers();
-    }
-  };
-  c.OnIndividualStatus = [this](const TIndividualStatus& status) {
-    // Copies: what is sent here may change the model under the loop.
-    const std::vector<TZelkRoom> rooms = chatClient_->Rooms;
-    for (const TZelkRoom& room : rooms) {
-      TMainFrame* f = FindRoomTab(room.Name);
-      if (!f) continue;
-      TZelkUser record = chatClient_->Model.FindUser(status.Nick, room.Name);
-      if (record.SelfMark) {
-        SetOperatorMode(f, record.Op);
-        if (record.Op) {
-          for (const TOperatorStep& step : OperatorStartSteps(record.Nick, Operator)) {
-            if (step.Kind == TOperatorStep::SendNow)
-              SendNow(step.Text, room.Name);
-            else if (step.Kind == TOperatorStep::SendFirst)
-              chatClient_->QueueTextFirst(step.Text, room.Name);
-            else
-              chatClient_->RequestList(step.Text, room.Name);
-          }
-        }
-      }
-      f->RepaintUsers();
-    }
-  };
-  c.OnRoomDescription = [this](const std::string& name, const std::string& description) {
-    if (TMainFrame* f = FindRoomTab(name)) f->SetRoomCaption(name + " (" + description + ")");
-  };
-  c.OnRoomIn = [this](const std::string& room) {
-    if (TMainFrame* f = FindRoomTab(room)) {
-      f->RoomName = room;
-      f->InRoom = true;
-      if (General.Powitanie) {
-        f->ApplyTextStyle();
-        SendFirst(General.PowitanieText, room);
-      }
-    }
-    if (!timer_.RejoinDone) {
-      std::string loginRoom = loginForm_->Values().RoomName;
-      for (TMainFrame* f : roomTabs_) {
-        int index = PageIndex(f);
-        std::string caption = FromQ(pageControl_->tabText(index));
-        if (index <= 0 || !pageControl_->isTabVisible(index) || SameTextAscii(caption, loginRoom) ||
-            caption == "System")
-          continue;
-        SendFirst("/join " + caption, caption);
-      }
-      timer_.RejoinFinished();
-    }
-  };
-  c.OnRoomOut = [this](const std::string& room) {
-    try {
-      if (TMainFrame* f = FindRoomTab(room)) {
-        f->ClearUsers();
-        f->UpdateCountLabel();
-        f->InRoom = false;
-        pageControl_->setCurrentIndex(pageControl_->count() - 1);
-        pageControl_->setTabVisible(PageIndex(f), false);
-      }
-    } catch (...) {
-    }
-  };
-  c.OnTopic = [this](const std::string& topic, const std::string& room) {
-    if (TMainFrame* f = FindRoomTab(room)) f->SetTopic(topic);
-  };
-  c.OnServerSettings = [this](const std::string&) {
-    ShowSystemText("<font color=red><b>** Wersja Tavolin</b></font>");
-  };
-  c.OnDedug = [this](const std::string& info, const std::string&) { ShowSystemText(info); };
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -361,182 +216,152 @@ void TMainForm::FormShow() {
   shown_ = true;
   WriteToView(mainFrame_->WebBrowser, PageTemplate());
   setWindowTitle(ToQ("Zelk - Belvane TavOlin Client Application " + FileVersionString()));
-  if (Sounds.Welcome && PlaySoundEvent) PlaySoundEvent(4);
+  if (Sounds.Welcome && logic_->PlaySoundEvent) logic_->PlaySoundEvent(4);
   mainFrame_->SetupSystem();
   mainFrame_->PopupMenu = popupMenuBuddy_;
   WriteToView(mainFrame_->WebBrowser, LogoBlock(ExeDir() + "Images/logomain.png"));
   mainFrame_->UserText->setFocus();
 }
 
-void TMainForm::ShowSystemText(const std::string& html) { ShowRoomText(html, std::string()); }
-
 int TMainForm::PageIndex(TMainFrame* frame) const { return pageControl_->indexOf(frame); }
 
 TMainFrame* TMainForm::ActiveFrame() const { return qobject_cast<TMainFrame*>(pageControl_->currentWidget()); }
 
-std::string TMainForm::ActiveCaption() const {
-  return FromQ(pageControl_->tabText(pageControl_->currentIndex()));
-}
-
-void TMainForm::SetHighlight(TMainFrame* frame, bool on) {
-  // Every room line passes here; repainting the tab strip for each one would
-  // cost more than writing the line.
-  if (frame->Highlighted == on) return;
-  frame->Highlighted = on;
-  int index = PageIndex(frame);
-  if (index >= 0) pageControl_->tabBar()->setTabTextColor(index, on ? QColor(Qt::red) : QColor());
+TMainFrame* TMainForm::Frame(int tab) const {
+  if (tab == SystemTab) return mainFrame_;
+  if (tab < 1 || static_cast<size_t>(tab) > roomTabs_.size()) return nullptr;
+  return roomTabs_[static_cast<size_t>(tab) - 1];
 }
 
 TMainFrame* TMainForm::FindRoomTab(const std::string& room) const {
-  if (room.empty()) return nullptr;
-  for (TMainFrame* f : roomTabs_)
-    if (SameTextAscii(f->RoomName, room)) return f;
-  return nullptr;
+  TRoomTabRecord* t = logic_->FindRoomTab(room);
+  return t ? Frame(t->Id) : nullptr;
 }
 
 TMainFrame* TMainForm::CreateRoomTab(const std::string& room) {
-  if (room.empty()) return nullptr;
+  TRoomTabRecord* t = logic_->CreateRoomTab(room);
+  return t ? Frame(t->Id) : nullptr;
+}
+
+void TMainForm::CreateTab(int tab, const std::string& room) {
   auto* frame = new TMainFrame(pageControl_);
   frame->WebBrowser->FontSource = [this] { return TViewFont{General.FontName, General.FontSize, General.FontLine}; };
   int index = pageControl_->addTab(frame, ToQ(room));
   frame->RoomName = room;
-  TLocalTime t = clock_.LocalNow();
-  char date[32];
-  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", t.Year, t.Month, t.Day);
-  frame->LogFileName = ExeDir() + "LogMain/" + SafeFileName(room) + date + ".html";
+  if (TRoomTabRecord* t = logic_->Tab(tab)) frame->LogFileName = t->LogFileName;
   WireFrame(frame);
   frame->LoadFrameSettings(reg_);
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
   frame->UserText->setFocus();
-  return frame;
 }
 
-void TMainForm::ShowRoomText(const std::string& input, const std::string& room) {
-  if (IsBlank(input)) return;
-  std::string text = input;
-  if (!room.empty()) {
-    TMainFrame* f = FindRoomTab(room);
-    if (!f) f = CreateRoomTab(room);
-    if (!f) return;
-    int index = PageIndex(f);
-    if (!pageControl_->isTabVisible(index) && f->InRoom) {
-      pageControl_->setTabVisible(index, true);
-      pageControl_->setCurrentIndex(index);
-    }
-    if (pageControl_->currentIndex() == index) {
-      SetHighlight(f, false);
-      if (Speak) Speak(text);
-    } else {
-      SetHighlight(f, true);
-    }
-    if (General.IgnorujInf && Trim(StripTags(text)).rfind("** ", 0) == 0) text.clear();
-    if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_) + text;
-    if (General.IgnorujKolory) text = StripTags(text);
-    if (General.ZapisujLogi) AppendHTMLLog(f->LogFileName, text);
-    WriteToView(f->WebBrowser, text);
-  } else {
-    if (General.PokazujCzas) text = TimePrefix(clock_) + text;
-    WriteToView(mainFrame_->WebBrowser, text);
-    if (pageControl_->currentIndex() != 0) SetHighlight(mainFrame_, true);
+void TMainForm::SetTabVisible(int tab, bool visible) {
+  if (TMainFrame* f = Frame(tab)) pageControl_->setTabVisible(PageIndex(f), visible);
+}
+
+void TMainForm::ActivateTab(int tab) {
+  if (TMainFrame* f = Frame(tab)) pageControl_->setCurrentWidget(f);
+}
+
+void TMainForm::ActivateLastPage() { pageControl_->setCurrentIndex(pageControl_->count() - 1); }
+
+int TMainForm::TabOf(TMainFrame* f) const {
+  if (!f) return -1;
+  if (f == mainFrame_) return SystemTab;
+  auto at = std::find(roomTabs_.begin(), roomTabs_.end(), f);
+  return at == roomTabs_.end() ? -1 : static_cast<int>(at - roomTabs_.begin()) + 1;
+}
+
+int TMainForm::ActiveTab() const { return TabOf(ActiveFrame()); }
+
+void TMainForm::WriteText(int tab, const std::string& html) {
+  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, html);
+}
+
+void TMainForm::SetHighlight(int tab, bool on) {
+  TMainFrame* f = Frame(tab);
+  if (!f) return;
+  f->Highlighted = on;
+  int index = PageIndex(f);
+  if (index >= 0) pageControl_->tabBar()->setTabTextColor(index, on ? QColor(Qt::red) : QColor());
+}
+
+void TMainForm::SetInRoom(int tab, bool in) {
+  if (TMainFrame* f = Frame(tab)) f->InRoom = in;
+}
+
+void TMainForm::SetOperatorMode(int tab, bool on) {
+  TMainFrame* frame = Frame(tab);
+  if (!frame || frame == mainFrame_) return;
+  for (QToolButton* b : {frame->ButtonGuest, frame->ButtonWhois, frame->ButtonMute, frame->ButtonBan,
+                         frame->ButtonBanIP, frame->ButtonKick, frame->ButtonTopic})
+    b->setEnabled(on);
+  frame->PopupMenu = on ? popupMenuOp_ : nullptr;
+}
+
+void TMainForm::AddUser(int tab, const std::string& nick) {
+  if (TMainFrame* f = Frame(tab)) {
+    f->InsertUserSorted(nick);
+    f->UpdateCountLabel();
   }
-  if (Sounds.PlayMain && PlaySoundEvent && text.find("</b></font>: ") != std::string::npos &&
-      text.find("\\Effects\\") == std::string::npos && text.find("/Effects/") == std::string::npos)
-    PlaySoundEvent(2);
 }
 
-void TMainForm::Message(unsigned msg, const std::string& text, const std::string& room) {
-  // The texts are valid during the call only: copies first.
-  std::string t = text, r = room;
-  if (msg == TWindowHandle::MsgIPInfo) {
-    if (TMainFrame* f = r.empty() ? nullptr : FindRoomTab(r)) {
-      ShowRoomText(t, r);
-      f->RepaintUsers();
-    }
-  } else if (msg == TWindowHandle::MsgRoomUsers) {
-    if (!IsBlank(t)) ShowRoomText(t, r);
+void TMainForm::RemoveUser(int tab, const std::string& nick) {
+  if (TMainFrame* f = Frame(tab)) {
+    f->RemoveUser(nick);
+    f->UpdateCountLabel();
   }
 }
 
-void TMainForm::SendFirst(const std::string& text, const std::string& room) {
-  chatClient_->QueueTextFirst(text, room);
-}
-
-void TMainForm::SendNow(const std::string& text, const std::string& room) {
-  if (chatClient_->Connected) chatClient_->SendText(text, room);
-}
-
-std::string TMainForm::ApplyReplacements(const std::string& text) const {
-  if (!Autochange.Autozamiana) return text;
-  std::string out = text;
-  size_t rows = std::min(Autochange.ReplaceFrom.size(), Autochange.ReplaceTo.size());
-  for (size_t i = 0; i < rows; ++i)
-    if (!Autochange.ReplaceFrom[i].empty()) out = ReplaceAll(Autochange.ReplaceFrom[i], Autochange.ReplaceTo[i], out);
-  return out;
-}
-
-void TMainForm::FrameInput(TMainFrame* frame, const std::string& text) {
-  if (frame->IsSystem && !chatClient_->Connected) {
-    MenuItemConnectClick();
-    return;
+void TMainForm::ClearUsers(int tab) {
+  if (TMainFrame* f = Frame(tab)) {
+    f->ClearUsers();
+    f->UpdateCountLabel();
   }
-  if (text.empty() || !chatClient_->Connected) return;
-  SendFirst(ApplyReplacements(text), frame->RoomName);
+}
+
+void TMainForm::RepaintUsers(int tab) {
+  if (TMainFrame* f = Frame(tab)) f->RepaintUsers();
+}
+
+void TMainForm::SetBuddyList(const std::string& listText) { mainFrame_->SetBuddyList(listText); }
+
+void TMainForm::SetTopic(int tab, const std::string& html) {
+  if (TMainFrame* f = Frame(tab)) f->SetTopic(html);
+}
+
+void TMainForm::SetRoomCaption(int tab, const std::string& text) {
+  if (TMainFrame* f = Frame(tab)) f->SetRoomCaption(text);
+}
+
+void TMainForm::ApplyTextStyle(int tab) {
+  if (TMainFrame* f = Frame(tab)) f->ApplyTextStyle();
+}
+
+void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
+  bool up = look == TConnectionLook::Connected;
+  buttonConnect_->setText(up ? QStringLiteral("Rozłącz") : QStringLiteral("Połącz"));
+  buttonConnect_->setIcon(ToolGlyph(up ? 1 : 0));
+  if (look == TConnectionLook::ButtonOnly) return;
+  ApplicationTitle = up ? "Zelk - " + nick : "Zelk";
+  menuItemConnect_->setEnabled(!up);
+  menuItemDisconnect_->setEnabled(up);
+}
+
+void TMainForm::ShowAway(bool away) {
+  menuItemAway_->setText(away ? QStringLiteral("Status \"Dostępny\"") : QStringLiteral("Status \"Zaraz wracam\""));
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {
   QAction* a = roomsMenu_->addAction(ToQ(room));
-  connect(a, &QAction::triggered, this, [this, room] { SendFirst("/join " + room, ActiveCaption()); });
-}
-
-void TMainForm::GoAway() {
-  if (!chatClient_->Connected) return;
-  timer_.AwayActive = true;
-  menuItemAway_->setText(QStringLiteral("Status \"Dostępny\""));
-  for (TMainFrame* f : roomTabs_)
-    if (f->InRoom) SendFirst("/away " + General.Away, f->RoomName);
-}
-
-void TMainForm::ComeBack() {
-  if (!chatClient_->Connected) return;
-  timer_.AwayActive = false;
-  menuItemAway_->setText(QStringLiteral("Status \"Zaraz wracam\""));
-  for (TMainFrame* f : roomTabs_)
-    if (f->InRoom) SendFirst("/back " + General.AwayBack, f->RoomName);
+  connect(a, &QAction::triggered, this, [this, room] { logic_->JoinRoom(room); });
 }
 
 void TMainForm::MenuItemConnectClick() {
   if (chatClient_->Connected) return;
   loginForm_->exec();
-}
-
-void TMainForm::MenuItemDisconnectClick() {
-  chatClient_->Disconnect();
-  // The disconnected event arrives later from the connection thread; the
-  // flag set now holds through it (see OnDisconnected).
-  timer_.UserDisconnected();
-  userDisconnect_ = true;
-}
-
-void TMainForm::MenuItemAwayClick() {
-  if (General.AwayEnabled) return;
-  if (timer_.AwayActive)
-    ComeBack();
-  else
-    GoAway();
-}
-
-void TMainForm::MenuItemLeaveRoomClick() {
-  TMainFrame* f = ActiveFrame();
-  if (!f || f->IsSystem) return;
-  if (f->InRoom) {
-    SendFirst(General.Pozegnanie ? "/part " + General.PozegnanieText : "/part", f->RoomName);
-  } else {
-    int index = PageIndex(f);
-    pageControl_->setCurrentIndex(pageControl_->count() - 1);
-    pageControl_->setTabVisible(index, false);
-  }
 }
 
 void TMainForm::MenuItemAddFavouritesClick() {
@@ -554,25 +379,12 @@ void TMainForm::MenuItemClearWindowClick() {
 }
 
 void TMainForm::ViewPressed(Qt::MouseButton button) {
-  std::string link = StatusLinkText;
-  if (button == Qt::RightButton) {
-    std::string room = JoinTarget(link);
-    if (!room.empty()) SendNow("/at " + room, ActiveCaption());
-    return;
-  }
-  if (button != Qt::LeftButton) return;
-  if (link.rfind("http", 0) == 0) {
-    OpenUrl(link);
-    return;
-  }
-  std::string room = JoinTarget(link);
-  if (room.empty()) return;
-  if (Ask("Na pewno chcesz przej\x9C\xE6\r\ndo pokoju " + room + "?") == 6) SendNow("/join " + room, ActiveCaption());
+  if (button == Qt::LeftButton || button == Qt::RightButton) logic_->ViewPressed(button == Qt::LeftButton);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::KeyPress) {
-    timer_.Activity();
+    logic_->Activity();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -606,14 +418,6 @@ void TMainForm::SaveWindow() {
   SaveMainWindowSettings(reg_, s);
 }
 
-void TMainForm::SetOperatorMode(TMainFrame* frame, bool on) {
-  if (!frame) return;
-  for (QToolButton* b : {frame->ButtonGuest, frame->ButtonWhois, frame->ButtonMute, frame->ButtonBan,
-                         frame->ButtonBanIP, frame->ButtonKick, frame->ButtonTopic})
-    b->setEnabled(on);
-  frame->PopupMenu = on ? popupMenuOp_ : nullptr;
-}
-
 std::string TMainForm::ActiveSelectedUser() const {
   TMainFrame* f = ActiveFrame();
   if (!f || f->IsSystem || !f->InRoom) return {};
@@ -639,7 +443,7 @@ void TMainForm::BuildPopupMenus() {
   popupMenuBuddy_ = new QMenu(this);
   popupMenuBuddy_->addAction(QStringLiteral("Rozmowa prywatna..."), this, [this] {
     std::string nick = mainFrame_->SelectedEntry();
-    if (!nick.empty() && OpenPrivate) OpenPrivate(nick);
+    if (!nick.empty() && logic_->OpenPrivate) logic_->OpenPrivate(nick);
   });
   popupMenuBuddy_->addAction(QStringLiteral("Usuń z listy znajomych"), this, [this] {
     std::string nick = mainFrame_->SelectedEntry();

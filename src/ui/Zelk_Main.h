@@ -1,7 +1,8 @@
 #pragma once
-// TMainForm: the main window. Owns the protocol client, turns its events
-// into room tabs, lists and lines in the views, and runs the away and
-// reconnect logic on a one-second tick.
+// TMainForm: the main window's widgets. It owns the protocol client and the
+// main window's logic (TMainFormLogic), builds the pages, menus and buttons,
+// paints what the logic tells it through TMainView and forwards the user's
+// actions and its timers to the logic.
 #include <QMainWindow>
 
 #include <functional>
@@ -10,8 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "conversations/MainTimerLogic.h"
-#include "protocol/WindowHandle.h"
+#include "conversations/MainFormLogic.h"
 #include "settings/SettingsStore.h"
 
 class QAction;
@@ -26,47 +26,46 @@ class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
 
-class TMainForm : public QMainWindow, public TWindowHandle {
+class TMainForm : public QMainWindow, public TMainView {
   Q_OBJECT
  public:
   /// reg and clock must outlive the window (FormCreate).
   TMainForm(TRegistry& reg, TClock& clock, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // Operations other windows use.
-  void ShowRoomText(const std::string& text, const std::string& room);
-  void ShowSystemText(const std::string& html);
+  // Operations other windows use (the logic decides, the window paints).
+  void ShowRoomText(const std::string& text, const std::string& room) { logic_->ShowRoomText(text, room); }
+  void ShowSystemText(const std::string& html) { logic_->ShowSystemText(html); }
   TMainFrame* FindRoomTab(const std::string& room) const;
+  /// Null for an empty room or beyond the bound of foreign tabs.
   TMainFrame* CreateRoomTab(const std::string& room);
-  void GoAway();
-  void ComeBack();
-  std::string ApplyReplacements(const std::string& text) const;
+  void GoAway() { logic_->GoAway(); }
+  void ComeBack() { logic_->ComeBack(); }
+  std::string ApplyReplacements(const std::string& text) const { return logic_->ApplyReplacements(text); }
   void AddRoomMenuItem(const std::string& room);
-  /// Enables or disables a room tab's operator buttons and gives its list
-  /// the operator menu or none.
-  void SetOperatorMode(TMainFrame* frame, bool on);
   /// Adds the guest colour items to the operator menu, once per run.
   void BuildColorMenu();
 
   // Menu commands.
   void MenuItemConnectClick();
-  void MenuItemDisconnectClick();
-  void MenuItemAwayClick();
-  void MenuItemLeaveRoomClick();
+  void MenuItemDisconnectClick() { logic_->Disconnect(); }
+  void MenuItemAwayClick() { logic_->ToggleAway(); }
+  void MenuItemLeaveRoomClick() { logic_->LeaveActiveRoom(); }
   void MenuItemAddFavouritesClick();
   void MenuItemClearWindowClick();
-
-  /// The worker hand-overs (IP information and room user lists).
-  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override;
 
   /// Left or right press in a view, with the link under the pointer.
   void ViewPressed(Qt::MouseButton button);
 
+  TMainFormLogic& Logic() { return *logic_; }
+  /// The tab number of a frame (SystemTab for the System tab); -1 for none.
+  int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
   TLoginForm& LoginForm() { return *loginForm_; }
   TDialogForm& DialogForm() { return *dialogForm_; }
-  TMainTimerLogic& Timer() { return timer_; }
+  TMainTimerLogic& Timer() { return logic_->Timer(); }
   TMainFrame* SystemFrame() const { return mainFrame_; }
+  /// The room tabs in order of creation (tab number - 1).
   const std::vector<TMainFrame*>& RoomTabs() const { return roomTabs_; }
   QTabWidget* PageControl() const { return pageControl_; }
   QToolButton* ButtonConnect() const { return buttonConnect_; }
@@ -75,36 +74,61 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   QMenu* PopupMenuOp() const { return popupMenuOp_; }
   QMenu* PopupMenuBuddy() const { return popupMenuBuddy_; }
 
-  /// Live settings (the settings dialog edits them in a later version).
-  TGeneralSettings General;
-  TSoundSettings Sounds;
-  TAutochangeSettings Autochange;
-  TOperatorSettings Operator;
-  /// The last buddy list received from the server.
-  std::string BuddyListText;
+ private:
+  TRegistry& reg_;
+  TClock& clock_;
+  std::unique_ptr<TQtSynchronizer> sync_;
+  std::unique_ptr<TTavolin> chatClient_;
+  std::unique_ptr<TMainFormLogic> logic_;
+
+ public:
+  /// The logic's live settings, reachable here as before.
+  TGeneralSettings& General;
+  TSoundSettings& Sounds;
+  TAutochangeSettings& Autochange;
+  TOperatorSettings& Operator;
+  /// The last buddy list received from the server (kept by the logic).
+  std::string& BuddyListText;
   TMainWindowSettings WindowSettings;
 
   /// The task-bar title: "Zelk", or "Zelk - " and the nick while connected.
   std::string ApplicationTitle = "Zelk";
-  /// The link under the pointer in any view.
-  std::string StatusLinkText;
+  /// The link under the pointer in any view (kept by the logic).
+  std::string& StatusLinkText;
 
   // Seams for the platform's services; the defaults are the real ones.
   std::function<int(const std::string& question)> Ask;
   std::function<void(const std::string& url)> OpenUrl;
-  /// Sound event 0..4 (the sound thread comes with the sounds).
-  std::function<void(int event)> PlaySoundEvent;
-  /// Private conversation with a nick (the private windows come later).
-  std::function<void(const std::string& nick)> OpenPrivate;
-  /// Text of the active room, for the speech link.
-  std::function<void(const std::string& text)> Speak;
 
   /// Sends with priority (the room's queue) or at once.
-  void SendFirst(const std::string& text, const std::string& room);
-  void SendNow(const std::string& text, const std::string& room);
+  void SendFirst(const std::string& text, const std::string& room) { logic_->SendFirst(text, room); }
+  void SendNow(const std::string& text, const std::string& room) { logic_->SendNow(text, room); }
 
   /// The one-time set-up of the first showing (FormShow).
   void FormShow();
+
+  // TMainView.
+  void CreateTab(int tab, const std::string& room) override;
+  void SetTabVisible(int tab, bool visible) override;
+  void ActivateTab(int tab) override;
+  void ActivateLastPage() override;
+  int ActiveTab() const override;
+  void WriteText(int tab, const std::string& html) override;
+  void SetHighlight(int tab, bool on) override;
+  void SetInRoom(int tab, bool in) override;
+  void SetOperatorMode(int tab, bool on) override;
+  void AddUser(int tab, const std::string& nick) override;
+  void RemoveUser(int tab, const std::string& nick) override;
+  void ClearUsers(int tab) override;
+  void RepaintUsers(int tab) override;
+  void SetBuddyList(const std::string& listText) override;
+  void SetTopic(int tab, const std::string& html) override;
+  void SetRoomCaption(int tab, const std::string& text) override;
+  void ApplyTextStyle(int tab) override;
+  void ShowConnection(TConnectionLook look, const std::string& nick) override;
+  void ShowAway(bool away) override;
+  int AskYesNo(const std::string& question) override { return Ask(question); }
+  void OpenLink(const std::string& url) override { OpenUrl(url); }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -112,24 +136,18 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void WireEvents();
   void BuildWindow();
   void WireFrame(TMainFrame* frame);
-  void FrameInput(TMainFrame* frame, const std::string& text);
-  void SetHighlight(TMainFrame* frame, bool on);
+  /// The frame of a tab number; null for none.
+  TMainFrame* Frame(int tab) const;
   int PageIndex(TMainFrame* frame) const;
   TMainFrame* ActiveFrame() const;
-  std::string ActiveCaption() const;
+  std::string ActiveCaption() const { return logic_->ActiveCaption(); }
   void SaveWindow();
   void BuildPopupMenus();
   /// The selected entry of the active page's in-room tab; empty when none.
   std::string ActiveSelectedUser() const;
 
-  TRegistry& reg_;
-  TClock& clock_;
-  std::unique_ptr<TQtSynchronizer> sync_;
-  std::unique_ptr<TTavolin> chatClient_;
-  TMainTimerLogic timer_;
   TLoginForm* loginForm_ = nullptr;
   TDialogForm* dialogForm_ = nullptr;
   TMainFrame* mainFrame_ = nullptr;
@@ -149,6 +167,4 @@ class TMainForm : public QMainWindow, public TWindowHandle {
   QTimer* timerSend_ = nullptr;
   bool shown_ = false;
   bool saved_ = false;
-  /// The user asked for the disconnect that is on its way.
-  bool userDisconnect_ = false;
 };

@@ -338,6 +338,9 @@ void TMainFrame::SetupSystem() {
   // A plain list: the buddies are names, not room users.
   UserList->setItemDelegate(new QStyledItemDelegate(UserList));
   UpdateCountLabel();
+  // Its style controls are hidden and nothing reads them back: the focus
+  // leaving the System tab has nothing new to write.
+  stored_ = Style();
 }
 
 bool TMainFrame::InsertUserSorted(const std::string& nick) {
@@ -522,11 +525,17 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   if (IsSystem) return;
   TFrameSettings s = Style();
   s.Topic.clear();
+  // What is stored equals the controls until the user changes them; a room
+  // never styled has no key, and opening one would create it and rewrite
+  // the whole file for every new tab.
+  stored_ = s;
+  if (!reg.KeyExists(FramesKeyPath(RoomName))) return;
   try {
     ::LoadFrameSettings(reg, RoomName, s);
   } catch (...) {
     return;  // a room name that cannot be a key keeps the defaults
   }
+  stored_ = s;
   SetStyle(s);
   if (!s.Topic.empty()) {
     RichTopic->clear();
@@ -535,8 +544,11 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
 }
 
 void TMainFrame::SaveFrameSettings(TRegistry& reg) {
+  TFrameSettings now = Style();
+  // The focus leaves a frame often; the file is written only for a change.
+  if (stored_ && *stored_ == now) return;
   try {
-    ::SaveFrameSettings(reg, IsSystem ? std::string() : RoomName, Style());
+    if (::SaveFrameSettings(reg, IsSystem ? std::string() : RoomName, now)) stored_ = now;
   } catch (...) {
   }
 }

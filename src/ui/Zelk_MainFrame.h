@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,8 @@ class TMainFrame : public QWidget {
   /// Reads "Frames\<room>" (never for the System tab); failures leave the
   /// controls as they are.
   void LoadFrameSettings(TRegistry& reg);
-  /// Writes the controls, and the topic when known; the System tab writes
-  /// into "Frames" itself.
+  /// Writes the controls, and the topic when known, unless they equal what
+  /// was loaded or last written; the System tab writes into "Frames" itself.
   void SaveFrameSettings(TRegistry& reg);
   /// The input history (the combo box's items).
   const TInputHistory& History() const { return history_; }
@@ -184,6 +185,8 @@ class TMainFrame : public QWidget {
   void BuddyRoomsContextMenu(const QPoint& pos);
 
   std::vector<std::string> users_;
+  /// The style as stored (or as a load found it); none until loaded.
+  std::optional<TFrameSettings> stored_;
   TInputHistory history_;
   TUserListDelegate* delegate_;
   uint32_t colors_[3] = {0xFF0000, 0xFF8000, 0xEC00EC};

@@ -202,7 +202,7 @@ TEST_F(TMainFormFixture, TextForAnInactivePageHighlightsIt) {
   ASSERT_TRUE(alfa && beta);
   ASSERT_EQ(main->PageControl()->currentWidget(), beta);
   int spoken = 0;
-  main->Speak = [&](const std::string&) { ++spoken; };
+  main->Logic().Speak = [&](const std::string&) { ++spoken; };
   main->ShowRoomText("do alfy", "Alfa");
   EXPECT_TRUE(alfa->Highlighted);
   EXPECT_EQ(spoken, 0);
@@ -326,4 +326,35 @@ TEST(TMainFormSettings, MainKeyValuesReachTheChatClient) {
   TMainForm main(reg, clock);
   EXPECT_EQ(main.ChatClient().RoomUsersURL, "http://127.0.0.1:9/users?room={RoomName}");
   EXPECT_EQ(main.ChatClient().ClientName, "Zelk testowy");
+}
+
+TEST_F(TMainFormFixture, CreatingTabsNeverWritesTheSettingsFile) {
+  int writes = 0;
+  reg->BeforeRename = [&] {
+    ++writes;
+    return true;
+  };
+  QApplication::setActiveWindow(main.get());
+  for (int i = 0; i < 5; ++i) main->ShowRoomText("tekst", "Pok\xF3j" + std::to_string(i));
+  ASSERT_EQ(main->RoomTabs().size(), 5u);
+  // The focus goes from each new tab's input line to the next one's.
+  for (TMainFrame* f : main->RoomTabs()) {
+    main->PageControl()->setCurrentWidget(f);
+    f->UserText->setFocus();
+    Spin(5);
+  }
+  main->SystemFrame()->UserText->setFocus();
+  Spin(5);
+  TMainFrame* first = main->RoomTabs()[0];
+  first->SaveFrameSettings(*reg);
+  EXPECT_EQ(writes, 0);
+  EXPECT_FALSE(reg->KeyExists("SOFTWARE\\Zelk\\Frames\\Pok\xF3j0"));
+
+  // A style the user changed is written, once.
+  first->FontStyleBold->click();
+  first->SaveFrameSettings(*reg);
+  first->SaveFrameSettings(*reg);
+  EXPECT_EQ(writes, 1);
+  TRegistry check(RegistryFileName());
+  EXPECT_TRUE(check.OpenKey("SOFTWARE\\Zelk\\Frames\\Pok\xF3j0").ReadBool("Bold"));
 }

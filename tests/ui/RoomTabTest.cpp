@@ -648,7 +648,7 @@ TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOve
   ASSERT_TRUE(SpinUntil([&] { return ala.InRoom; }));
   TMainFrame* tab = Login("Kuchnia", 2);
   ASSERT_NE(tab, nullptr);
-  main->SetOperatorMode(tab, true);
+  main->SetOperatorMode(main->TabOf(tab), true);
   tab->UserList->setCurrentRow(1);
   QRect first = tab->UserList->visualItemRect(tab->UserList->item(0));
   emit tab->UserList->customContextMenuRequested(first.center());
@@ -663,7 +663,7 @@ TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOve
   EXPECT_EQ(tab->SelectedEntry(), "ala");
 
   // Without operator rights the list has no menu at all.
-  main->SetOperatorMode(tab, false);
+  main->SetOperatorMode(main->TabOf(tab), false);
   emit tab->UserList->customContextMenuRequested(first.center());
   EXPECT_FALSE(main->PopupMenuOp()->isVisible());
   EXPECT_EQ(main->PopupMenuOp()->actions().size(), items);

@@ -1,0 +1,506 @@
+#include "conversations/MainFormLogic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "conversations/RoomTabLogic.h"
+#include "platform/ProgramFolder.h"
+#include "protocol/Tavolin.h"
+#include "protocol/UserListOrder.h"
+#include "text/TavolinFunctions.h"
+#include "text/Zelk_Functions.h"
+
+namespace {
+
+/// The room of a "/join " link: the text after it, trimmed.
+std::string JoinTarget(const std::string& link) {
+  size_t at = link.find("/join ");
+  return at == std::string::npos ? std::string() : Trim(link.substr(at + 6));
+}
+
+/// A room name from the server shown as text inside HTML.
+std::string RoomNameAsText(const std::string& room) {
+  std::string out;
+  out.reserve(room.size());
+  for (char c : room) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void ForgetRoom(TTavolin& client, const std::string& room) { client.Model.RemoveRoomUsers(room); }
+
+TMainFormLogic::TMainFormLogic(TTavolin& client, TClock& clock, TMainView& view)
+    : client_(client), clock_(clock), view_(view), timer_(clock) {
+  timer_.IsConnected = [this] { return client_.Connected; };
+  timer_.Settings = [this] {
+    return TMainTimerSettings{General.AwayEnabled, General.AwayTime, General.Wznawiaj, General.WznawiajTime};
+  };
+  timer_.GoAway = [this] { GoAway(); };
+  timer_.ComeBack = [this] { ComeBack(); };
+  timer_.Reconnect = [this] {
+    ShowSystemText("<font color=red><b>** Zelk wznawianie po\xB3\xB9\x63zenia...</b></font>");
+    client_.Reconnect();
+  };
+  client_.WindowHandle = this;
+  WireEvents();
+}
+
+TMainFormLogic::~TMainFormLogic() {
+  // The client may outlive the logic: nothing of it may call back here.
+  TTavolin& c = client_;
+  if (c.WindowHandle == this) c.WindowHandle = nullptr;
+  c.OnConnected = nullptr;
+  c.OnDisconnected = nullptr;
+  c.OnError = nullptr;
+  c.OnHTMLMain = nullptr;
+  c.OnHTMLPriv = nullptr;
+  c.OnUserIn = nullptr;
+  c.OnUserOut = nullptr;
+  c.OnUserStatus = nullptr;
+  c.OnIndividualStatus = nullptr;
+  c.OnListRequest = nullptr;
+  c.OnListRooms = nullptr;
+  c.OnRoomDescription = nullptr;
+  c.OnRoomIn = nullptr;
+  c.OnRoomOut = nullptr;
+  c.OnTopic = nullptr;
+  c.OnServerSettings = nullptr;
+  c.OnUserCount = nullptr;
+  c.OnDedug = nullptr;
+}
+
+void TMainFormLogic::WireEvents() {
+  TTavolin& c = client_;
+  c.OnConnected = [this](TTavolin*) {
+    OnConnected();
+    Events.Connected();
+  };
+  c.OnDisconnected = [this](TTavolin*) {
+    OnDisconnected();
+    Events.Disconnected();
+  };
+  c.OnError = [this](int id, const std::string& text) {
+    OnError(id, text);
+    Events.Error(id, text);
+  };
+  c.OnHTMLMain = [this](const std::string& text, const std::string& room) {
+    OnHTMLMain(text, room);
+    Events.HTMLMain(text, room);
+  };
+  c.OnHTMLPriv = [this](const std::string& text, const std::string& from, const std::string& to) {
+    Events.HTMLPriv(text, from, to);
+  };
+  c.OnUserIn = [this](const std::string& user, const std::string& room, uint32_t color, bool op, bool priv) {
+    OnUserIn(user, room);
+    Events.UserIn(user, room, color, op, priv);
+  };
+  c.OnUserOut = [this](const std::string& user, const std::string& room) {
+    OnUserOut(user, room);
+    Events.UserOut(user, room);
+  };
+  c.OnUserStatus = [this](const TUserStatus& status) {
+    OnUserStatus(status);
+    Events.UserStatus(status);
+  };
+  c.OnIndividualStatus = [this](const TIndividualStatus& status) {
+    OnIndividualStatus(status);
+    Events.IndividualStatus(status);
+  };
+  c.OnListRequest = [this](const std::string& name, const std::string& text) {
+    OnListRequest(name, text);
+    Events.ListRequest(name, text);
+  };
+  c.OnListRooms = [this](const std::string& rooms) { Events.ListRooms(rooms); };
+  c.OnRoomDescription = [this](const std::string& name, const std::string& description) {
+    OnRoomDescription(name, description);
+    Events.RoomDescription(name, description);
+  };
+  c.OnRoomIn = [this](const std::string& room) {
+    OnRoomIn(room);
+    Events.RoomIn(room);
+  };
+  c.OnRoomOut = [this](const std::string& room) {
+    OnRoomOut(room);
+    Events.RoomOut(room);
+  };
+  c.OnTopic = [this](const std::string& topic, const std::string& room) {
+    OnTopic(topic, room);
+    Events.Topic(topic, room);
+  };
+  c.OnServerSettings = [this](const std::string& categories) {
+    OnServerSettings(categories);
+    Events.ServerSettings(categories);
+  };
+  c.OnUserCount = [this](uint16_t count, const std::string& room) { Events.UserCount(count, room); };
+  c.OnDedug = [this](const std::string& info, const std::string& text) {
+    ShowSystemText(info);
+    Events.Dedug(info, text);
+  };
+}
+
+// --- Tabs ------------------------------------------------------------------------------
+
+TRoomTabRecord* TMainFormLogic::FindRoomTab(const std::string& room) {
+  if (room.empty()) return nullptr;
+  for (TRoomTabRecord& t : tabs_)
+    if (SameTextAscii(t.Name, room)) return &t;
+  return nullptr;
+}
+
+TRoomTabRecord* TMainFormLogic::Tab(int id) {
+  if (id < 1 || static_cast<size_t>(id) > tabs_.size()) return nullptr;
+  return &tabs_[static_cast<size_t>(id) - 1];
+}
+
+TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool entering) {
+  if (room.empty()) return nullptr;
+  if (!entering) {
+    size_t foreign = std::count_if(tabs_.begin(), tabs_.end(), [](const TRoomTabRecord& t) { return !t.Entered; });
+    if (foreign >= MaxForeignTabs) return nullptr;
+  }
+  TRoomTabRecord& t = tabs_.emplace_back();
+  t.Id = static_cast<int>(tabs_.size());
+  t.Name = room;
+  t.Entered = entering;
+  TLocalTime now = clock_.LocalNow();
+  char date[32];
+  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", now.Year, now.Month, now.Day);
+  t.LogFileName = ExeDir() + "LogMain/" + SafeFileName(room) + date + ".html";
+  view_.CreateTab(t.Id, room);
+  return &t;
+}
+
+TRoomTabRecord* TMainFormLogic::TabForText(const std::string& room) {
+  TRoomTabRecord* t = FindRoomTab(room);
+  return t ? t : CreateRoomTab(room);
+}
+
+void TMainFormLogic::SetHighlight(int tab, bool on) {
+  // Every room line passes here; the view is told only of a change.
+  bool& flag = tab == SystemTab ? systemHighlighted_ : Tab(tab)->Highlighted;
+  if (flag == on) return;
+  flag = on;
+  view_.SetHighlight(tab, on);
+}
+
+void TMainFormLogic::PageActivated(int tab) {
+  if (tab == SystemTab || Tab(tab)) SetHighlight(tab, false);
+}
+
+void TMainFormLogic::HideTab(int tab) {
+  TRoomTabRecord* t = Tab(tab);
+  if (!t) return;
+  view_.ActivateLastPage();
+  t->Hidden = true;
+  view_.SetTabVisible(tab, false);
+}
+
+void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& room) {
+  if (IsBlank(input)) return;
+  std::string text = input;
+  if (!room.empty()) {
+    TRoomTabRecord* t = TabForText(room);
+    if (!t) {
+      // Beyond the bound of foreign tabs: shown, but in the System tab.
+      ShowRoomText("<b>[" + RoomNameAsText(room) + "]</b> " + text, std::string());
+      return;
+    }
+    if (t->Hidden && t->InRoom) {
+      t->Hidden = false;
+      view_.SetTabVisible(t->Id, true);
+      view_.ActivateTab(t->Id);
+    }
+    if (view_.ActiveTab() == t->Id) {
+      SetHighlight(t->Id, false);
+      if (Speak) Speak(text);
+    } else {
+      SetHighlight(t->Id, true);
+    }
+    if (General.IgnorujInf && Trim(StripTags(text)).rfind("** ", 0) == 0) text.clear();
+    if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_) + text;
+    if (General.IgnorujKolory) text = StripTags(text);
+    if (General.ZapisujLogi) AppendHTMLLog(t->LogFileName, text);
+    view_.WriteText(t->Id, text);
+  } else {
+    if (General.PokazujCzas) text = TimePrefix(clock_) + text;
+    view_.WriteText(SystemTab, text);
+    if (view_.ActiveTab() != SystemTab) SetHighlight(SystemTab, true);
+  }
+  if (Sounds.PlayMain && PlaySoundEvent && text.find("</b></font>: ") != std::string::npos &&
+      text.find("\\Effects\\") == std::string::npos && text.find("/Effects/") == std::string::npos)
+    PlaySoundEvent(2);
+}
+
+// --- Session events ------------------------------------------------------------------
+
+void TMainFormLogic::OnConnected() {
+  view_.ShowConnection(TConnectionLook::Connected, client_.Nick);
+  systemInRoom_ = true;
+  view_.SetInRoom(SystemTab, true);
+  timer_.Connected();
+  ShowSystemText("<font color=green><b>** Zelk po\xB3\xB9\x63zenie OK.</b></font>");
+}
+
+void TMainFormLogic::OnDisconnected() {
+  for (TRoomTabRecord& t : tabs_) {
+    t.Users.clear();
+    view_.ClearUsers(t.Id);
+    t.InRoom = false;
+    view_.SetInRoom(t.Id, false);
+  }
+  view_.ClearUsers(SystemTab);
+  view_.ShowConnection(TConnectionLook::Disconnected, std::string());
+  systemInRoom_ = false;
+  view_.SetInRoom(SystemTab, false);
+  view_.ShowAway(false);
+  timer_.Disconnected();
+  if (userDisconnect_) timer_.UserDisconnected();
+  userDisconnect_ = false;
+  view_.ActivateTab(SystemTab);
+  ShowSystemText("<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>");
+}
+
+void TMainFormLogic::OnError(int, const std::string& text) {
+  for (TRoomTabRecord& t : tabs_) {
+    t.Users.clear();
+    view_.ClearUsers(t.Id);
+  }
+  view_.ClearUsers(SystemTab);
+  view_.ShowConnection(TConnectionLook::ButtonOnly, std::string());
+  ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + Capitalize(text) + "</b></font>");
+}
+
+void TMainFormLogic::OnHTMLMain(const std::string& input, const std::string& room) {
+  std::string text = EnrichRoomText ? EnrichRoomText(input, room) : input;
+  if (!text.empty()) ShowRoomText(text, room);
+}
+
+void TMainFormLogic::OnUserIn(const std::string& user, const std::string& room) {
+  TRoomTabRecord* t = TabForText(room);
+  if (t && InsertUserSorted(t->Users, user) >= 0) view_.AddUser(t->Id, user);
+  if (t) view_.RepaintUsers(t->Id);
+  if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
+}
+
+void TMainFormLogic::OnUserOut(const std::string& user, const std::string& room) {
+  if (TRoomTabRecord* t = FindRoomTab(room)) {
+    auto at = std::find_if(t->Users.begin(), t->Users.end(),
+                           [&](const std::string& u) { return SameTextAscii(u, user); });
+    if (at != t->Users.end()) {
+      t->Users.erase(at);
+      view_.RemoveUser(t->Id, user);
+    }
+    view_.RepaintUsers(t->Id);
+  }
+  if (Sounds.PlayUserOff && PlaySoundEvent) PlaySoundEvent(1);
+}
+
+void TMainFormLogic::OnUserStatus(const TUserStatus& status) {
+  if (TRoomTabRecord* t = FindRoomTab(status.Room)) {
+    if (status.Nick == client_.Nick) view_.SetOperatorMode(t->Id, status.Op);
+    view_.RepaintUsers(t->Id);
+  }
+}
+
+void TMainFormLogic::OnIndividualStatus(const TIndividualStatus& status) {
+  // Copies: what is sent here may change the model under the loop.
+  const std::vector<TZelkRoom> rooms = client_.Rooms;
+  for (const TZelkRoom& room : rooms) {
+    TRoomTabRecord* t = FindRoomTab(room.Name);
+    if (!t) continue;
+    int id = t->Id;
+    TZelkUser record = client_.Model.FindUser(status.Nick, room.Name);
+    if (record.SelfMark) {
+      view_.SetOperatorMode(id, record.Op);
+      if (record.Op) {
+        for (const TOperatorStep& step : OperatorStartSteps(record.Nick, Operator)) {
+          if (step.Kind == TOperatorStep::SendNow)
+            SendNow(step.Text, room.Name);
+          else if (step.Kind == TOperatorStep::SendFirst)
+            client_.QueueTextFirst(step.Text, room.Name);
+          else
+            client_.RequestList(step.Text, room.Name);
+        }
+      }
+    }
+    view_.RepaintUsers(id);
+  }
+}
+
+void TMainFormLogic::OnListRequest(const std::string& name, const std::string& text) {
+  if (name != "/buddies") return;
+  BuddyListText = text;
+  view_.SetBuddyList(text);
+}
+
+void TMainFormLogic::OnRoomDescription(const std::string& name, const std::string& description) {
+  if (TRoomTabRecord* t = FindRoomTab(name)) view_.SetRoomCaption(t->Id, name + " (" + description + ")");
+}
+
+void TMainFormLogic::OnRoomIn(const std::string& room) {
+  TRoomTabRecord* t = FindRoomTab(room);
+  // A room joined without a line of text (or past the bound of foreign
+  // tabs) still gets its tab, or typing in it could never reach the room.
+  if (!t) t = CreateRoomTab(room, true);
+  if (t) {
+    t->Name = room;
+    t->InRoom = true;
+    t->Entered = true;
+    view_.SetInRoom(t->Id, true);
+    if (General.Powitanie) {
+      view_.ApplyTextStyle(t->Id);
+      SendFirst(General.PowitanieText, room);
+    }
+  }
+  if (!timer_.RejoinDone) {
+    std::string loginRoom = LoginRoom ? LoginRoom() : client_.LoginRoom;
+    for (const TRoomTabRecord& other : tabs_) {
+      if (other.Hidden || SameTextAscii(other.Name, loginRoom) || other.Name == "System") continue;
+      SendFirst("/join " + other.Name, other.Name);
+    }
+    timer_.RejoinFinished();
+  }
+}
+
+void TMainFormLogic::OnRoomOut(const std::string& room) {
+  try {
+    if (TRoomTabRecord* t = FindRoomTab(room)) {
+      ForgetRoom(client_, room);
+      t->Users.clear();
+      view_.ClearUsers(t->Id);
+      t->InRoom = false;
+      view_.SetInRoom(t->Id, false);
+      HideTab(t->Id);
+    }
+  } catch (...) {
+  }
+}
+
+void TMainFormLogic::OnTopic(const std::string& topic, const std::string& room) {
+  if (TRoomTabRecord* t = FindRoomTab(room)) {
+    t->TopicText = topic;
+    view_.SetTopic(t->Id, topic);
+  }
+}
+
+void TMainFormLogic::OnServerSettings(const std::string&) {
+  ShowSystemText("<font color=red><b>** Wersja Tavolin " + client_.Model.ServerVersion + "</b></font>");
+}
+
+void TMainFormLogic::Message(unsigned msg, const std::string& text, const std::string& room) {
+  // The texts are valid during the call only: copies first.
+  std::string t = text, r = room;
+  if (msg == TWindowHandle::MsgIPInfo) {
+    if (TRoomTabRecord* tab = r.empty() ? nullptr : FindRoomTab(r)) {
+      int id = tab->Id;
+      ShowRoomText(t, r);
+      view_.RepaintUsers(id);
+    }
+  } else if (msg == TWindowHandle::MsgRoomUsers) {
+    if (!IsBlank(t)) ShowRoomText(t, r);
+  }
+}
+
+// --- What the user does -------------------------------------------------------------
+
+std::string TMainFormLogic::ActiveCaption() {
+  int active = view_.ActiveTab();
+  if (active == SystemTab) return "System";
+  TRoomTabRecord* t = Tab(active);
+  return t ? t->Name : std::string();
+}
+
+void TMainFormLogic::SendFirst(const std::string& text, const std::string& room) { client_.QueueTextFirst(text, room); }
+
+void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
+  if (client_.Connected) client_.SendText(text, room);
+}
+
+std::string TMainFormLogic::ApplyReplacements(const std::string& text) const {
+  if (!Autochange.Autozamiana) return text;
+  std::string out = text;
+  size_t rows = std::min(Autochange.ReplaceFrom.size(), Autochange.ReplaceTo.size());
+  for (size_t i = 0; i < rows; ++i)
+    if (!Autochange.ReplaceFrom[i].empty()) out = ReplaceAll(Autochange.ReplaceFrom[i], Autochange.ReplaceTo[i], out);
+  return out;
+}
+
+void TMainFormLogic::Input(int tab, const std::string& text) {
+  if (text.empty() || !client_.Connected) return;
+  TRoomTabRecord* t = Tab(tab);
+  SendFirst(ApplyReplacements(text), t ? t->Name : std::string());
+}
+
+void TMainFormLogic::Disconnect() {
+  client_.Disconnect();
+  // The disconnected event arrives later from the connection thread; the
+  // flag set now holds through it (see OnDisconnected).
+  timer_.UserDisconnected();
+  userDisconnect_ = true;
+}
+
+void TMainFormLogic::GoAway() {
+  if (!client_.Connected) return;
+  timer_.AwayActive = true;
+  view_.ShowAway(true);
+  for (const TRoomTabRecord& t : tabs_)
+    if (t.InRoom) SendFirst("/away " + General.Away, t.Name);
+}
+
+void TMainFormLogic::ComeBack() {
+  if (!client_.Connected) return;
+  timer_.AwayActive = false;
+  view_.ShowAway(false);
+  for (const TRoomTabRecord& t : tabs_)
+    if (t.InRoom) SendFirst("/back " + General.AwayBack, t.Name);
+}
+
+void TMainFormLogic::ToggleAway() {
+  if (General.AwayEnabled) return;
+  if (timer_.AwayActive)
+    ComeBack();
+  else
+    GoAway();
+}
+
+void TMainFormLogic::ComeBackKey() {
+  if (timer_.AwayActive) ComeBack();
+}
+
+void TMainFormLogic::LeaveActiveRoom() {
+  TRoomTabRecord* t = Tab(view_.ActiveTab());
+  if (!t) return;
+  if (t->InRoom)
+    SendFirst(General.Pozegnanie ? "/part " + General.PozegnanieText : "/part", t->Name);
+  else
+    HideTab(t->Id);
+}
+
+void TMainFormLogic::JoinRoom(const std::string& room) { SendFirst("/join " + room, ActiveCaption()); }
+
+void TMainFormLogic::ViewPressed(bool left) {
+  std::string link = StatusLinkText;
+  if (!left) {
+    std::string room = JoinTarget(link);
+    if (!room.empty()) SendNow("/at " + room, ActiveCaption());
+    return;
+  }
+  if (link.rfind("http", 0) == 0) {
+    view_.OpenLink(link);
+    return;
+  }
+  std::string room = JoinTarget(link);
+  if (room.empty()) return;
+  if (view_.AskYesNo("Na pewno chcesz przej\x9C\xE6\r\ndo pokoju " + room + "?") == 6)
+    SendNow("/join " + room, ActiveCaption());
+}

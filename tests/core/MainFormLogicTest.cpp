@@ -1,0 +1,384 @@
+// The main window's rules without widgets: packets fed into a real protocol
+// client reach a recording view through TMainFormLogic, on a manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+#include "conversations/MainFormLogic.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/QueueSynchronizer.h"
+#include "protocol/Tavolin.h"
+#include "protocol/TavolinCodec.h"
+
+namespace {
+
+/// Writes down every call as "Name:tab:argument" and keeps the state a real
+/// window would (the active page, visible pages).
+class TRecordingView : public TMainView {
+ public:
+  std::vector<std::string> Calls;
+  int Active = SystemTab;
+  int Created = 0;
+  std::vector<int> Hidden;
+  int Answer = 7;
+
+  void CreateTab(int tab, const std::string& room) override {
+    Add("CreateTab", tab, room);
+    ++Created;
+    Active = tab;
+  }
+  void SetTabVisible(int tab, bool visible) override {
+    Add("SetTabVisible", tab, visible ? "1" : "0");
+    std::erase(Hidden, tab);
+    if (!visible) Hidden.push_back(tab);
+  }
+  void ActivateTab(int tab) override {
+    Add("ActivateTab", tab, "");
+    Active = tab;
+  }
+  void ActivateLastPage() override {
+    Add("ActivateLastPage", -1, "");
+    Active = Created;
+  }
+  int ActiveTab() const override { return Active; }
+  void WriteText(int tab, const std::string& html) override { Add("WriteText", tab, html); }
+  void SetHighlight(int tab, bool on) override { Add("SetHighlight", tab, on ? "1" : "0"); }
+  void SetInRoom(int tab, bool in) override { Add("SetInRoom", tab, in ? "1" : "0"); }
+  void SetOperatorMode(int tab, bool on) override { Add("SetOperatorMode", tab, on ? "1" : "0"); }
+  void AddUser(int tab, const std::string& nick) override { Add("AddUser", tab, nick); }
+  void RemoveUser(int tab, const std::string& nick) override { Add("RemoveUser", tab, nick); }
+  void ClearUsers(int tab) override { Add("ClearUsers", tab, ""); }
+  void RepaintUsers(int) override {}
+  void SetBuddyList(const std::string& listText) override { Add("SetBuddyList", 0, listText); }
+  void SetTopic(int tab, const std::string& html) override { Add("SetTopic", tab, html); }
+  void SetRoomCaption(int tab, const std::string& text) override { Add("SetRoomCaption", tab, text); }
+  void ApplyTextStyle(int tab) override { Add("ApplyTextStyle", tab, ""); }
+  void ShowConnection(TConnectionLook look, const std::string& nick) override {
+    Add("ShowConnection", static_cast<int>(look), nick);
+  }
+  void ShowAway(bool away) override { Add("ShowAway", 0, away ? "1" : "0"); }
+  int AskYesNo(const std::string& question) override {
+    Add("AskYesNo", 0, question);
+    return Answer;
+  }
+  void OpenLink(const std::string& url) override { Add("OpenLink", 0, url); }
+
+  /// The texts written to a tab, in order.
+  std::vector<std::string> Written(int tab) const { return With("WriteText:" + std::to_string(tab) + ":"); }
+  /// Every call starting with prefix, without the prefix.
+  std::vector<std::string> With(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : Calls)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c.substr(prefix.size()));
+    return out;
+  }
+
+ private:
+  void Add(const char* name, int tab, const std::string& arg) {
+    Calls.push_back(std::string(name) + ":" + std::to_string(tab) + ":" + arg);
+  }
+};
+
+class MainFormLogicTest : public ::testing::Test {
+ protected:
+  MainFormLogicTest()
+      : clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})),
+        client(sync, nullptr, &clock),
+        logic(client, clock, view) {
+    client.Nick = "me";
+    client.LoginRoom = "Kuchnia";
+    logic.General.PokazujCzas = false;
+  }
+
+  void Feed(const std::string& packet) { client.HandleChunk(packet); }
+  void RoomIn(const std::string& room) { Feed(BuildPacket(630, {}, {"** wchodzisz do " + room, room})); }
+  void RoomOut(const std::string& room) { Feed(BuildPacket(631, {}, {"** wychodzisz z " + room, room})); }
+  void UserIn(uint16_t status, const std::string& nick, const std::string& room) {
+    Feed(BuildPacket(615, {status}, {nick, room, "c"}));
+  }
+  /// The connection is up as far as sending is concerned (nothing is on
+  /// the wire: the queue is only looked at).
+  void ConnectedWithoutSocket() {
+    client.Connected = true;
+    client.SendQueue.IsConnected = [] { return true; };
+    client.OnConnected(&client);
+  }
+  std::vector<std::string> Queued() const {
+    std::vector<std::string> out;
+    for (const auto& item : client.SendQueue.Items()) out.push_back(item.Room + "|" + item.Text);
+    return out;
+  }
+  size_t RecordsOf(const std::string& nick, const std::string& room) const {
+    return std::count_if(client.Users.begin(), client.Users.end(),
+                         [&](const TZelkUser& u) { return u.Nick == nick && u.Room == room; });
+  }
+
+  TManualClock clock;
+  TQueueSynchronizer sync;
+  TTavolin client;
+  TRecordingView view;
+  TMainFormLogic logic;
+};
+
+TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
+  RoomIn("Kuchnia");
+  UserIn(0x02, "me", "Kuchnia");  // an operator the first time
+  UserIn(0x00, "ala", "Kuchnia");
+  UserIn(0x00, "ala", "Salon");
+  TRoomTabRecord* tab = logic.FindRoomTab("kuchnia");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->Users, (std::vector<std::string>{"ala", "me"}));
+
+  RoomOut("Kuchnia");
+  EXPECT_EQ(RecordsOf("me", "Kuchnia"), 0u);
+  EXPECT_EQ(RecordsOf("ala", "Kuchnia"), 0u);
+  EXPECT_EQ(RecordsOf("ala", "Salon"), 1u) << "other rooms keep their users";
+  EXPECT_TRUE(tab->Users.empty());
+  EXPECT_FALSE(tab->InRoom);
+  EXPECT_TRUE(tab->Hidden);
+  EXPECT_EQ(view.Hidden, std::vector<int>{tab->Id});
+
+  RoomIn("Kuchnia");
+  UserIn(0x00, "me", "Kuchnia");  // no longer an operator
+  EXPECT_EQ(RecordsOf("me", "Kuchnia"), 1u);
+  EXPECT_FALSE(client.Model.FindUser("me", "Kuchnia").Op);
+  EXPECT_EQ(tab->Users, std::vector<std::string>{"me"});
+  // The first text after the re-join shows the hidden page again.
+  EXPECT_TRUE(tab->Hidden);
+  logic.ShowRoomText("ala: hej", "Kuchnia");
+  EXPECT_FALSE(tab->Hidden);
+  EXPECT_TRUE(view.Hidden.empty());
+  EXPECT_EQ(view.Active, tab->Id);
+}
+
+TEST_F(MainFormLogicTest, ServerSettingsShowTheServerVersion) {
+  Feed(BuildPacket(626, {}, {"color_guest=#ff0000&server_version=Tav 2.7", "Og\xC3\xB3lne"}));
+  EXPECT_EQ(view.Written(SystemTab),
+            std::vector<std::string>{"<font color=red><b>** Wersja Tavolin Tav 2.7</b></font>"});
+}
+
+TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
+  const std::string info = "<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>";
+  struct TCase {
+    const char* name;
+    bool ignoreInf, time, noColours;
+    std::string text, room;
+    std::vector<std::string> shown;  // in the room's tab (or System for an empty room)
+  } cases[] = {
+      {"blank", false, false, false, " \t ", "Salon", {}},
+      {"plain", false, false, false, "<b>Ala</b>: hej", "Salon", {"<b>Ala</b>: hej"}},
+      {"info dropped in a room", true, false, false, info, "Salon", {""}},
+      {"info kept in System", true, false, false, info, "", {info}},
+      {"time", false, true, false, "hej", "Salon", {"<font color=\"GRAY\">[12:00:00] </font>hej"}},
+      {"colours removed", false, false, true, "<font color=red>Ala</font>: hej", "Salon", {"Ala: hej"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecordingView v;
+    TMainFormLogic l(client, clock, v);
+    l.General.IgnorujInf = c.ignoreInf;
+    l.General.PokazujCzas = c.time;
+    l.General.IgnorujKolory = c.noColours;
+    l.General.ZapisujLogi = false;
+    l.ShowRoomText(c.text, c.room);
+    int tab = c.room.empty() ? SystemTab : 1;
+    EXPECT_EQ(v.Created, c.shown.empty() || c.room.empty() ? 0 : 1);
+    EXPECT_EQ(v.Written(tab), c.shown);
+  }
+}
+
+TEST_F(MainFormLogicTest, ActivePageTextIsSpokenOtherPagesAreHighlighted) {
+  std::vector<std::string> spoken;
+  std::vector<int> sounds;
+  logic.Speak = [&](const std::string& text) { spoken.push_back(text); };
+  logic.PlaySoundEvent = [&](int event) { sounds.push_back(event); };
+  logic.ShowRoomText("<b><font color=#000000>ala</b></font>: pierwszy", "Alfa");  // tab 1, made active
+  logic.ShowRoomText("drugi", "Beta");                                              // tab 2, made active
+  logic.ShowRoomText("do alfy", "ALFA");
+  logic.ShowRoomText("do bety", "Beta");
+  logic.ShowRoomText("systemowy", "");
+  EXPECT_EQ(spoken, (std::vector<std::string>{"<b><font color=#000000>ala</b></font>: pierwszy", "drugi", "do bety"}));
+  EXPECT_TRUE(logic.Tab(1)->Highlighted);
+  EXPECT_FALSE(logic.Tab(2)->Highlighted);
+  EXPECT_TRUE(logic.SystemHighlighted());
+  // Only a change reaches the view.
+  EXPECT_EQ(view.With("SetHighlight:"), (std::vector<std::string>{"1:1", "0:1"}));
+  logic.PageActivated(1);
+  EXPECT_FALSE(logic.Tab(1)->Highlighted);
+  EXPECT_EQ(sounds, std::vector<int>{2}) << "only a user's line plays the message sound";
+}
+
+TEST_F(MainFormLogicTest, TabsOfRoomsNeverEnteredAreBounded) {
+  RoomIn("Kuchnia");
+  for (size_t i = 0; i < TMainFormLogic::MaxForeignTabs; ++i) logic.ShowRoomText("tekst", "obcy" + std::to_string(i));
+  EXPECT_EQ(logic.RoomTabs().size(), TMainFormLogic::MaxForeignTabs + 1);
+
+  // One more foreign room: its text goes to the System tab, its name shown
+  // as text.
+  logic.ShowRoomText("<b>hej</b>", "<i>zly</i>");
+  EXPECT_EQ(logic.FindRoomTab("<i>zly</i>"), nullptr);
+  EXPECT_EQ(logic.RoomTabs().size(), TMainFormLogic::MaxForeignTabs + 1);
+  EXPECT_EQ(view.Written(SystemTab), std::vector<std::string>{"<b>[&lt;i&gt;zly&lt;/i&gt;]</b> <b>hej</b>"});
+  UserIn(0, "ala", "jeszcze inny");
+  EXPECT_EQ(logic.FindRoomTab("jeszcze inny"), nullptr);
+
+  // A room the client enters always gets its tab, and existing tabs still
+  // take their text.
+  RoomIn("Salon");
+  TRoomTabRecord* salon = logic.FindRoomTab("Salon");
+  ASSERT_NE(salon, nullptr);
+  EXPECT_TRUE(salon->InRoom);
+  size_t before = view.Written(1).size();
+  logic.ShowRoomText("dalej", "Kuchnia");
+  EXPECT_EQ(view.Written(1).size(), before + 1);
+}
+
+TEST_F(MainFormLogicTest, AReconnectRejoinsVisibleTabsOtherThanTheLoginRoom) {
+  ConnectedWithoutSocket();
+  RoomIn("Kuchnia");
+  RoomIn("Salon");
+  logic.ShowRoomText("stary tekst", "Ukryty");
+  logic.HideTab(logic.FindRoomTab("Ukryty")->Id);
+
+  client.Connected = false;
+  client.OnDisconnected(&client);
+  EXPECT_FALSE(logic.Timer().RejoinDone);
+  EXPECT_FALSE(logic.FindRoomTab("Salon")->InRoom);
+  EXPECT_EQ(view.Active, SystemTab);
+
+  ConnectedWithoutSocket();
+  RoomIn("kuchnia");
+  EXPECT_EQ(Queued(), std::vector<std::string>{"Salon|/join Salon"});
+  EXPECT_TRUE(logic.Timer().RejoinDone);
+  RoomIn("Salon");
+  EXPECT_EQ(Queued().size(), 1u) << "the re-join runs once";
+}
+
+TEST_F(MainFormLogicTest, AUserAskedDisconnectNeverReconnects) {
+  logic.General.Wznawiaj = true;
+  logic.General.WznawiajTime = 5;
+  ConnectedWithoutSocket();
+  logic.Disconnect();
+  client.Connected = false;
+  client.OnDisconnected(&client);
+  for (int i = 0; i < 30; ++i) {
+    clock.Advance(1000);
+    logic.Tick();
+  }
+  for (const std::string& line : view.Written(SystemTab)) EXPECT_EQ(line.find("wznawianie"), std::string::npos);
+  EXPECT_TRUE(logic.Timer().RejoinDone);
+}
+
+TEST_F(MainFormLogicTest, AwayGoesToRoomsTheClientIsIn) {
+  ConnectedWithoutSocket();
+  logic.General.Away = "zaraz";
+  logic.General.AwayBack = "jestem";
+  RoomIn("Kuchnia");
+  logic.ShowRoomText("obcy tekst", "Obcy");
+  logic.ToggleAway();
+  logic.ToggleAway();
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"Kuchnia|/away zaraz", "Kuchnia|/back jestem"}));
+  EXPECT_EQ(view.With("ShowAway:0:"), (std::vector<std::string>{"1", "0"}));
+  logic.General.AwayEnabled = true;  // the automatic away owns the status then
+  logic.ToggleAway();
+  EXPECT_EQ(Queued().size(), 2u);
+}
+
+TEST_F(MainFormLogicTest, TopicDescriptionAndBuddiesReachTheirTab) {
+  RoomIn("Kuchnia");
+  logic.ShowRoomText("x", "Salon");
+  Feed(BuildPacket(625, {}, {"Kuchnia", "o gotowaniu"}));
+  client.OnTopic("<b>temat</b>", "kuchnia");
+  client.OnTopic("nic", "Nieznany");
+  client.OnListRequest("/buddies", "ala Kuchnia\r\n");
+  client.OnListRequest("/bans", "x");
+  EXPECT_EQ(logic.FindRoomTab("Kuchnia")->TopicText, "<b>temat</b>");
+  EXPECT_EQ(view.With("SetTopic:"), std::vector<std::string>{"1:<b>temat</b>"});
+  EXPECT_EQ(view.With("SetRoomCaption:"), std::vector<std::string>{"1:Kuchnia (o gotowaniu)"});
+  EXPECT_EQ(view.With("SetBuddyList:"), std::vector<std::string>{"0:ala Kuchnia\r\n"});
+  EXPECT_EQ(logic.BuddyListText, "ala Kuchnia\r\n");
+  EXPECT_EQ(logic.RoomTabs().size(), 2u);
+}
+
+TEST_F(MainFormLogicTest, WorkerHandOversShowOnlyWhereTheyBelong) {
+  logic.ShowRoomText("x", "Salon");
+  logic.Message(TWindowHandle::MsgIPInfo, "ip salonu", "salon");
+  logic.Message(TWindowHandle::MsgIPInfo, "ip bez karty", "Nieznany");
+  logic.Message(TWindowHandle::MsgIPInfo, "ip bez pokoju", "");
+  logic.Message(TWindowHandle::MsgRoomUsers, "   ", "Salon");
+  logic.Message(TWindowHandle::MsgRoomUsers, "lista", "");
+  EXPECT_EQ(view.Written(1), (std::vector<std::string>{"x", "ip salonu"}));
+  EXPECT_EQ(view.Written(SystemTab), std::vector<std::string>{"lista"});
+  EXPECT_EQ(logic.FindRoomTab("Nieznany"), nullptr);
+}
+
+TEST_F(MainFormLogicTest, JoinLinksAskFirstAndWebLinksOpenOutside) {
+  ConnectedWithoutSocket();
+  logic.StatusLinkText = "http://127.0.0.1/a.gif";
+  logic.ViewPressed(true);
+  logic.StatusLinkText = "/join  Kuchnia ";
+  logic.ViewPressed(true);  // answered no
+  EXPECT_EQ(view.With("OpenLink:0:"), std::vector<std::string>{"http://127.0.0.1/a.gif"});
+  EXPECT_EQ(view.With("AskYesNo:0:"), std::vector<std::string>{"Na pewno chcesz przej\x9C\xE6\r\ndo pokoju Kuchnia?"});
+  logic.ViewPressed(false);  // "/at" asks nothing
+  EXPECT_EQ(view.With("AskYesNo:").size(), 1u);
+}
+
+TEST_F(MainFormLogicTest, OtherWindowsHearEveryEventAfterTheMainWindow) {
+  std::vector<std::string> heard;
+  int first = logic.Events.UserIn.Add(
+      [&](const std::string& nick, const std::string& room, uint32_t, bool op, bool) {
+        // The main window has listed the user already.
+        TRoomTabRecord* t = logic.FindRoomTab(room);
+        heard.push_back("1:" + nick + (op ? "@" : "") + (t && !t->Users.empty() ? "+" : ""));
+      });
+  int second = 0;
+  second = logic.Events.UserIn.Add([&](const std::string& nick, const std::string&, uint32_t, bool, bool) {
+    heard.push_back("2:" + nick);
+    logic.Events.UserIn.Remove(second);  // a window that goes while it is told
+  });
+  logic.Events.RoomOut.Add([&](const std::string& room) { heard.push_back("out:" + room); });
+  logic.Events.ServerSettings.Add([&](const std::string& categories) { heard.push_back("cat:" + categories); });
+
+  RoomIn("Kuchnia");
+  UserIn(0x02, "ala", "Kuchnia");
+  UserIn(0x00, "ola", "Kuchnia");
+  logic.Events.UserIn.Remove(first);
+  logic.Events.UserIn.Remove(12345);
+  UserIn(0x00, "ela", "Kuchnia");
+  RoomOut("Kuchnia");
+  Feed(BuildPacket(626, {}, {"server_version=1", "Og\xC3\xB3lne"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"1:ala@+", "2:ala", "1:ola+", "out:Kuchnia", "cat:Og\xF3lne"}));
+  EXPECT_TRUE(logic.Events.UserIn.Empty());
+}
+
+TEST_F(MainFormLogicTest, RoomTextPassesTheEnrichmentStepFirst) {
+  std::vector<std::string> kept;
+  logic.EnrichRoomText = [&](const std::string& text, const std::string& room) -> std::string {
+    if (text.find("<a href=") != std::string::npos) {
+      kept.push_back(room + "|" + text);
+      return {};  // shown later, when the step is done
+    }
+    return text + "!";
+  };
+  Feed(BuildPacket(630, {}, {"wchodzisz", "Kuchnia"}));
+  Feed(BuildPacket(630, {}, {"<a href=\"http://127.0.0.1/\">x</a>", "Salon"}));
+  EXPECT_EQ(view.Written(1), std::vector<std::string>{"wchodzisz!"});
+  EXPECT_EQ(kept, std::vector<std::string>{"Salon|<a href=\"http://127.0.0.1/\">x</a>"});
+}
+
+TEST_F(MainFormLogicTest, OperatorStatusSetsTheOperatorMode) {
+  ConnectedWithoutSocket();
+  RoomIn("Kuchnia");
+  UserIn(0x02, "me", "Kuchnia");
+  client.OnUserStatus(TUserStatus{"me", "Kuchnia", 0, 0, false, true});
+  client.OnUserStatus(TUserStatus{"ala", "Kuchnia", 0, 0, false, true});
+  EXPECT_EQ(view.With("SetOperatorMode:"), std::vector<std::string>{"1:1"});
+}
+
+}  // namespace
