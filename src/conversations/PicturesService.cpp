@@ -22,8 +22,8 @@ void TPicturesService::Shutdown() {
   beep_.Stop();
 }
 
-bool TPicturesService::RoomText(const std::string& text, const std::string& room, const TPictureSettings& settings,
-                                const TShow& show) {
+std::string TPicturesService::RoomText(const std::string& text, const std::string& room,
+                                      const TPictureSettings& settings, const TShow& later) {
   TEnrichContext context;
   context.Catalog = &catalog_;
   context.ExeDir = exeDir_;
@@ -41,13 +41,18 @@ bool TPicturesService::RoomText(const std::string& text, const std::string& room
   if (!room.empty() && NeedsLinkedPictures(enriched)) {
     size_t limit = static_cast<size_t>(std::max(settings.LinkiMaxSize, 0)) * 1024;
     bool started = jobs_.ShowURLImage(enriched, room, limit, exeDir_, settings.Links,
-                                      [show](const std::string& t, const std::string& r) {
-                                        if (!IsBlank(t) && !r.empty()) show(t, r);
+                                      [later](const std::string& t, const std::string& r) {
+                                        if (!IsBlank(t) && !r.empty()) later(t, r);
                                       });
-    if (started) return true;
+    if (started) return {};
   }
-  show(enriched, room);
-  return false;
+  return enriched;
+}
+
+std::string TPicturesService::PrivText(const std::string& text, const TPictureSettings& settings) {
+  if (text.find("&lt;") == std::string::npos) return text;
+  return ExpandPictureTags(text, catalog_, {settings.ShowEmots, settings.EffectSounds},
+                           [this](const std::string& file) { PlayEffectSound(file); });
 }
 
 void TPicturesService::PlaySoundEvent(int event, const TSoundSettings& sounds) {

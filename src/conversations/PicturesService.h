@@ -37,12 +37,16 @@ class TPicturesService {
   /// Called on the owner thread with a text ready to be shown.
   using TShow = std::function<void(const std::string& text, const std::string& room)>;
 
-  /// Room text (OnHTMLMain): enriched and shown at once, or, with picture
-  /// links in it, shown by show once the linked pictures are in (hand-over
-  /// 0x8D7: blank texts and empty rooms are not shown then). Returns true
-  /// when the text went to the worker.
-  bool RoomText(const std::string& text, const std::string& room, const TPictureSettings& settings,
-                const TShow& show);
+  /// Room text (OnHTMLMain) enriched: the text to show now, or empty when
+  /// it holds picture links and went to the worker, which gives it to later
+  /// once the pictures are in (hand-over 0x8D7: blank texts and empty rooms
+  /// are not shown then).
+  std::string RoomText(const std::string& text, const std::string& room, const TPictureSettings& settings,
+                       const TShow& later);
+
+  /// Private text: picture tags expanded when it holds any (the private
+  /// windows call this before showing a line).
+  std::string PrivText(const std::string& text, const TPictureSettings& settings);
 
   /// Sound event 0..4 through the sound worker, only when it is not busy.
   void PlaySoundEvent(int event, const TSoundSettings& sounds);

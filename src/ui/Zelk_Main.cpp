@@ -36,6 +36,7 @@
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/pictures/PicturesUi.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
+  pictures_ = std::make_unique<TPicturesUi>(*this, reg_, *sync_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -109,6 +111,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   SaveWindow();
+  pictures_.reset();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
   logic_.reset();
@@ -204,6 +207,8 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   connect(frame->WebBrowser, &TBrowserView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TBrowserView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
+  connect(frame->ImgImages, &QToolButton::clicked, this, [this] { pictures_->ShowImages(); });
+  connect(frame->ImgSounds, &QToolButton::clicked, this, [this] { pictures_->ShowEffects(); });
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

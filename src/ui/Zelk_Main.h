@@ -22,6 +22,7 @@ class QToolButton;
 class TDialogForm;
 class TLoginForm;
 class TMainFrame;
+class TPicturesUi;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -58,6 +59,9 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
+  const TMainFormLogic& Logic() const { return *logic_; }
+  /// Pictures, pickers and sounds (room text enrichment, ImgImages/ImgSounds).
+  TPicturesUi& Pictures() { return *pictures_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -80,6 +84,7 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
   std::unique_ptr<TMainFormLogic> logic_;
+  std::unique_ptr<TPicturesUi> pictures_;
 
  public:
   /// The logic's live settings, reachable here as before.

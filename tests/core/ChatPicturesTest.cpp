@@ -530,29 +530,26 @@ TEST(PicturesService, RoomTextIsShownAtOnceOrAfterItsLinkedPictures) {
   TPictureSettings settings;
 
   // A tag: shown at once with its picture, its sound goes to the worker.
-  EXPECT_FALSE(service.RoomText("a &lt;bum&gt;", "Pokój", settings, show));
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, "a " + ImgElement(Dir() + "Effects/bum.gif") + "\r\n");
+  EXPECT_EQ(service.RoomText("a &lt;bum&gt;", "Pokój", settings, show),
+            "a " + ImgElement(Dir() + "Effects/bum.gif") + "\r\n");
   ASSERT_TRUE(sync.DrainUntil([&] { return !sound->Snapshot().empty(); }, kGuardMs));
   EXPECT_EQ(sound->Snapshot(), std::vector<std::string>{Dir() + "Effects/bum.wav"});
 
   // A picture link: shown once the worker has fetched it.
   const std::string link = "<a href=\"" + server.URL("/p.gif") + "\">x</a>";
-  EXPECT_TRUE(service.RoomText(link, "Pokój", settings, show));
-  EXPECT_EQ(shown.size(), 1u);
-  ASSERT_TRUE(sync.DrainUntil([&] { return shown.size() == 2; }, kGuardMs));
-  EXPECT_EQ(shown[1].second, "Pokój");
-  EXPECT_NE(shown[1].first.find("<IMG SRC=\"file://" + Dir() + "Files/"), std::string::npos);
+  EXPECT_EQ(service.RoomText(link, "Pokój", settings, show), "");
+  EXPECT_TRUE(shown.empty());
+  ASSERT_TRUE(sync.DrainUntil([&] { return shown.size() == 1; }, kGuardMs));
+  EXPECT_EQ(shown[0].second, "Pokój");
+  EXPECT_NE(shown[0].first.find("<IMG SRC=\"file://" + Dir() + "Files/"), std::string::npos);
 
   // The System tab's text is never sent away (its hand-over would drop it).
-  EXPECT_FALSE(service.RoomText(link, "", settings, show));
-  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_EQ(service.RoomText(link, "", settings, show), link);
 
   // After shutdown no worker starts: the text is shown as it is.
   service.Shutdown();
-  EXPECT_FALSE(service.RoomText(link, "Pokój", settings, show));
-  EXPECT_EQ(shown.size(), 4u);
-  EXPECT_EQ(shown[3].first, link);
+  EXPECT_EQ(service.RoomText(link, "Pokój", settings, show), link);
+  EXPECT_EQ(shown.size(), 1u);
   service.PlayEffectSound(Dir() + "Effects/bum.wav");
   EXPECT_FALSE(service.Sound().Running());
 }

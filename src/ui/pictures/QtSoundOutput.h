@@ -7,12 +7,12 @@
 // the new file replaces (and so cuts off) the one playing.
 #include <QObject>
 #include <QPointer>
+#include <QSoundEffect>
 
 #include <string>
 
 #include "conversations/PlayBeep.h"
 
-class QSoundEffect;
 
 class TQtSoundOutput : public TSoundOutput {
  public:
