@@ -20,7 +20,7 @@ const std::string& ProgramFolder() {
     mkdir((d + "Images").c_str(), 0700);
     mkdir((d + "Effects").c_str(), 0700);
     mkdir((d + "Images/czat.example").c_str(), 0700);
-    for (const char* set : {"zelk", "kwadrat", "inne"}) {
+    for (const char* set : {"klasyczne", "kwadraty", "inne"}) {
       mkdir((d + "Images/" + set).c_str(), 0700);
       for (int i = 0; i < 50; ++i) std::ofstream(d + "Images/" + set + "/obrazek" + std::to_string(i) + ".gif") << "GIF89a";
     }

@@ -231,8 +231,8 @@ def silence(dur):
 T, INK, FACE, WHITE, RED, BLUE, PINK, GREEN, BROWN, GREY, SHADE, ORANGE = range(12)
 
 STYLES = {
-    "zelk": {"face": (255, 214, 40), "shade": (230, 160, 20), "ink": (70, 40, 10), "round": True},
-    "kwadrat": {"face": (120, 200, 255), "shade": (60, 130, 220), "ink": (20, 30, 80), "round": False},
+    "klasyczne": {"face": (255, 214, 40), "shade": (230, 160, 20), "ink": (70, 40, 10), "round": True},
+    "kwadraty": {"face": (120, 200, 255), "shade": (60, 130, 220), "ink": (20, 30, 80), "round": False},
 }
 
 

@@ -124,8 +124,8 @@ TEST(ImagesForm, TabsTilesAndTagsGoToTheWindowActiveLast) {
     return true;
   };
   ASSERT_EQ(form.Tabs()->count(), static_cast<int>(catalog.Sets().size()));
-  form.SelectSet("zelk");
-  EXPECT_EQ(form.Tabs()->tabText(form.Tabs()->currentIndex()), QStringLiteral("zelk"));
+  form.SelectSet("klasyczne");
+  EXPECT_EQ(form.Tabs()->tabText(form.Tabs()->currentIndex()), QStringLiteral("klasyczne"));
   form.AutoCloseBox()->setChecked(false);
   form.resize(500, 400);
   form.show();
