@@ -230,6 +230,31 @@ std::string VideoWatchURL(std::string_view playerAddress) {
   return "https://www.youtube.com/watch?v=" + URLEncode(code, false);
 }
 
+std::string VideoBlocksAsLinks(std::string_view html) {
+  static constexpr std::string_view open = "<br><center> <object width=\"425\" height=\"344\">";
+  static constexpr std::string_view close = "</object></center>";
+  static constexpr std::string_view movie = "<param name=\"movie\" value=\"";
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    size_t at = html.find(open, pos);
+    size_t end = at == std::string_view::npos ? at : html.find(close, at);
+    if (end == std::string_view::npos) break;
+    std::string_view block = html.substr(at, end + close.size() - at);
+    size_t value = block.find(movie);
+    std::string url;
+    if (value != std::string_view::npos) {
+      std::string_view rest = block.substr(value + movie.size());
+      url = VideoWatchURL(rest.substr(0, rest.find('"')));
+    }
+    out.append(html.substr(pos, at - pos));
+    if (!url.empty()) out += "<br><center><a href=\"" + url + "\">[film] " + url + "</a></center>";
+    pos = end + close.size();
+  }
+  out.append(html.substr(pos));
+  return out;
+}
+
 std::vector<TStyledRun> TopicRuns(std::string_view html, uint32_t fontColor) {
   std::vector<TStyledRun> runs;
   TStyledRun look;

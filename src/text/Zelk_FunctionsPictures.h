@@ -67,6 +67,11 @@ std::string EmbedVideo(std::string_view html, bool showEmots);
 /// so it offers this link instead.
 std::string VideoWatchURL(std::string_view playerAddress);
 
+/// html with every player block of VideoPlayerBlock replaced by a link to
+/// the video's watch page: the chat view cannot play the player, while the
+/// log keeps the block.
+std::string VideoBlocksAsLinks(std::string_view html);
+
 /// One stretch of the topic line with its look.
 struct TStyledRun {
   std::string Text;

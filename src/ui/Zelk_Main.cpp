@@ -25,6 +25,7 @@
 #include "protocol/Tavolin.h"
 #include "ui/settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
+#include "text/Zelk_FunctionsPictures.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
@@ -282,7 +283,7 @@ int TMainForm::TabOf(TMainFrame* f) const {
 int TMainForm::ActiveTab() const { return TabOf(ActiveFrame()); }
 
 void TMainForm::WriteText(int tab, const std::string& html) {
-  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, html);
+  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, VideoBlocksAsLinks(html));
 }
 
 void TMainForm::SetHighlight(int tab, bool on) {

@@ -294,6 +294,15 @@ TEST(EmbedVideo, Cases) {
   EXPECT_EQ(VideoWatchURL("https://www.youtube.com/embed/dQw4w9WgXcQ?&hl=pl&fs=1&"),
             "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
   EXPECT_EQ(VideoWatchURL("https://other/embed/x"), "");
+  // The view gets a link instead of the player; other text is untouched.
+  EXPECT_EQ(VideoBlocksAsLinks("a" + block + "b" + block),
+            "a<br><center><a href=\"https://www.youtube.com/watch?v=dQw4w9WgXcQ\">[film] "
+            "https://www.youtube.com/watch?v=dQw4w9WgXcQ</a></center>b<br><center><a "
+            "href=\"https://www.youtube.com/watch?v=dQw4w9WgXcQ\">[film] "
+            "https://www.youtube.com/watch?v=dQw4w9WgXcQ</a></center>");
+  EXPECT_EQ(VideoBlocksAsLinks("x <object> y"), "x <object> y");
+  // A code that was escaped in the block comes out percent-encoded.
+  EXPECT_EQ(VideoBlocksAsLinks(VideoPlayerBlock("a\"b")).find("\"b"), std::string::npos);
 }
 
 // --- TopicRuns ----------------------------------------------------------------

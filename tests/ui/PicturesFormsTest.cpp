@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "conversations/PictureTags.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/RichTopic.h"
 #include "ui/pictures/Zelk_Images.h"
 
@@ -237,4 +239,30 @@ TEST(RichTopic, RunsArePaintedWithTheirLookAndNoMarkupIsRead) {
   EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
   // No picture object was made from the markup.
   EXPECT_EQ(edit.toHtml().indexOf(QStringLiteral("<img")), -1);
+}
+
+TEST(QtSoundOutput, PlayFromTheWorkerReachesTheEffectOnTheGuiThread) {
+  QObject owner;
+  auto output = std::make_shared<TQtSoundOutput>(&owner);
+  std::string home = PreparedHome();
+  std::string first = home + "Sounds/newmsg.wav", second = home + "Sounds/hello.wav";
+  {
+    TPlayBeep beep(output);
+    EXPECT_TRUE(beep.PlayEffectSound(first));
+    EXPECT_TRUE(zelk::test::SpinUntil([&] {
+      return output->Effect()->source() == QUrl::fromLocalFile(QString::fromStdString(first));
+    }));
+    // A new sound replaces the one playing; no sound device is no error.
+    EXPECT_TRUE(beep.PlayEffectSound(second));
+    EXPECT_TRUE(zelk::test::SpinUntil([&] {
+      return output->Effect()->source() == QUrl::fromLocalFile(QString::fromStdString(second));
+    }));
+  }
+  // The owner gone, a late request is dropped.
+  QObject* effectOwner = new QObject;
+  auto late = std::make_shared<TQtSoundOutput>(effectOwner);
+  delete effectOwner;
+  late->Play(first);
+  zelk::test::Spin();
+  EXPECT_EQ(late->Effect(), nullptr);
 }
