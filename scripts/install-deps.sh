@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   clang libclang-rt-14-dev llvm
   dante-server
+  libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
   locales tzdata
   python3 qt6-multimedia-dev

@@ -25,13 +25,16 @@
 // not answered.
 //
 //   tavolin-testserver --port P [--bind 127.0.0.1] [--ping-interval S] [--bench]
-//                      [--http-port Q] [--info-first-form]
+//                      [--http-port Q] [--info-first-form] [--log-lines]
 //
 // Port 0 picks a free port. The line "listening on PORT" on standard output
 // tells the port once the server accepts connections; with --http-port the
 // line "http listening on PORT" follows, for the room user lists ("/at") at
 // /chat/dane.php?type=users&room=NAME&limit=N. --info-first-form writes the
 // address in "/info" answers in the older form, as a notice of its own.
+// --log-lines writes every line a logged-in client says (410) to standard
+// output as "line ROOM<TAB>TEXT", the bytes as received, so a test can check
+// exactly what a client sent.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -323,7 +326,13 @@ class TServer {
     switch (p.Type) {
       case 1400: Login(id, p); break;
       case 410:
-        if (c.LoggedIn) Text(id, ReadString(p.Bytes, 1, p.N, p.M), ReadString(p.Bytes, 2, p.N, p.M));
+        if (!c.LoggedIn) break;
+        if (logLines_) {
+          std::printf("line %s\t%s\n", ReadString(p.Bytes, 2, p.N, p.M).c_str(),
+                      ReadString(p.Bytes, 1, p.N, p.M).c_str());
+          std::fflush(stdout);
+        }
+        Text(id, ReadString(p.Bytes, 1, p.N, p.M), ReadString(p.Bytes, 2, p.N, p.M));
         break;
       case 411:
         if (c.LoggedIn) SendRoomList(id, ReadString(p.Bytes, 1, p.N, p.M));
@@ -774,6 +783,7 @@ class TServer {
     });
   }
   void SetInfoFirstForm(bool firstForm) { infoFirstForm_ = firstForm; }
+  void SetLogLines(bool on) { logLines_ = on; }
 
  private:
   int listen_;
@@ -785,13 +795,14 @@ class TServer {
   std::map<std::string, TRoom> rooms_;
   std::unique_ptr<TUsersHttpServer> http_;
   bool infoFirstForm_ = false;
+  bool logLines_ = false;
 };
 
 int Usage(const char* message) {
   std::fprintf(stderr, "tavolin-testserver: %s\n", message);
   std::fprintf(stderr,
                "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n"
-               "                          [--http-port Q] [--info-first-form]\n");
+               "                          [--http-port Q] [--info-first-form] [--log-lines]\n");
   return 2;
 }
 
@@ -833,7 +844,7 @@ int BoundPort(int fd) {
 
 int main(int argc, char** argv) {
   int port = -1, ping = 30, httpPort = -1;
-  bool bench = false, infoFirstForm = false;
+  bool bench = false, infoFirstForm = false, logLines = false;
   std::string bind = "127.0.0.1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -871,6 +882,8 @@ int main(int argc, char** argv) {
       httpPort = static_cast<int>(p);
     } else if (a == "--info-first-form") {
       infoFirstForm = true;
+    } else if (a == "--log-lines") {
+      logLines = true;
     } else {
       return Usage(("unknown argument " + a).c_str());
     }
@@ -888,6 +901,7 @@ int main(int argc, char** argv) {
   TServer server(fd, ping, bench);
   if (httpFd >= 0) server.ServeUsersHttp(httpFd);
   server.SetInfoFirstForm(infoFirstForm);
+  server.SetLogLines(logLines);
   server.Run();
   return 0;
 }

@@ -36,6 +36,7 @@
 #include "protocol/Tavolin.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
+#include "ui/Zelk_SpeechTray.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   TProgressForm progress;
   TRegistry reg(RegistryFileName(), [](const std::string& m) { std::fprintf(stderr, "zelk: %s\n", m.c_str()); });
   TMainForm main(reg, TSystemClock::Instance());
+  TSpeechTrayBinding speechTray(main);
   // The statistics store opens once at start, importing an old statistics
   // file with the progress window up; a store that cannot open leaves the
   // chat working without statistics.

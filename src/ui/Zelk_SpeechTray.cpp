@@ -1,0 +1,117 @@
+#include "ui/Zelk_SpeechTray.h"
+
+#include <QDBusConnection>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include "platform/OwnerLink.h"
+#include "platform/SpeechDispatcherLink.h"
+#include "protocol/Tavolin.h"
+#include "ui/MprisPlayer.h"
+#include "ui/QtSynchronizer.h"
+#include "ui/QtText.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_Tray.h"
+
+namespace {
+
+/// The main window's "Zelk" menu (the first of the menu bar).
+QMenu* ZelkMenu(TMainForm& main) {
+  for (QAction* a : main.menuBar()->actions())
+    if (a->menu()) return a->menu();
+  return main.menuBar()->addMenu(QStringLiteral("&Zelk"));
+}
+
+}  // namespace
+
+TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link) : main_(main) {
+  sync_ = std::make_unique<TQtSynchronizer>();
+  owner_ = TOwnerLink::Create(*sync_);
+  link_ = link ? std::move(link) : std::make_unique<TSpeechDispatcherLink>(owner_);
+  speech_ = std::make_unique<TSpeech>(*link_);
+
+  // The items go above the menu's last separator, before "Zamknij".
+  QMenu* menu = ZelkMenu(main_);
+  QAction* before = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->isSeparator()) before = a;
+  menuItemConnectExpressivo_ = new QAction(ToQ(speech_->MenuCaption()), menu);
+  connect(menuItemConnectExpressivo_, &QAction::triggered, this,
+          [this] { speech_->MenuItemConnectExpressivoClick(); });
+  menuItemWinAmp_ = new QAction(QStringLiteral("Aktualny utwór (MPRIS)"), menu);
+  menuItemWinAmp_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  connect(menuItemWinAmp_, &QAction::triggered, this, [this] { MenuItemWinAmpClick(); });
+  menu->insertAction(before, menuItemConnectExpressivo_);
+  menu->insertAction(before, menuItemWinAmp_);
+  menu->insertSeparator(menuItemConnectExpressivo_);
+  // The shortcut works with the menu closed.
+  main_.addAction(menuItemWinAmp_);
+
+  speech_->SetMenuCaption = [this](const std::string& caption) {
+    menuItemConnectExpressivo_->setText(ToQ(caption));
+  };
+  speech_->ShowSystemText = [this](const std::string& html) { main_.ShowSystemText(html); };
+  // The sound worker paces the re-poll in the original design; a single-shot
+  // timer gives the same 100 ms without tying speech to sound.
+  speech_->PostRepoll = [this](int ms) { QTimer::singleShot(ms, this, [this] { speech_->Repoll(); }); };
+  main_.Logic().Speak = [this](const std::string& text) { speech_->Speak(text); };
+
+  QueryPlayer = [] { return QueryMprisPlayer(QDBusConnection::sessionBus()); };
+
+  tray_ = new TTrayIcon(&main_);
+  tray_->Logic.Disconnect = [this] {
+    if (main_.ChatClient().Connected) main_.MenuItemDisconnectClick();
+  };
+  tray_->CloseWithoutQuestion = [this] { CloseWithoutQuestion(); };
+  tray_->Logic.SetCaption(FromQ(main_.windowTitle()));
+  connect(&main_, &QWidget::windowTitleChanged, this,
+          [this](const QString& title) { tray_->Logic.SetCaption(FromQ(title)); });
+  main_.installEventFilter(this);
+  ApplySystemTray();
+}
+
+TSpeechTrayBinding::~TSpeechTrayBinding() {
+  main_.removeEventFilter(this);
+  main_.Logic().Speak = nullptr;
+  // Its callbacks point here.
+  delete tray_;
+  // The link goes first so no late answer meets a half-destroyed loop.
+  speech_->Close();
+  owner_->Disable();
+  speech_.reset();
+  link_.reset();
+  sync_->Shutdown();
+}
+
+void TSpeechTrayBinding::ApplySystemTray() { tray_->Logic.ApplySetting(main_.General.SystemTray); }
+
+void TSpeechTrayBinding::MenuItemWinAmpClick() {
+  if (!main_.ChatClient().Connected) return;
+  AnnouncePlayer(main_.ChatClient(), QueryPlayer ? QueryPlayer() : TNowPlaying{},
+                 TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText},
+                 main_.Logic().ActiveCaption(), [this] { main_.ApplyTextStyle(SystemTab); });
+}
+
+void TSpeechTrayBinding::CloseWithoutQuestion() {
+  // The user chose to leave from the tray: the question the window asks
+  // while connected is answered for them.
+  auto ask = main_.Ask;
+  main_.Ask = [](const std::string&) { return 6; };
+  main_.close();
+  main_.Ask = ask;
+}
+
+bool TSpeechTrayBinding::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &main_ && event->type() == QEvent::WindowStateChange && main_.isMinimized() &&
+      main_.isVisible()) {
+    // Minimising with the tray setting on hides the window behind the icon.
+    QTimer::singleShot(0, this, [this] {
+      if (main_.isMinimized() && tray_->Logic.AppMinimize())
+        main_.setWindowState(main_.windowState() & ~Qt::WindowMinimized);
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Binds the three outward-facing features to the main window: the speech
+// link's menu item and the reading of active room lines, the "now playing"
+// item (Ctrl+W) and the tray icon. It uses only what the main window offers
+// every window, so the main window itself stays as it is.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+#include "conversations/PlayerAnnouncement.h"
+#include "conversations/Speech.h"
+
+class QAction;
+class TMainForm;
+class TOwnerLink;
+class TQtSynchronizer;
+class TTrayIcon;
+
+class TSpeechTrayBinding : public QObject {
+  Q_OBJECT
+ public:
+  /// main must outlive this object (it reaches main's logic until its
+  /// destructor has run); link null means speech-dispatcher.
+  explicit TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link = nullptr);
+  ~TSpeechTrayBinding() override;
+
+  /// What the player reports; the default asks MPRIS on the session bus.
+  std::function<TNowPlaying()> QueryPlayer;
+
+  /// "MenuItemWinAmp": announces the track in the active page.
+  void MenuItemWinAmpClick();
+  /// The setting "chkSystemTray" changed (and once at start).
+  void ApplySystemTray();
+
+  TSpeech& Speech() { return *speech_; }
+  TTrayIcon& Tray() { return *tray_; }
+  QAction* MenuItemConnectExpressivo() const { return menuItemConnectExpressivo_; }
+  QAction* MenuItemWinAmp() const { return menuItemWinAmp_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CloseWithoutQuestion();
+
+  TMainForm& main_;
+  std::unique_ptr<TQtSynchronizer> sync_;
+  std::shared_ptr<TOwnerLink> owner_;
+  std::unique_ptr<TSpeechLink> link_;
+  std::unique_ptr<TSpeech> speech_;
+  TTrayIcon* tray_ = nullptr;
+  QAction* menuItemConnectExpressivo_ = nullptr;
+  QAction* menuItemWinAmp_ = nullptr;
+};

@@ -1,0 +1,154 @@
+// The speech, player and tray items bound to a real main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "conversations/SpeechLink.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "protocol/Tavolin.h"
+#include "ui/QtText.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_SpeechTray.h"
+#include "ui/Zelk_Tray.h"
+#include "ui/settings/Zelk_Login.h"
+
+namespace {
+
+class TRecordingLink : public TSpeechLink {
+ public:
+  void Open() override { ++opens; }
+  void Close() override { ++closes; }
+  void Poke(const std::string& text) override { pokes.push_back(text); }
+  int opens = 0, closes = 0;
+  std::vector<std::string> pokes;
+};
+
+struct TSpeechTrayFixture : ::testing::Test {
+  TManualClock clock{MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})};
+  std::unique_ptr<TRegistry> reg;
+  std::unique_ptr<TMainForm> main;
+  TRecordingLink* link = nullptr;
+  std::unique_ptr<TSpeechTrayBinding> binding;
+  int asked = 0;
+
+  void SetUp() override {
+    reg = std::make_unique<TRegistry>(RegistryFileName());
+    main = std::make_unique<TMainForm>(*reg, clock);
+    main->General.PokazujCzas = false;
+    main->Ask = [this](const std::string&) {
+      ++asked;
+      return 7;
+    };
+    auto l = std::make_unique<TRecordingLink>();
+    link = l.get();
+    binding = std::make_unique<TSpeechTrayBinding>(*main, std::move(l));
+    main->show();
+  }
+  void TearDown() override {
+    main->ChatClient().Connected = false;
+    binding.reset();
+    main.reset();
+    zelk::test::Spin(5);
+  }
+};
+
+const std::string kLine = "<font color=red><b>Ala</b></font>: hej <b>ty</b>";
+
+}  // namespace
+
+TEST_F(TSpeechTrayFixture, TheMenuItemOpensTheLinkAndActiveRoomLinesAreSpoken) {
+  QAction* item = binding->MenuItemConnectExpressivo();
+  EXPECT_EQ(item->text(), QStringLiteral("Podłącz do Expressivo"));
+  EXPECT_TRUE(main->menuBar()->actions().first()->menu()->actions().contains(item));
+  item->trigger();
+  EXPECT_EQ(link->opens, 1);
+  link->OnOpened();
+  EXPECT_EQ(item->text(), QStringLiteral("Odłącz Expressivo"));
+  link->pokes.clear();
+
+  main->ShowRoomText(kLine, "Kuchnia");  // a new tab becomes the active page
+  EXPECT_EQ(link->pokes, (std::vector<std::string>{"Stop", "IsSpeaking"}));
+  main->CreateRoomTab("Salon");
+  main->ShowRoomText(kLine, "Kuchnia");  // no longer the active page
+  EXPECT_EQ(link->pokes.size(), 2u);
+  EXPECT_EQ(binding->Speech().SpeechQueue().back(), "hej ty");
+
+  item->trigger();
+  EXPECT_EQ(link->closes, 1);
+  EXPECT_EQ(item->text(), QStringLiteral("Podłącz do Expressivo"));
+}
+
+TEST_F(TSpeechTrayFixture, ThePlayerItemSendsFirstToTheActivePageOnlyWhileConnected) {
+  QAction* item = binding->MenuItemWinAmp();
+  EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+  int queried = 0;
+  binding->QueryPlayer = [&] {
+    ++queried;
+    return TNowPlaying{true, "Artist - Song", 65'000, 240};
+  };
+  main->CreateRoomTab("Kuchnia");
+  item->trigger();
+  EXPECT_EQ(queried, 0);
+  EXPECT_EQ(main->ChatClient().SendQueue.Count(), 0u);
+
+  zelk::test::TTestServer server;
+  ASSERT_GT(server.Port(), 0);
+  TLoginForm& login = main->LoginForm();
+  login.User->setEditText(QStringLiteral("tester"));
+  login.Room->setEditText(QStringLiteral("Kuchnia"));
+  login.Server->setText(QStringLiteral("127.0.0.1"));
+  login.Port->setText(QString::number(server.Port()));
+  login.LoginClick();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] {
+    TMainFrame* f = main->FindRoomTab("Kuchnia");
+    return f && f->InRoom && main->ChatClient().SendQueue.Count() == 0;
+  }));
+  main->PageControl()->setCurrentWidget(main->FindRoomTab("Kuchnia"));
+  main->General.WinAmp = false;
+  item->trigger();
+  EXPECT_EQ(queried, 1);
+  ASSERT_EQ(main->ChatClient().SendQueue.Count(), 1u);
+  const TSendText& sent = main->ChatClient().SendQueue.Items().front();
+  EXPECT_EQ(sent.Room, "Kuchnia");
+  EXPECT_EQ(sent.Text,
+            "/raw /me <b><#0000FF>Win<#FF0000>AMP <#000000>Artist - Song<#777777> [01:05/04:00]</b>");
+}
+
+TEST_F(TSpeechTrayFixture, TrayHintFollowsTheCaptionAndCloseSkipsTheQuestion) {
+  EXPECT_EQ(binding->Tray().Icon()->toolTip(), main->windowTitle());
+  EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Zelk - ")));
+  main->ChatClient().Connected = true;
+  binding->Tray().Zamknij1->trigger();
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(TSpeechTrayFixture, MinimisingWithTheTraySettingHidesTheWindowBehindTheIcon) {
+  binding->Tray().Available = [] { return true; };
+  main->General.SystemTray = true;
+  binding->ApplySystemTray();
+  main->showMinimized();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return !main->isVisible(); }));
+  emit binding->Tray().Icon()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(main->isMinimized());
+
+  // Without the setting a minimise stays a minimise.
+  main->General.SystemTray = false;
+  binding->ApplySystemTray();
+  main->showMinimized();
+  zelk::test::Spin(10);
+  EXPECT_TRUE(main->isVisible());
+}
