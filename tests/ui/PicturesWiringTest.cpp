@@ -90,6 +90,9 @@ TEST_F(TPicturesWiring, TagsArriveAsPicturesAndThePickerFillsTheInputLine) {
 
   tab->ImgSounds->click();
   EXPECT_TRUE(main->Pictures().Effects().isVisible());
+  // Closing the main window takes the pickers with it.
+  main->close();
+  EXPECT_TRUE(SpinUntil([&] { return !main->Pictures().Effects().isVisible(); }));
 }
 
 TEST_F(TPicturesWiring, PictureLinkIsShownInlineOnceFetched) {

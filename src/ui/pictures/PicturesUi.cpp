@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
@@ -95,6 +96,16 @@ bool TPicturesUi::eventFilter(QObject* watched, QEvent* event) {
     std::string caption = main_.Logic().ActiveCaption();
     images_->Logic().MainActivated(caption);
     effects_->Logic().MainActivated(caption);
+  }
+  if (watched == &main_ && event->type() == QEvent::Close) {
+    // The pickers are windows of their own: left open they would keep the
+    // program running after the main window has closed. Checked once the
+    // close has been handled, as the main window may refuse it.
+    QTimer::singleShot(0, this, [this] {
+      if (main_.isVisible()) return;
+      images_->close();
+      effects_->close();
+    });
   }
   return QObject::eventFilter(watched, event);
 }
