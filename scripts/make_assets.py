@@ -496,6 +496,17 @@ FONT = {
 }
 
 
+def blocks(c, text, x, y, scale, size, colour):
+    """Writes text in the block letters of FONT, one square per bit."""
+    for ch in text:
+        rows = FONT[ch]
+        for ry, row in enumerate(rows):
+            for rx, bit in enumerate(row):
+                if bit == "1":
+                    c.rect(x + rx * scale, y + ry * scale, x + rx * scale + size, y + ry * scale + size, colour)
+        x += (len(rows[0]) + 1) * scale
+
+
 def logo(text, small, accent):
     scale, sscale = 10, 3
     w = 320
@@ -504,25 +515,11 @@ def logo(text, small, accent):
     pal = [(255, 255, 255), (30, 60, 120), accent, (200, 210, 230)]
     # A soft band behind the letters.
     c.rect(0, 20, w - 1, 85, 3)
-    x = 22
-    for ch in text:
-        rows = FONT[ch]
-        for ry, row in enumerate(rows):
-            for rx, bit in enumerate(row):
-                if bit == "1":
-                    c.rect(x + rx * scale, 28 + ry * scale, x + rx * scale + scale - 2, 28 + ry * scale + scale - 2, 1)
-        x += (len(rows[0]) + 1) * scale
+    blocks(c, text, 22, 28, scale, scale - 2, 1)
     c.disc(w - 50, 52, 22, 2)
     c.disc(w - 50, 52, 14, 0)
     c.disc(w - 50, 52, 8, 2)
-    x = 24
-    for ch in small:
-        rows = FONT[ch]
-        for ry, row in enumerate(rows):
-            for rx, bit in enumerate(row):
-                if bit == "1":
-                    c.rect(x + rx * sscale, 98 + ry * sscale, x + rx * sscale + sscale - 1, 98 + ry * sscale + sscale - 1, 2)
-        x += (len(rows[0]) + 1) * sscale
+    blocks(c, small, 24, 98, sscale, sscale - 1, 2)
     return png(c, pal)
 
 

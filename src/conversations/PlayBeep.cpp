@@ -2,20 +2,11 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "settings/SettingsStore.h"
-
-namespace {
-
-bool RegularFileExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
+#include "text/Zelk_Functions.h"
 
 TPlayBeep::TPlayBeep(std::shared_ptr<TSoundOutput> output) : output_(std::move(output)) {
   try {

@@ -1,7 +1,5 @@
 #include "text/Zelk_FunctionsPictures.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "platform/HttpClient.h"
@@ -9,11 +7,6 @@
 #include "text/Zelk_Functions.h"
 
 namespace {
-
-bool RegularFileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool ContainsAscii(std::string_view haystackLower, std::string_view needleLower) {
   return haystackLower.find(needleLower) != std::string_view::npos;
