@@ -9,8 +9,10 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   clang libclang-rt-14-dev llvm
   dante-server
+  traceroute iproute2
   libspeechd-dev speech-dispatcher dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth xdotool fonts-dejavu-core
+  iproute2 procps
   locales tzdata
   python3 qt6-multimedia-dev
 )

@@ -30,6 +30,7 @@
 #include "text/TextEffects.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"
+#include "zelk_cli_net.h"
 
 namespace {
 
@@ -114,15 +115,40 @@ bool IsHexColour(const std::string& text) {
   return true;
 }
 
+const char* const kUsageText =
+    "usage: zelk-cli --host H --port P --nick N --room R [--password X] [--codebase URL]\n"
+    "                [--socks HOST:PORT --socks-version 4|5] [--home DIR] [--debugscreen]\n"
+    "                [--bold] [--italic] [--underline] [--color #RRGGBB | --rainbow |\n"
+    "                 --blend #RRGGBB #RRGGBB]\n"
+    "       zelk-cli --version\n"
+    "       zelk-cli --help\n"
+    "       zelk-cli whois ADDRESS [--server HOST] [--port N]\n"
+    "       zelk-cli trace TARGET [--no-names]\n";
+
 int Usage(const std::string& message) {
   std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
-  std::fprintf(stderr,
-               "usage: zelk-cli --host H --port P --nick N --room R [--password X] [--codebase URL]\n"
-               "                [--socks HOST:PORT --socks-version 4|5] [--home DIR] [--debugscreen]\n"
-               "                [--bold] [--italic] [--underline] [--color #RRGGBB | --rainbow |\n"
-               "                 --blend #RRGGBB #RRGGBB]\n"
-               "       zelk-cli --version\n");
+  std::fprintf(stderr, "%s", kUsageText);
   return 2;
+}
+
+/// --help: what the program does and its options, on standard output.
+int Help() {
+  std::printf(
+      "zelk-cli: a Tavolin chat session on the console. Typed lines are sent to the room\n"
+      "(slash commands included); what the server sends is printed as JSON lines, one per event.\n\n"
+      "%s\n"
+      "  --host H, --port P       the chat server\n"
+      "  --nick N, --password X   the login (no password: a guest)\n"
+      "  --room R                 the room entered at login\n"
+      "  --codebase URL           the service's web address sent with the login\n"
+      "  --socks HOST:PORT        connect through a SOCKS proxy; --socks-version 4 or 5 (default 5)\n"
+      "  --home DIR               the program folder and settings (sets ZELK_HOME)\n"
+      "  --debugscreen            print every received packet\n"
+      "  --bold, --italic, --underline, --color, --rainbow, --blend   text style of typed lines\n"
+      "  --version                print the client name and exit\n"
+      "  --help                   print this help and exit\n",
+      kUsageText);
+  return 0;
 }
 
 bool ParsePort(const std::string& text, int& port) {
@@ -142,6 +168,7 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
       std::printf("%s\n", DefaultClientName().c_str());
       return 0;
     }
+    if (a == "--help" || a == "-h") return Help();
     if (a == "--debugscreen") {
       o.DebugScreen = true;
       continue;
@@ -293,8 +320,10 @@ void WireEvents(TTavolin& t) {
 /// and the replacement client name. A missing key is not created.
 void ApplyMainSettings(TTavolin& tavolin) {
   try {
+    // zelk-cli only reads the settings: a damaged file is left as it is.
     TRegistry reg(RegistryFileName(), [](const std::string& message) {
-      std::fprintf(stderr, "zelk-cli: %s\n", message.c_str());
+      std::fprintf(stderr, "zelk-cli: %s zelk-cli itself never writes the settings file, so it stays as it is.\n",
+                   message.c_str());
     });
     if (!reg.KeyExists(kZelkKey)) return;
     TMainWindowSettings settings;
@@ -332,6 +361,8 @@ constexpr int64_t DrainLimitMs = 30000;
 constexpr int64_t CloseLimitMs = 5000;
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "whois") == 0 || std::strcmp(argv[1], "trace") == 0))
+    return RunNetTool(argc, argv);
   TOptions options;
   int status = ParseOptions(argc, argv, options);
   if (status >= 0) return status;

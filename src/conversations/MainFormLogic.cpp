@@ -18,23 +18,6 @@ std::string JoinTarget(const std::string& link) {
   return at == std::string::npos ? std::string() : Trim(link.substr(at + 6));
 }
 
-/// A room name from the server shown as text inside HTML.
-std::string RoomNameAsText(const std::string& room) {
-  std::string out;
-  out.reserve(room.size());
-  for (char c : room) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else
-      out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void ForgetRoom(TTavolin& client, const std::string& room) { client.Model.RemoveRoomUsers(room); }
@@ -212,7 +195,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     TRoomTabRecord* t = TabForText(room);
     if (!t) {
       // Beyond the bound of foreign tabs: shown, but in the System tab.
-      ShowRoomText("<b>[" + RoomNameAsText(room) + "]</b> " + text, std::string());
+      ShowRoomText("<b>[" + HTMLText(room) + "]</b> " + text, std::string());
       return;
     }
     if (t->Hidden && t->InRoom) {

@@ -49,6 +49,13 @@ std::string TPicturesService::RoomText(const std::string& text, const std::strin
   return enriched;
 }
 
+std::string TPicturesService::PrivLocalise(const std::string& text, const TPictureSettings& settings) {
+  return LocaliseChatImages(text, settings.WebServer, exeDir_, settings.ShowChatPictures,
+                            [this](const std::string& remote, const std::string& local) {
+                              jobs_.UpdateChatImage(remote, local);
+                            });
+}
+
 std::string TPicturesService::PrivText(const std::string& text, const TPictureSettings& settings) {
   if (text.find("&lt;") == std::string::npos) return text;
   return ExpandPictureTags(text, catalog_, {settings.ShowEmots, settings.EffectSounds},

@@ -44,6 +44,8 @@ class TPicturesService {
   std::string RoomText(const std::string& text, const std::string& room, const TPictureSettings& settings,
                        const TShow& later);
 
+  /// Private text: the service's own pictures from the cache, as in rooms.
+  std::string PrivLocalise(const std::string& text, const TPictureSettings& settings);
   /// Private text: picture tags expanded when it holds any (the private
   /// windows call this before showing a line).
   std::string PrivText(const std::string& text, const TPictureSettings& settings);

@@ -66,9 +66,16 @@ void TOwnerLink::Disable() {
     std::lock_guard<std::mutex> syncLock(syncMutex_);
     sync_ = nullptr;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  enabled_ = false;
-  changed_.notify_all();
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    enabled_ = false;
+    dropped.swap(queue_);
+    jobs_ -= dropped.size();
+    changed_.notify_all();
+  }
+  // Destroyed outside the lock: a job's captures may hold this link.
+  dropped.clear();
 }
 
 bool TOwnerLink::IsEnabled() const {
@@ -77,31 +84,50 @@ bool TOwnerLink::IsEnabled() const {
 }
 
 bool TOwnerLink::StartJob(std::function<void()> body) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!enabled_) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!enabled_) return false;
+  if (workers_ < kMaxWorkers) {
+    ++workers_;
     ++jobs_;
+    lock.unlock();
+    auto self = shared_from_this();
+    try {
+      std::thread([self, first = std::move(body)]() mutable { self->WorkerLoop(std::move(first)); }).detach();
+      return true;
+    } catch (const std::system_error&) {
+      // No thread to be had (process limits): the job is not run here.
+      lock.lock();
+      --workers_;
+      --jobs_;
+      changed_.notify_all();
+      return false;
+    }
   }
-  auto self = shared_from_this();
-  try {
-    std::thread([self, body = std::move(body)]() mutable {
-      try {
-        body();
-      } catch (...) {
-        // A job's failure loses only its own result.
-      }
-      body = nullptr;  // drop the job's captures before it counts as ended
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      --self->jobs_;
-      self->changed_.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
+  if (queue_.size() >= kMaxQueuedJobs) return false;
+  queue_.push_back(std::move(body));
+  ++jobs_;
+  return true;
+}
+
+void TOwnerLink::WorkerLoop(std::function<void()> job) {
+  while (true) {
+    try {
+      job();
+    } catch (...) {
+      // A job's failure loses only its own result.
+    }
+    job = nullptr;  // drop the job's captures before it counts as ended
     std::lock_guard<std::mutex> lock(mutex_);
     --jobs_;
     changed_.notify_all();
-    return false;
+    if (!enabled_ || queue_.empty()) {
+      // An idle worker ends at once; the next job starts a new one.
+      --workers_;
+      return;
+    }
+    job = std::move(queue_.front());
+    queue_.pop_front();
   }
-  return true;
 }
 
 size_t TOwnerLink::RunningJobs() const {

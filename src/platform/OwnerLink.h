@@ -10,6 +10,7 @@
 // released at once), so shutdown neither blocks nor leaves a dangling call.
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,12 +37,23 @@ class TOwnerLink : public std::enable_shared_from_this<TOwnerLink> {
 
   bool IsEnabled() const;
 
-  /// Runs body on a new detached thread that keeps this link alive; an
-  /// exception from body ends the job silently. False (body not run) when the
-  /// link is disabled or no thread can be started.
+  /// Worker threads a link runs at most at once.
+  static constexpr size_t kMaxWorkers = 4;
+  /// Jobs that may wait for a free worker; a server that floods us with
+  /// work (an address notice starts one look-up each) must not pile up
+  /// threads or memory.
+  static constexpr size_t kMaxQueuedJobs = 64;
+
+  /// Runs body on one of at most kMaxWorkers detached worker threads that
+  /// keep this link alive, at once or, when all are busy, after up to
+  /// kMaxQueuedJobs jobs queued before it; an exception from body ends the
+  /// job silently. False (body not run, dropped here) when the link is
+  /// disabled, the queue is full or no worker can be started: the caller
+  /// then does without the job's result. Queued jobs that have not started
+  /// when the link is disabled never run.
   bool StartJob(std::function<void()> body);
 
-  /// Jobs started and not yet ended.
+  /// Jobs started and not yet ended (running or queued).
   size_t RunningJobs() const;
 
   /// Waits up to timeoutMs for every job to end; true when none is left. For
@@ -63,4 +75,8 @@ class TOwnerLink : public std::enable_shared_from_this<TOwnerLink> {
   mutable std::condition_variable changed_;
   bool enabled_ = true;
   size_t jobs_ = 0;
+  size_t workers_ = 0;
+  std::deque<std::function<void()>> queue_;
+
+  void WorkerLoop(std::function<void()> job);
 };

@@ -1,7 +1,10 @@
 #include "platform/ProgramFolder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,12 +61,32 @@ std::string InstallDataDir() {
   return WithSlash((exe.parent_path() / ".." / "share" / "zelk").lexically_normal().string());
 }
 
+bool CreatePrivateFolders(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  fs::path prefix;
+  for (const fs::path& part : path.lexically_normal()) {
+    prefix /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST) {
+      ec.assign(errno, std::generic_category());
+      return false;
+    }
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      ec = std::make_error_code(std::errc::not_a_directory);
+      return false;
+    }
+  }
+  return true;
+}
+
 TFolderSetupResult CreateProgramFolders(const std::string& exeDir) {
   TFolderSetupResult result;
   for (const char* sub : {"", "Files", "LogMain", "LogPriv"}) {
     fs::path p = fs::path(exeDir) / sub;
     std::error_code ec;
-    fs::create_directories(p, ec);
+    CreatePrivateFolders(p, ec);
     if (ec || !fs::is_directory(p, ec))
       result.Errors.push_back("Cannot create the folder \"" + p.string() + "\": " + ec.message());
   }
@@ -89,15 +112,15 @@ TFolderSetupResult CopyShippedAssets(const std::string& installDir, const std::s
       fs::path dest = to / rel;
       fs::file_status st = entry.symlink_status(e);
       if (fs::is_directory(st)) {
-        fs::create_directories(dest, e);
+        CreatePrivateFolders(dest, e);
       } else if (fs::is_regular_file(st)) {
         if (fs::exists(fs::symlink_status(dest, e))) return;
-        fs::create_directories(dest.parent_path(), e);
+        CreatePrivateFolders(dest.parent_path(), e);
         if (fs::copy_file(entry.path(), dest, fs::copy_options::skip_existing, e)) ++result.FilesCopied;
       }
       if (e) result.Errors.push_back("Cannot copy \"" + entry.path().string() + "\": " + e.message());
     };
-    fs::create_directories(to, ec);
+    CreatePrivateFolders(to, ec);
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (ec) {
         result.Errors.push_back("Cannot read \"" + from.string() + "\": " + ec.message());

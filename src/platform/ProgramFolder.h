@@ -8,7 +8,9 @@
 //                     else ~/.config/zelk/zelk.reg
 //
 // The front ends turn "--home DIR" into ZELK_HOME before anything else runs.
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 /// The per-user data folder with a trailing "/".
@@ -27,6 +29,12 @@ struct TFolderSetupResult {
   /// Files copied from the install folder.
   size_t FilesCopied = 0;
 };
+
+/// Creates path and every missing folder above it with mode 0700 (logs,
+/// settings and the statistics of whom one met are the user's alone);
+/// folders that exist keep their mode. False, with ec set, when path cannot
+/// be made a folder.
+bool CreatePrivateFolders(const std::filesystem::path& path, std::error_code& ec);
 
 /// Creates exeDir and, if missing, "Files", "LogMain" and "LogPriv" in it.
 TFolderSetupResult CreateProgramFolders(const std::string& exeDir);

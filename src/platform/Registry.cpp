@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/ProgramFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -450,12 +451,15 @@ void TRegistry::LoadFromDisk() {
   data_ = TRegData();
   stamp_ = TFileStamp();
   keepBadFile_ = false;
-  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO (or device) in place of the settings file must not
+  // hold up the start; only a regular file is read.
+  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   std::string problem;
   if (fd < 0) {
     if (errno != ENOENT) {
       problem = "The settings file \"" + fileName_ + "\" cannot be read (" + std::strerror(errno) +
-                "); it is kept as \"" + fileName_ + ".bad\" and the defaults are used.";
+                "); the defaults are used, and the file will be kept as \"" + fileName_ +
+                ".bad\" when the settings are next saved.";
       keepBadFile_ = true;
     }
   } else {
@@ -491,8 +495,10 @@ void TRegistry::LoadFromDisk() {
       text.resize(nl == std::string::npos ? 0 : nl + 1);
     }
     if (readFailed) {
-      problem = "The settings file \"" + fileName_ + "\" cannot be read; it is kept as \"" + fileName_ +
-                ".bad\" and the defaults are used.";
+      problem = std::string("The settings file \"") + fileName_ + "\" " +
+                (S_ISREG(st.st_mode) ? "cannot be read" : "is not a regular file") +
+                "; the defaults are used, and the file will be kept as \"" + fileName_ +
+                ".bad\" when the settings are next saved.";
       keepBadFile_ = true;
       text.clear();
     }
@@ -505,7 +511,8 @@ void TRegistry::LoadFromDisk() {
                 " unreadable line(s)";
       if (parsed.FirstBadLine) problem += " (the first is line " + std::to_string(parsed.FirstBadLine) + ")";
       if (tooBig) problem += " and is too large";
-      problem += "; the readable values are kept and the file is saved as \"" + fileName_ + ".bad\".";
+      problem += "; the readable values are used, and the file will be kept as \"" + fileName_ +
+                 ".bad\" when the settings are next saved.";
     }
   }
   for (const TPending& p : pending_) Apply(p);
@@ -583,7 +590,7 @@ bool TRegistry::WriteFile() {
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  CreatePrivateFolders(dir, ec);
 
   std::string text = FormatRegFile(data_);
   std::string tmp = fileName_ + ".tmp-XXXXXX";

@@ -116,6 +116,10 @@ void TTavolin::Reconnect() {
 
 void TTavolin::Disconnect() { ClientThread->Disconnect(); }
 
+bool TTavolin::Connecting() const {
+  return ClientThread && (ClientThread->ConnectDirectPending() || ClientThread->ConnectSocksPending());
+}
+
 std::string TTavolin::LoginPacket() const {
   std::string packet = BuildHeader(1, 8, 1400);
   AppendString(packet, Nick);

@@ -50,6 +50,9 @@ class TTavolin {
   /// Connects again with the stored data.
   void Reconnect();
   void Disconnect();
+  /// A connect (or a proxy handshake) was asked for and is not through yet;
+  /// Disconnect abandons it.
+  bool Connecting() const;
 
   /// Opens the statistics store on ExeDir() + "Statystyki.db" (importing an
   /// old "Statystyki.dat" beside it when the database is new). When it cannot

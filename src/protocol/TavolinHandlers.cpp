@@ -1,6 +1,8 @@
 // The handlers of the incoming message types. Each one contains its own
 // failures: a bad field or a failing event handler loses only that packet's
 // update, and the dispatcher goes on with the next packet.
+#include <algorithm>
+
 #include "protocol/Tavolin.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
@@ -87,6 +89,8 @@ void TTavolin::HandleUserIn(std::string_view Packet, int N, int M) {
     std::string nick = Text(Packet, 1, N, M);
     std::string room = Text(Packet, 2, N, M);
     std::string client = Text(Packet, 3, N, M);
+    // A nameless user could never be addressed nor removed again.
+    if (nick.empty()) return;
     TZelkUser user = Model.MakeUser(status, nick, room, client);
     Model.AddUser(user);
     if (OnUserIn) OnUserIn(nick, room, user.Color, user.Op, user.Priv);
@@ -141,15 +145,18 @@ void TTavolin::HandleUserList(std::string_view Packet, int N, int M) {
   } catch (...) {
     return;
   }
-  auto field = [&](int k) {
-    return k <= static_cast<int>(strings.size()) ? strings[k - 1] : std::string_view();
-  };
-  const int users = M / 2;
+  // The count announced in the header is only a claim: a user whose nick or
+  // client field is not in the packet is a failure that skips that user,
+  // and so is an empty nick, so a short packet cannot conjure up thousands
+  // of nameless users. Users beyond the strings present are never looked at.
+  const int present = strings.empty() ? 0 : static_cast<int>((strings.size() - 1) / 2);
+  const int users = std::min(M / 2, present);
   for (int k = 1; k <= users; ++k) {
     // One bad entry loses that user only.
     try {
-      std::string nick = UTF8ToAnsi(field(2 * k));
-      std::string client = UTF8ToAnsi(field(2 * k + 1));
+      std::string nick = UTF8ToAnsi(strings[2 * k - 1]);
+      if (nick.empty()) continue;
+      std::string client = UTF8ToAnsi(strings[2 * k]);
       uint8_t status = static_cast<uint8_t>(ReadInt(Packet, 2 * k + 3, N) & 0xFF);
       uint8_t individual = static_cast<uint8_t>(ReadInt(Packet, 2 * k + 4, N) & 0xFF);
       TZelkUser user = Model.MakeUser(status, nick, room, client);

@@ -54,6 +54,9 @@ void TClientThread::Connect(const std::string& Host, int Port) {
     host_ = Host;
     port_ = Port;
     socks_.reset();
+    // Asked again after a cancel the thread has not acted on yet: the
+    // attempt under way goes on.
+    cancelConnect_ = false;
     if (connected_ || connectDirect_) return;
     connectDirect_ = true;
   }
@@ -67,6 +70,7 @@ void TClientThread::ConnectSocks(const std::string& Host, int Port, const std::s
     host_ = Host;
     port_ = Port;
     socks_ = TSocksSettings{SocksHost, SocksPort, SocksVersion != 0 ? 5 : 4};
+    cancelConnect_ = false;
     if (connected_ || connectSocks_) return;
     connectSocks_ = true;
   }
@@ -76,10 +80,32 @@ void TClientThread::ConnectSocks(const std::string& Host, int Port, const std::s
 void TClientThread::Disconnect() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!connected_) return;
-    disconnectRequested_ = true;
+    if (connected_)
+      disconnectRequested_ = true;
+    else if (connectDirect_ || connectSocks_)
+      cancelConnect_ = true;  // a server that never answers must not hold the user for 30 s
+    else
+      return;
   }
   SignalWakeFd(wakeFd_);
+}
+
+bool TClientThread::CancelRequested() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cancelConnect_;
+}
+
+void TClientThread::ConnectCancelled() {
+  HandOver([this] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!cancelConnect_) return;
+      cancelConnect_ = false;
+      connectDirect_ = false;
+      connectSocks_ = false;
+    }
+    if (OnDisconnected) OnDisconnected(this);
+  });
 }
 
 void TClientThread::Send(const std::string& Data) {
@@ -168,17 +194,31 @@ void TClientThread::TryConnect() {
     port = port_;
     socks = socks_;
   }
-  TAbortCheck abort{wakeFd_, [this] { return Stopping(); }};
+  // A cancel may have come before this attempt began (its wake-up already
+  // consumed), so it is looked at first, then on every wake-up.
+  if (CancelRequested()) {
+    ConnectCancelled();
+    return;
+  }
+  TAbortCheck abort{wakeFd_, [this] { return Stopping() || CancelRequested(); }};
   int64_t deadline = MonotonicMs() + connectTimeoutMs_.load();
   int fd = -1;
   try {
     fd = socks ? OpenSocksConnection(*socks, host, port, deadline, abort)
                : OpenTcpConnection(host, port, deadline, abort);
   } catch (const TSocketError& e) {
-    if (!Stopping()) RaiseError(e.Code(), e.what());
+    if (Stopping()) return;
+    if (CancelRequested())
+      ConnectCancelled();
+    else
+      RaiseError(e.Code(), e.what());
     return;
   } catch (const std::exception& e) {
-    if (!Stopping()) RaiseError(EIO, e.what());
+    if (Stopping()) return;
+    if (CancelRequested())
+      ConnectCancelled();
+    else
+      RaiseError(EIO, e.what());
     return;
   }
   fd_ = fd;
@@ -191,15 +231,24 @@ void TClientThread::TryConnect() {
     outputOverflow_ = false;
     disconnectRequested_ = false;
   }
-  HandOver([this] {
+  bool cancelled = false;
+  HandOver([this, &cancelled] {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      connected_ = true;
       connectDirect_ = false;
       connectSocks_ = false;
+      // Cancelled while the connection was being made: it is not used.
+      cancelled = cancelConnect_;
+      cancelConnect_ = false;
+      connected_ = !cancelled;
+    }
+    if (cancelled) {
+      if (OnDisconnected) OnDisconnected(this);
+      return;
     }
     if (OnConnected) OnConnected(this);
   });
+  if (cancelled) CloseSocket();
 }
 
 void TClientThread::ServeOnce() {

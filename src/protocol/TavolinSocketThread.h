@@ -45,7 +45,9 @@ class TClientThread {
   /// SocksVersion is not 0, else SOCKS4.
   void ConnectSocks(const std::string& Host, int Port, const std::string& SocksHost, int SocksPort,
                     int SocksVersion);
-  /// Closes the connection; OnDisconnected follows. Nothing while not connected.
+  /// Closes the connection; OnDisconnected follows. While a connect or a
+  /// proxy handshake is pending it is abandoned at once, and OnDisconnected
+  /// follows too. Nothing while neither connected nor connecting.
   void Disconnect();
   /// Queues bytes for the thread to write; never blocks. Nothing while not
   /// connected.
@@ -78,6 +80,10 @@ class TClientThread {
   /// being stopped (fn then never runs).
   bool HandOver(std::function<void()> fn);
   void TryConnect();
+  bool CancelRequested() const;
+  /// Ends an abandoned connect on the owner thread with OnDisconnected,
+  /// unless a new connect was asked for meanwhile.
+  void ConnectCancelled();
   void ServeOnce();
   bool ReadAvailable();
   bool WritePending();
@@ -102,6 +108,7 @@ class TClientThread {
   bool connectDirect_ = false;
   bool connectSocks_ = false;
   bool disconnectRequested_ = false;
+  bool cancelConnect_ = false;
   bool outputOverflow_ = false;
   std::string output_;
 

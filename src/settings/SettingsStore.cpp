@@ -276,6 +276,7 @@ void LoadPrivateSettings(TRegistry& reg, TPrivateSettings& s) {
   Read(k, "FontName", s.FontName);
   Read(k, "FontSize", s.FontSize);
   Read(k, "FontLine", s.FontLine);
+  Read(k, "Powiadomienia", s.Powiadomienia);
 }
 
 bool SavePrivateSettings(TRegistry& reg, const TPrivateSettings& s) {
@@ -288,6 +289,7 @@ bool SavePrivateSettings(TRegistry& reg, const TPrivateSettings& s) {
   k.WriteString("FontName", s.FontName);
   k.WriteInteger("FontSize", s.FontSize);
   k.WriteInteger("FontLine", s.FontLine);
+  k.WriteBool("Powiadomienia", s.Powiadomienia);
   return k.Close();
 }
 

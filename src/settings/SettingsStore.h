@@ -153,6 +153,8 @@ struct TPrivateSettings {
   std::string FontName = "Tahoma";
   int32_t FontSize = 12;
   int32_t FontLine = 110;
+  /// A desktop notification for a message to a window that is not active.
+  bool Powiadomienia = false;
 
   bool operator==(const TPrivateSettings&) const = default;
 };

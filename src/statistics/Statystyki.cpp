@@ -1,5 +1,6 @@
 #include "statistics/Statystyki.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -102,9 +103,17 @@ TStats::TStats(std::string path, const TClock& clock, const TImportProgress& pro
   try {
     struct stat st {};
     bool exists = ::stat(path_.c_str(), &st) == 0;
+    // SQLite would block for ever reading a FIFO put in its place.
+    if (exists && !S_ISREG(st.st_mode)) throw std::runtime_error("not a regular file");
+    if (!exists) {
+      // The nick and address sightings are nobody else's business: the file
+      // (and the journal SQLite gives the same mode) is the user's alone.
+      int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+      if (fd >= 0) ::close(fd);
+    }
     // An existing file is opened without the right to create, so nothing
     // here can replace it.
-    db_.Open(path_, !exists);
+    db_.Open(path_, false);
     sqlite3_busy_timeout(db_.Handle(), options.BusyTimeoutMs);
     db_.Query("PRAGMA journal_mode=" + options.JournalMode);
     db_.Execute("PRAGMA synchronous=" + options.Synchronous);

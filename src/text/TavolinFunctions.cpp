@@ -434,3 +434,19 @@ void AppendHTMLLog(const std::string& fileName, std::string_view html) {
     // A record that cannot be logged is lost for the log only.
   }
 }
+
+std::string HTMLText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
+  }
+  return out;
+}

@@ -45,6 +45,9 @@ std::vector<THTMLToken> ScanHTMLTokens(std::string_view text, char open = '<', c
 /// first ">" is lost. Then &lt; &gt; &quot; &lt; &nbsp; are decoded.
 std::string StripTags(std::string_view text);
 
+/// Plain text made safe to show inside HTML: "<", ">" and "&" as entities.
+std::string HTMLText(std::string_view text);
+
 /// "#RRGGBB" (any "#" removed, last six hex digits count) to a Windows colour
 /// value (red in the low byte); 0 when the text is not hexadecimal.
 uint32_t ColorFromHex(std::string_view text);

@@ -48,6 +48,10 @@ std::string SafeFileName(std::string_view text) {
   return out;
 }
 
+std::string PictureFolderName(std::string_view codeBase) {
+  return SafeFileName(Trim(ReplaceAll("http://", "", LowerCaseAscii(codeBase))));
+}
+
 std::string WithTrailingBackslash(std::string_view path) {
   std::string out(path);
   if (out.empty() || out.back() != '\\') out.push_back('\\');

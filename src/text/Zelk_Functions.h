@@ -19,6 +19,11 @@ std::string FileExtension(std::string_view name);
 /// The ten characters \ / : * | < > " ? . replaced by "_".
 std::string SafeFileName(std::string_view text);
 
+/// The picture cache folder name of a server, a plain name for a folder
+/// inside "Images": the code base lower-cased, every "http://" removed,
+/// trimmed, then SafeFileName (so "/srv/pics" or ".." can never lead out).
+std::string PictureFolderName(std::string_view codeBase);
+
 /// The path with one backslash added unless it already ends in one.
 std::string WithTrailingBackslash(std::string_view path);
 

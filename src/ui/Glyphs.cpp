@@ -130,3 +130,21 @@ void WriteMissingLogos(const std::string& exeDir) {
     ZelkLogo(priv).save(file, "PNG");
   }
 }
+
+QIcon TileGlyph(const QColor& fill, const QString& label, QSize size) {
+  QPixmap pm(size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(fill.darker(150), 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(1.5, 1.5, size.width() - 3, size.height() - 3), 4, 4);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  // Longer labels get a smaller font so that they fit the tile.
+  f.setPixelSize(label.size() > 2 ? 9 : (size.height() < 24 && label.size() > 1 ? 9 : size.height() / 2));
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, label);
+  return QIcon(pm);
+}

@@ -1,6 +1,9 @@
 #pragma once
 // The tool-button pictures of the main window, drawn in code.
+#include <QColor>
 #include <QIcon>
+#include <QSize>
+#include <QString>
 #include <QImage>
 
 #include <string>
@@ -8,6 +11,9 @@
 /// Glyph number: 0 connect, 1 disconnect, 2 archive, 3 statistics,
 /// 4 settings, 5 private talks, 6 sounds, 7 operator, 8 web page.
 QIcon ToolGlyph(int index);
+
+/// A button glyph: a rounded tile of fill with a short white label.
+QIcon TileGlyph(const QColor& fill, const QString& label, QSize size = QSize(28, 24));
 
 /// The logo written into a fresh System tab (privateTalk false) or a fresh
 /// private window (true), drawn in code.

@@ -10,7 +10,13 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 
+#include "platform/ChatResources.h"
+#include "platform/ProgramFolder.h"
+#include "text/ChatHtmlSanitizer.h"
 #include "text/PageTemplate.h"
 #include "ui/QtText.h"
 
@@ -89,7 +95,7 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       cursor.movePosition(QTextCursor::End);
       int before = doc->characterCount();
       int start = cursor.position();
-      cursor.insertHtml(ToQ(CloseOpenTags(html)));
+      cursor.insertHtml(ChatHtmlToQ(html));
       QTextBlockFormat line;
       line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
       cursor.insertBlock(line, QTextCharFormat());
@@ -151,6 +157,39 @@ void TBrowserView::keyPressEvent(QKeyEvent* e) {
 }
 
 void TBrowserView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+QString ChatHtmlToQ(std::string_view html) { return ToQ(CloseOpenTags(SanitizeChatHtml(html))); }
+
+QVariant TBrowserView::loadResource(int type, const QUrl& name) { return LoadChatPicture(type, name); }
+
+QVariant TChatTextEdit::loadResource(int type, const QUrl& name) { return LoadChatPicture(type, name); }
+
+QVariant LoadChatPicture(int type, const QUrl& name) {
+  // A null picture would make Qt's image handler try the address as a file
+  // name itself, so a refused one gets a blank of one pixel instead.
+  QImage blank(1, 1, QImage::Format_ARGB32);
+  blank.fill(Qt::transparent);
+  if (type != QTextDocument::ImageResource) return QVariant(QString());
+  try {
+    auto bytes = LoadChatResource(name.toString(QUrl::FullyEncoded).toStdString(), ExeDir());
+    if (!bytes) return blank;
+    QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // A small file may still announce a huge picture; its size is known
+    // before anything is decoded.
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        static_cast<qint64>(size.width()) * size.height() > kMaxChatPicturePixels)
+      return blank;
+    QImage image = reader.read();
+    if (image.isNull()) return blank;
+    return image;
+  } catch (...) {
+    return blank;
+  }
+}
 
 void WriteToView(TBrowserView* view, std::string_view html) {
   if (view) view->Write(html, true);

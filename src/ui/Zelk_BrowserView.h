@@ -3,6 +3,8 @@
 // HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
 // ScrollToEnd. Texts arrive as Windows-1250 HTML.
 #include <QTextBrowser>
+#include <QTextEdit>
+#include <QVariant>
 
 #include <deque>
 #include <functional>
@@ -50,6 +52,8 @@ class TBrowserView : public QTextBrowser {
   void ViewKeyPress(int key);
 
  protected:
+  /// Pictures come only through LoadChatPicture.
+  QVariant loadResource(int type, const QUrl& name) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -76,3 +80,28 @@ void WriteToPrivView(TBrowserView* view, std::string_view html);
 void ClearView(TBrowserView* view);
 /// Scrolls to the end when the reader is within one screen of it.
 void ScrollToEnd(TBrowserView* view);
+
+/// Chat HTML (Windows-1250) as a view or the topic field may lay it out:
+/// through SanitizeChatHtml, with unclosed tags closed. The one way server
+/// HTML reaches Qt's HTML parser.
+QString ChatHtmlToQ(std::string_view html);
+
+/// The most pixels a picture of a chat view may have once decoded (4096 x 4096).
+constexpr qint64 kMaxChatPicturePixels = 4096LL * 4096LL;
+
+/// Every resource a chat view or topic field asks for: a picture the program
+/// folder's "Images", "Effects" or "Files" holds (regular file, size-capped,
+/// at most kMaxChatPicturePixels), else an empty stand-in. Never an invalid
+/// QVariant: that would let Qt read the file itself.
+QVariant LoadChatPicture(int type, const QUrl& name);
+
+/// A rich-text field showing server HTML (the room topic): its pictures load
+/// only through LoadChatPicture.
+class TChatTextEdit : public QTextEdit {
+  Q_OBJECT
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+};

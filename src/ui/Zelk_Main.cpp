@@ -29,6 +29,7 @@
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
+#include "ui/tools/Zelk_NetTools.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
@@ -38,6 +39,7 @@
 #include "ui/UserListImages.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/pictures/PicturesUi.h"
+#include "ui/Zelk_PrivWindows.h"
 
 namespace {
 
@@ -97,6 +99,13 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
+  WirePrivate();
+  netTools_ = new TNetTools(this, *chatClient_, *logic_);
+  netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
+  netTools_->ActiveRoom = [this] { return ActiveCaption(); };
+  netTools_->AddMenuItems(menuBar());
+  netTools_->AddUserMenuItems(popupMenuOp_);
+  netTools_->WireFrame(mainFrame_);
   pictures_ = std::make_unique<TPicturesUi>(*this, reg_, *sync_);
 
   timerMain_ = new QTimer(this);
@@ -115,6 +124,10 @@ TMainForm::~TMainForm() {
   pictures_.reset();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
+  privWindows_.reset();
+  // It unsubscribes from the logic's events, so it goes first.
+  delete netTools_;
+  netTools_ = nullptr;
   logic_.reset();
   chatClient_.reset();
 }
@@ -143,12 +156,13 @@ void TMainForm::BuildWindow() {
     if (i == 0) {
       buttonConnect_ = b;
       connect(b, &QToolButton::clicked, this, [this] {
-        if (chatClient_->Connected)
+        if (chatClient_->Connected || chatClient_->Connecting())
           MenuItemDisconnectClick();
         else
           MenuItemConnectClick();
       });
     }
+    if (i == 2) connect(b, &QToolButton::clicked, this, [this] { netTools_->OpenStatistics(); });
     if (i == 7) connect(b, &QToolButton::clicked, this, [this] { OpenUrl(kHomePage); });
   }
   buttons->addStretch();
@@ -201,6 +215,7 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   frame->ChatClient = chatClient_.get();
   frame->Registry = &reg_;
   frame->OnComeBackKey = [this] { logic_->ComeBackKey(); };
+  if (netTools_) netTools_->WireFrame(frame);
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
   frame->OpenPrivate = [this](const std::string& nick) {
     if (logic_->OpenPrivate) logic_->OpenPrivate(nick);
@@ -357,7 +372,29 @@ void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
 }
 
 void TMainForm::ShowAway(bool away) {
+  if (privWindows_) privWindows_->Router.AwayChanged();
   menuItemAway_->setText(away ? QStringLiteral("Status \"Dostępny\"") : QStringLiteral("Status \"Zaraz wracam\""));
+}
+
+void TMainForm::WirePrivate() {
+  privWindows_ = std::make_unique<TPrivWindows>(*chatClient_, reg_, clock_, ExeDir());
+  TPrivRouter& priv = privWindows_->Router;
+  priv.LoginNick = [this] { return FromQ(loginForm_->User->currentText()); };
+  priv.AwayActive = [this] { return logic_->Timer().AwayActive; };
+  priv.AwayText = [this] { return logic_->General.Away; };
+  priv.NewPrivSound = [this] { return logic_->Sounds.PlayPriv; };
+  priv.PlaySoundEvent = [this](int event) {
+    if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
+  };
+  priv.ApplyReplacements = [this](const std::string& text) { return logic_->ApplyReplacements(text); };
+  priv.Overflow = [this](const std::string& text, const std::string& partner) {
+    logic_->ShowSystemText("<b>[" + HTMLText(partner) + "]</b> " + text);
+  };
+  privWindows_->OnStatusLink = [this](const std::string& link) { logic_->StatusLinkText = link; };
+  logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
+    privWindows_->Router.HTMLPriv(text, from, to);
+  });
+  logic_->OpenPrivate = [this](const std::string& nick) { privWindows_->Router.OpenPrivate(nick); };
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {
@@ -368,6 +405,12 @@ void TMainForm::AddRoomMenuItem(const std::string& room) {
 void TMainForm::MenuItemConnectClick() {
   if (chatClient_->Connected) return;
   loginForm_->exec();
+  // A connect under way (to a server that may never answer) can be called
+  // off until it is through; OnConnected, OnDisconnected or OnError follow.
+  if (chatClient_->Connecting()) {
+    buttonConnect_->setText(QStringLiteral("Rozłącz"));
+    menuItemDisconnect_->setEnabled(true);
+  }
 }
 
 void TMainForm::MenuItemAddFavouritesClick() {

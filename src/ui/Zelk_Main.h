@@ -23,6 +23,8 @@ class TDialogForm;
 class TLoginForm;
 class TMainFrame;
 class TPicturesUi;
+class TPrivWindows;
+class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
 class TTavolin;
@@ -62,6 +64,9 @@ class TMainForm : public QMainWindow, public TMainView {
   const TMainFormLogic& Logic() const { return *logic_; }
   /// Pictures, pickers and sounds (room text enrichment, ImgImages/ImgSounds).
   TPicturesUi& Pictures() { return *pictures_; }
+  TPrivWindows& PrivWindows() { return *privWindows_; }
+  /// The statistics and whois windows with their openers.
+  TNetTools* NetTools() const { return netTools_; }
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -84,6 +89,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
   std::unique_ptr<TMainFormLogic> logic_;
+  /// The private conversations; goes before the logic and the client.
+  std::unique_ptr<TPrivWindows> privWindows_;
   std::unique_ptr<TPicturesUi> pictures_;
 
  public:
@@ -142,6 +149,8 @@ class TMainForm : public QMainWindow, public TMainView {
 
  private:
   void BuildWindow();
+  /// The private conversations: messages, openers, answers and sounds.
+  void WirePrivate();
   void WireFrame(TMainFrame* frame);
   /// The frame of a tab number; null for none.
   TMainFrame* Frame(int tab) const;
@@ -170,6 +179,7 @@ class TMainForm : public QMainWindow, public TMainView {
   int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
+  TNetTools* netTools_ = nullptr;
   bool shown_ = false;
   bool saved_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,11 +18,14 @@
 #include <QVBoxLayout>
 
 #include "ui/components/HintWindow.h"
+#include "ui/components/InputLine.h"
+#include "ui/components/StyleBar.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
+#include "ui/Glyphs.h"
 #include "ui/QtText.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
@@ -32,24 +34,6 @@
 
 namespace {
 
-
-/// A button glyph: a rounded coloured tile with a short label.
-QIcon TileGlyph(const QColor& fill, const QString& label) {
-  QPixmap pm(28, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(fill.darker(150), 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(1.5, 1.5, 25, 21), 4, 4);
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(label.size() > 2 ? 9 : 12);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 28, 24), Qt::AlignCenter, label);
-  return QIcon(pm);
-}
 
 QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const QIcon& icon) {
   auto* b = new QToolButton(parent);
@@ -61,24 +45,12 @@ QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const
   return b;
 }
 
-QToolButton* StyleButton(QWidget* parent, QLayout* layout, const QString& hint, const QString& label,
-                         bool exclusive) {
-  auto* b = new QToolButton(parent);
-  b->setToolTip(hint);
-  b->setText(label);
-  b->setCheckable(true);
-  b->setAutoExclusive(exclusive);
-  b->setFixedSize(24, 22);
-  layout->addWidget(b);
-  return b;
-}
-
 }  // namespace
 
 TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   // Topic bar: the topic field and, at its right, the navigation buttons.
   PanelTopic = new QWidget(this);
-  RichTopic = new QTextEdit(PanelTopic);
+  RichTopic = new TChatTextEdit(PanelTopic);
   QFont bold = RichTopic->font();
   bold.setBold(true);
   RichTopic->setFont(bold);
@@ -102,6 +74,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
 
   // Left: room-name bar above the view.
   PanelRoomName = new QLabel(QStringLiteral("Komunikaty systemowe"), this);
+  // Room names and descriptions come from the server: never laid out as HTML.
+  PanelRoomName->setTextFormat(Qt::PlainText);
   PanelRoomName->setStyleSheet(
       QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
   WebBrowser = new TBrowserView(this);
@@ -191,16 +165,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   auto* downLayout = new QHBoxLayout(panelDown);
   downLayout->setContentsMargins(0, 0, 0, 0);
   auto* groupText = new QGroupBox(QStringLiteral("Wpisz Twój tekst"), panelDown);
-  UserText = new QComboBox(groupText);
-  UserText->setEditable(true);
-  UserText->setInsertPolicy(QComboBox::NoInsert);
-  // A plain edit line: the history is browsed with the arrow keys.
-  UserText->setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
-  UserText->lineEdit()->setMaxLength(500);
-  QFont inputFont = UserText->font();
-  inputFont.setBold(true);
-  UserText->setFont(inputFont);
-  UserText->setToolTip(QStringLiteral("Tutaj wpisz Twój tekst do wysłania. <ENTER> wysyła."));
+  UserText = new TInputLine(groupText);
   // The line edit's focus proxy is the combo box, which gets the keys.
   UserText->installEventFilter(this);
   auto* textLayout = new QHBoxLayout(groupText);
@@ -221,47 +186,17 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   GroupStyle = new QGroupBox(QStringLiteral("Styl i kolor"), panelDown);
   auto* styleLayout = new QHBoxLayout(GroupStyle);
   styleLayout->setContentsMargins(4, 2, 4, 2);
-  styleLayout->setSpacing(1);
-  FontStyleBold =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Pogrubiony"), QStringLiteral("B"), false);
-  FontStyleItalic =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Kursywa"), QStringLiteral("I"), false);
-  FontStyleUnderline =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Podkreślenie"), QStringLiteral("U"), false);
-  QFont f = FontStyleBold->font();
-  f.setBold(true);
-  FontStyleBold->setFont(f);
-  f.setBold(false);
-  f.setItalic(true);
-  FontStyleItalic->setFont(f);
-  f.setItalic(false);
-  f.setUnderline(true);
-  FontStyleUnderline->setFont(f);
-  styleLayout->addSpacing(4);
-  ColorStyleNormal =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Kolor jednolity"), QStringLiteral("■"), true);
-  ColorStyleRainbow =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Tęcza kolorów"), QStringLiteral("≋"), true);
-  ColorStyleBlend =
-      StyleButton(GroupStyle, styleLayout, QStringLiteral("Przejście pomiędzu dwoma kolorami (wybór obok)"),
-                  QStringLiteral("◐"), true);
-  ColorStyleNormal->setChecked(true);
-  styleLayout->addSpacing(4);
-  auto swatch = [&](const QString& hint) {
-    auto* b = new QToolButton(GroupStyle);
-    b->setToolTip(hint);
-    b->setFixedSize(22, 22);
-    b->setIconSize(QSize(14, 14));
-    styleLayout->addWidget(b);
-    b->installEventFilter(this);
-    return b;
-  };
-  FontColor1 = swatch(QStringLiteral("Kolor tekstu jednolitego"));
-  FontColor2 = swatch(QStringLiteral("Kolor 1"));
-  FontColor3 = swatch(QStringLiteral("Kolor 2"));
-  SetSwatch(FontColor1, 0xFF0000);
-  SetSwatch(FontColor2, 0xFF8000);
-  SetSwatch(FontColor3, 0xEC00EC);
+  StyleBar = new TStyleBar(0xFF0000, 0xFF8000, 0xEC00EC, GroupStyle);
+  styleLayout->addWidget(StyleBar);
+  FontStyleBold = StyleBar->FontStyleBold;
+  FontStyleItalic = StyleBar->FontStyleItalic;
+  FontStyleUnderline = StyleBar->FontStyleUnderline;
+  ColorStyleNormal = StyleBar->ColorStyleNormal;
+  ColorStyleRainbow = StyleBar->ColorStyleRainbow;
+  ColorStyleBlend = StyleBar->ColorStyleBlend;
+  FontColor1 = StyleBar->FontColor1;
+  FontColor2 = StyleBar->FontColor2;
+  FontColor3 = StyleBar->FontColor3;
   downLayout->addWidget(GroupStyle);
 
   auto* layout = new QVBoxLayout(this);
@@ -272,13 +207,8 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
 
   Hint = new THintWindow(this);
   Hint->Images = &UserListImages();
-  ChooseColor = [this](uint32_t& color) {
-    QColor chosen = QColorDialog::getColor(WinColor(color), this);
-    if (!chosen.isValid()) return false;
-    color = static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
-            (static_cast<uint32_t>(chosen.blue()) << 16);
-    return true;
-  };
+  ChooseColor = [this](uint32_t& color) { return TStyleBar::ColorDialog(this, color); };
+  StyleBar->ChooseColor = [this](uint32_t& color) { return ChooseColor && ChooseColor(color); };
 
   connect(ButtonTopic, &QToolButton::clicked, this, [this] { ButtonTopicClick(); });
   connect(ButtonClear, &QToolButton::clicked, this, [this] { ClearView(WebBrowser); });
@@ -295,9 +225,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
     TZelkUser record;
     if (Selected(entry, record) && OpenPrivate) OpenPrivate(entry);
   });
-  connect(ColorStyleNormal, &QToolButton::clicked, this, [this] { ChooseColorStyle(TColorStyle::Normal); });
-  connect(ColorStyleRainbow, &QToolButton::clicked, this, [this] { ChooseColorStyle(TColorStyle::Rainbow); });
-  connect(ColorStyleBlend, &QToolButton::clicked, this, [this] { ChooseColorStyle(TColorStyle::Blend); });
+  connect(StyleBar, &TStyleBar::ColorStyleChosen, this, [this](TColorStyle style) { ChooseColorStyle(style); });
 
   connect(UserList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (!item) return;
@@ -484,33 +412,14 @@ void TMainFrame::ButtonTopicClick() {
 }
 
 TFrameSettings TMainFrame::Style() const {
-  TFrameSettings s;
-  s.Bold = FontStyleBold->isChecked();
-  s.Italic = FontStyleItalic->isChecked();
-  s.Underline = FontStyleUnderline->isChecked();
-  s.Normal = ColorStyleNormal->isChecked();
-  s.Rainbow = ColorStyleRainbow->isChecked();
-  s.Blend = ColorStyleBlend->isChecked();
-  s.Color1 = colors_[0];
-  s.Color2 = colors_[1];
-  s.Color3 = colors_[2];
+  TFrameSettings s = StyleBar->Style();
   s.Topic = TopicText;
   return s;
 }
 
 void TMainFrame::SetStyle(const TFrameSettings& s) {
-  FontStyleBold->setChecked(s.Bold);
-  FontStyleItalic->setChecked(s.Italic);
-  FontStyleUnderline->setChecked(s.Underline);
-  TColorStyle chosen = ColorStyleOf(s);
-  QToolButton* button = chosen == TColorStyle::Normal    ? ColorStyleNormal
-                        : chosen == TColorStyle::Rainbow ? ColorStyleRainbow
-                                                         : ColorStyleBlend;
-  button->setChecked(true);
-  UserText->lineEdit()->setMaxLength(InputLimit(chosen));
-  SetSwatch(FontColor1, s.Color1);
-  SetSwatch(FontColor2, s.Color2);
-  SetSwatch(FontColor3, s.Color3);
+  StyleBar->SetStyle(s);
+  UserText->SetLimit(InputLimit(ColorStyleOf(s)));
 }
 
 void TMainFrame::ApplyTextStyle() {
@@ -518,7 +427,7 @@ void TMainFrame::ApplyTextStyle() {
 }
 
 void TMainFrame::ChooseColorStyle(TColorStyle style) {
-  UserText->lineEdit()->setMaxLength(InputLimit(style));
+  UserText->SetLimit(InputLimit(style));
 }
 
 void TMainFrame::LoadFrameSettings(TRegistry& reg) {
@@ -539,7 +448,7 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   SetStyle(s);
   if (!s.Topic.empty()) {
     RichTopic->clear();
-    RichTopic->setHtml(ToQ(s.Topic));
+    ShowHTMLInRichEdit(RichTopic, s.Topic);
   }
 }
 
@@ -553,31 +462,11 @@ void TMainFrame::SaveFrameSettings(TRegistry& reg) {
   }
 }
 
-void TMainFrame::SetSwatch(QToolButton* swatch, uint32_t color) {
-  int slot = swatch == FontColor1 ? 0 : (swatch == FontColor2 ? 1 : 2);
-  colors_[slot] = color;
-  QPixmap pm(14, 14);
-  pm.fill(WinColor(color));
-  swatch->setIcon(QIcon(pm));
-}
-
-void TMainFrame::PickColor(QToolButton* swatch) {
-  int slot = swatch == FontColor1 ? 0 : (swatch == FontColor2 ? 1 : 2);
-  uint32_t color = colors_[slot];
-  if (ChooseColor && ChooseColor(color)) SetSwatch(swatch, color);
-}
-
 bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_V && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-    QString clip = QApplication::clipboard()->text();
-    if (clip.contains(QLatin1Char('\n')) || clip.contains(QLatin1Char('\r'))) {
-      UserText->setEditText(UserText->currentText() + clip);
-      UserText->lineEdit()->deselect();
-      UserText->lineEdit()->end(false);
-      // Consumed: the line edit would paste the first line a second time.
-      return true;
-    }
-    return false;
+    // Consumed when handled: the line edit would paste the first line a
+    // second time.
+    return UserText->PasteWhole(key, modifiers);
   }
   if (IsComeBackKey(key) && OnComeBackKey) OnComeBackKey();
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
@@ -586,13 +475,7 @@ bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
   if (connected && !text.empty()) {
     ApplyTextStyle();
     if (OnInput) OnInput(this, text);
-    history_.Add(text);
-    UserText->blockSignals(true);
-    UserText->clear();
-    for (const auto& item : history_.Items) UserText->addItem(ToQ(item));
-    UserText->setCurrentIndex(UserText->count() - 1);
-    UserText->setEditText(QString());
-    UserText->blockSignals(false);
+    UserText->AddToHistory(text);
   } else if (!connected && IsSystem && OnInput) {
     OnInput(this, text);
   }
@@ -641,14 +524,11 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if ((watched == FontColor1 || watched == FontColor2 || watched == FontColor3) &&
-      event->type() == QEvent::MouseButtonPress) {
-    PickColor(static_cast<QToolButton*>(watched));
-    return true;
-  }
   if (watched == UserText && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     return UserTextKey(k->key(), k->modifiers());
   }
   return QWidget::eventFilter(watched, event);
 }
+
+const TInputHistory& TMainFrame::History() const { return UserText->History(); }

@@ -12,6 +12,7 @@
 #include "conversations/RoomTabLogic.h"
 #include "protocol/TavolinTypes.h"
 #include "settings/SettingsStore.h"
+#include "ui/components/InputLine.h"
 
 class QComboBox;
 class QLabel;
@@ -22,6 +23,7 @@ class QToolButton;
 class TBrowserView;
 class THintWindow;
 class TRegistry;
+class TStyleBar;
 class TTavolin;
 class TUserListDelegate;
 
@@ -75,7 +77,7 @@ class TMainFrame : public QWidget {
   /// was loaded or last written; the System tab writes into "Frames" itself.
   void SaveFrameSettings(TRegistry& reg);
   /// The input history (the combo box's items).
-  const TInputHistory& History() const { return history_; }
+  const TInputHistory& History() const;
 
   /// The buttons that need a selected user (no-ops without one or while the
   /// tab is not in-room).
@@ -151,11 +153,13 @@ class TMainFrame : public QWidget {
   QToolButton* ButtonIgnored;
   QToolButton* ButtonAddFriend;
   QToolButton* ButtonAddIgnore;
-  QComboBox* UserText;
+  TInputLine* UserText;
   QWidget* GroupDodatki;
   QToolButton* ImgImages;
   QToolButton* ImgSounds;
   QWidget* GroupStyle;
+  /// The style controls; the nine pointers below are its buttons.
+  TStyleBar* StyleBar;
   QToolButton* FontStyleBold;
   QToolButton* FontStyleItalic;
   QToolButton* FontStyleUnderline;
@@ -178,8 +182,6 @@ class TMainFrame : public QWidget {
   bool Selected(std::string& entry, TZelkUser& record) const;
   void SendFirst(const std::string& text, const std::string& room);
   void SendUserAction(TUserAction action);
-  void SetSwatch(QToolButton* swatch, uint32_t color);
-  void PickColor(QToolButton* swatch);
   void ChooseColorStyle(TColorStyle style);
   void UserListContextMenu(const QPoint& pos);
   void BuddyRoomsContextMenu(const QPoint& pos);
@@ -187,7 +189,5 @@ class TMainFrame : public QWidget {
   std::vector<std::string> users_;
   /// The style as stored (or as a load found it); none until loaded.
   std::optional<TFrameSettings> stored_;
-  TInputHistory history_;
   TUserListDelegate* delegate_;
-  uint32_t colors_[3] = {0xFF0000, 0xFF8000, 0xEC00EC};
 };

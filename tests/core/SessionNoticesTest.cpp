@@ -157,3 +157,30 @@ TEST_F(SessionNoticesTest, DestroyingTheClientWhileALookUpRunsNeitherWaitsNorCal
   EXPECT_TRUE(resolverDone);
   EXPECT_TRUE(window.Messages().empty());
 }
+
+TEST_F(SessionNoticesTest, AFloodOfAddressNoticesShowsTheOverflowAtOnceWithoutAHost) {
+  TTestGate gate;
+  std::atomic<int> lookUps{0};
+  tavolin->HostResolver = [&](const std::string&) {
+    ++lookUps;
+    gate.Wait(WaitMs);
+    return std::string("h.example");
+  };
+  const int notices = 200;
+  for (int i = 0; i < notices; ++i)
+    RoomText("<font color=orange>** adres: <b>u" + std::to_string(i) + "</b>, ip: 10.0.0." + std::to_string(i % 250) +
+             "</font>");
+  const size_t pooled = TOwnerLink::kMaxWorkers + TOwnerLink::kMaxQueuedJobs;
+  EXPECT_EQ(tavolin->JobLink()->RunningJobs(), pooled);
+  // What found no room in the pool is shown at once, with an empty host.
+  const auto atOnce = window.Messages();
+  ASSERT_EQ(atOnce.size(), notices - pooled);
+  for (const auto& m : atOnce) EXPECT_NE(m.Text.find("<font color=red>()</font>"), std::string::npos) << m.Text;
+  EXPECT_NE(atOnce[0].Text.find("<b>u" + std::to_string(pooled) + "</b>"), std::string::npos) << atOnce[0].Text;
+  gate.Open();
+  ASSERT_TRUE(WaitMessages(notices));
+  EXPECT_EQ(lookUps, static_cast<int>(pooled));
+  size_t withHost = 0;
+  for (const auto& m : window.Messages()) withHost += m.Text.find("(h.example)") != std::string::npos;
+  EXPECT_EQ(withHost, pooled);
+}

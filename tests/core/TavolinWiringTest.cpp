@@ -153,9 +153,10 @@ TEST_F(WiringTest, UserListSizesFollowTheStringCount) {
       {{"abc"}, {}},
       {{"abc", "a", "ca"}, {"a"}},
       {{"abc", "a", "ca", "b", "cb"}, {"a", "b"}},
-      // M div 2 users: an even count ends with a nick whose client string
-      // is missing, and that user still counts.
-      {{"abc", "a", "ca", "b", "cb", "c"}, {"a", "b", "c"}},
+      // An even count ends with a nick whose client string is not in the
+      // packet: that last unpaired string is not read, and no user is made
+      // from fields the packet lacks.
+      {{"abc", "a", "ca", "b", "cb", "c"}, {"a", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.strings.size());

@@ -458,3 +458,17 @@ TEST(TextFunctionsLargeInput, SixtyFourKiB) {
 }
 
 }  // namespace
+
+TEST(HTMLText, MarkupCharactersBecomeEntities) {
+  struct TCase {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"ala", "ala"},
+      {"<b>a&b</b>", "&lt;b&gt;a&amp;b&lt;/b&gt;"},
+      {"&lt;", "&amp;lt;"},
+      {"\"'\xB3", "\"'\xB3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HTMLText(c.in), c.out) << c.in;
+}

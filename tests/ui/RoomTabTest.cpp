@@ -453,7 +453,7 @@ TEST_F(TRoomTabFixture, ColourMenuIsBuiltOnceAndSendsTheChosenColour) {
   QStringList captions;
   for (QAction* a : main->PopupMenuOp()->actions())
     if (!a->isSeparator()) captions << a->text();
-  QStringList expected;
+  QStringList expected{QStringLiteral("Statystyka Osoby ..."), QStringLiteral("Whois && Trace Route ...")};
   for (int n = 1; n <= guests; ++n) expected << QStringLiteral("Kolor %1").arg(n);
   expected << QStringLiteral("Bez koloru") << QStringLiteral("Kick") << QStringLiteral("Ban");
   EXPECT_EQ(captions, expected);

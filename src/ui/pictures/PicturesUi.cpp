@@ -9,6 +9,7 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_PrivWindows.h"
 #include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/Zelk_Images.h"
 #include "ui/settings/Zelk_Login.h"
@@ -40,6 +41,22 @@ TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
   };
   logic.PlaySoundEvent = [this](int event) { service_->PlaySoundEvent(event, main_.Logic().Sounds); };
   main_.installEventFilter(this);
+
+  TPrivWindows& privs = main_.PrivWindows();
+  privs.OnActivated = [this](const std::string& partner) { PrivActivated(partner); };
+  privs.OnPicker = [this](bool sounds) { sounds ? ShowEffects() : ShowImages(); };
+  privs.Router.LocaliseChatImages = [this](const std::string& text) {
+    return service_->PrivLocalise(text, Settings());
+  };
+  privs.Router.ExpandPictureTags = [this](const std::string& text) { return PrivText(text); };
+  if (!AppendToPrivate) {
+    AppendToPrivate = [this](const std::string& partner, const std::string& tag) {
+      TPrivLogic* window = main_.PrivWindows().Router.FindPrivWindow(partner);
+      if (!window || !window->View()) return false;
+      window->View()->AppendToMemo(tag);
+      return true;
+    };
+  }
 }
 
 TPicturesUi::~TPicturesUi() {
@@ -48,6 +65,11 @@ TPicturesUi::~TPicturesUi() {
   // that is gone.
   main_.Logic().EnrichRoomText = nullptr;
   main_.Logic().PlaySoundEvent = nullptr;
+  TPrivWindows& privs = main_.PrivWindows();
+  privs.OnActivated = nullptr;
+  privs.OnPicker = nullptr;
+  privs.Router.LocaliseChatImages = nullptr;
+  privs.Router.ExpandPictureTags = nullptr;
   service_->Shutdown();
 }
 

@@ -2,9 +2,8 @@
 // The main window's pictures and sounds on screen: the picture service (room
 // text enrichment, picture workers, sound worker with its QSoundEffect
 // player), the two pickers, and their wiring to the main window's logic and
-// tabs. The private windows reach it through TMainForm::Pictures():
-// PrivActivated when one becomes active, AppendToPrivate to take a tag,
-// ShowImages/ShowEffects for their buttons and PrivText for their lines.
+// tabs and private windows (their activation, picker buttons, picture
+// rewriting and memo).
 #include <QObject>
 
 #include <functional>
@@ -40,8 +39,9 @@ class TPicturesUi : public QObject {
 
   /// A private window for partner became the active window.
   void PrivActivated(const std::string& partner);
-  /// Set by the private windows: appends a tag to partner's input field
-  /// (focus, caret at the end); false when there is no such window.
+  /// Appends a tag to partner's private window memo (focus, caret at the
+  /// end); false when there is no such window. Set to the main window's
+  /// private windows at start.
   std::function<bool(const std::string& partner, const std::string& tag)> AppendToPrivate;
 
   /// Private text with its picture tags expanded.

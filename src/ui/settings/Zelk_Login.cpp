@@ -1,4 +1,6 @@
 #include "ui/settings/Zelk_Login.h"
+#include "platform/ProgramFolder.h"
+#include "text/Zelk_Functions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,10 +223,10 @@ bool TLoginForm::AddFavourite(const std::string& room) {
 void TLoginForm::LoginClick() {
   TLoginSettings s = Values();
   // 1. The picture folder of this server.
-  pictureFolder_ = Trim(ReplaceAll("http://", "", LowerCaseAscii(s.CodeBase)));
-  if (!ExeDir.empty() && !pictureFolder_.empty() && pictureFolder_.find("..") == std::string::npos) {
+  pictureFolder_ = PictureFolderName(s.CodeBase);
+  if (!ExeDir.empty() && !pictureFolder_.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(ExeDir) / "Images" / pictureFolder_, ec);
+    CreatePrivateFolders(std::filesystem::path(ExeDir) / "Images" / pictureFolder_, ec);
   }
   // 2. Nick and room are required.
   if (s.User.empty()) {

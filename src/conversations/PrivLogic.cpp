@@ -1,0 +1,307 @@
+#include "conversations/PrivLogic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "conversations/RoomTabLogic.h"
+#include "platform/Registry.h"
+#include "protocol/Tavolin.h"
+#include "text/PageTemplate.h"
+#include "text/TavolinFunctions.h"
+#include "text/Zelk_Functions.h"
+
+namespace {
+
+/// The memo's text as one line: line breaks are dropped, not turned into
+/// blanks (a pasted CR LF, or a bare LF from the Linux clipboard).
+std::string WithoutLineBreaks(const std::string& text) {
+  std::string out = text;
+  out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }), out.end());
+  return out;
+}
+
+}  // namespace
+
+TFrameSettings FrameStyleOf(const TPrivSettings& p) {
+  TFrameSettings s;
+  s.Bold = p.Bold;
+  s.Italic = p.Italic;
+  s.Underline = p.Underline;
+  s.Normal = p.Normal;
+  s.Rainbow = p.Rainbow;
+  s.Blend = p.Blend;
+  s.Color1 = p.Color1;
+  s.Color2 = p.Color2;
+  s.Color3 = p.Color3;
+  return s;
+}
+
+TPrivSettings PrivStyleOf(const TFrameSettings& s, bool tools) {
+  TPrivSettings p;
+  p.Bold = s.Bold;
+  p.Italic = s.Italic;
+  p.Underline = s.Underline;
+  p.Normal = s.Normal;
+  p.Rainbow = s.Rainbow;
+  p.Blend = s.Blend;
+  p.Color1 = s.Color1;
+  p.Color2 = s.Color2;
+  p.Color3 = s.Color3;
+  p.Tools = tools;
+  return p;
+}
+
+TTextEffects TextEffectsOfPrivStyle(const TPrivSettings& p) { return TextEffectsOfStyle(FrameStyleOf(p)); }
+
+bool IsPrivRefusal(const std::string& text) { return text.find(PrivRefusalMarker) != std::string::npos; }
+
+// --- One window -------------------------------------------------------------
+
+TPrivLogic::TPrivLogic(TPrivRouter& router, std::string partner, std::string ownNick, std::string logFileName)
+    : Partner(std::move(partner)),
+      OwnNick(std::move(ownNick)),
+      LogFileName(std::move(logFileName)),
+      router_(router) {}
+
+int TPrivLogic::MemoLimit() const {
+  return style_.Normal || (!style_.Rainbow && !style_.Blend) ? PrivMemoLimitNormal : PrivMemoLimitEffects;
+}
+
+bool TPrivLogic::SendMemo(const std::string& memo) {
+  if (router_.Current().IgnorujPrivy) return false;
+  if (!router_.IsConnected || !router_.IsConnected()) return false;
+  // A memo of line breaks alone would send the command with no text.
+  if (WithoutLineBreaks(memo).empty()) return false;
+  if (router_.SetTextEffects) router_.SetTextEffects(TextEffectsOfPrivStyle(style_));
+  std::string text = router_.ApplyReplacements ? router_.ApplyReplacements(memo) : memo;
+  router_.Send("/msg " + Partner + " " + WithoutLineBreaks(text));
+  return true;
+}
+
+void TPrivLogic::StyleChanged(const TPrivSettings& style) {
+  bool tools = style_.Tools;
+  style_ = style;
+  style_.Tools = tools;
+}
+
+void TPrivLogic::ToggleTools() {
+  style_.Tools = !style_.Tools;
+  if (view_) view_->ShowStyle(style_);
+}
+
+void TPrivLogic::ButtonAddFriendClick() { router_.Send("/buddy " + Partner); }
+
+void TPrivLogic::ButtonAddIgnoreClick() {
+  router_.Send("/ignore " + Partner);
+  if (view_) view_->HideWindow();
+  Closed();
+}
+
+void TPrivLogic::ButtonClearClick() {
+  if (view_) view_->ClearText();
+}
+
+void TPrivLogic::FocusLost() { SaveSettings(); }
+
+void TPrivLogic::Showing() {
+  if (!view_) return;
+  view_->SetCaption(Partner);
+  LoadSettings();
+  view_->ShowStyle(style_);
+}
+
+void TPrivLogic::Closed() {
+  SaveSettings();
+  if (!counted_) return;
+  counted_ = false;
+  router_.WindowClosed(*this);
+}
+
+void TPrivLogic::LoadSettings() {
+  if (!router_.Registry) return;
+  TPrivSettings s = style_;
+  try {
+    // A partner never styled has no key; opening one would create it and
+    // rewrite the whole file for every new conversation.
+    if (router_.Registry->KeyExists(PrivsKeyPath(Partner))) LoadPrivSettings(*router_.Registry, Partner, s);
+  } catch (...) {
+    return;  // a nick that cannot name a key keeps the controls as they are
+  }
+  style_ = s;
+  stored_ = s;
+}
+
+void TPrivLogic::SaveSettings() {
+  if (!router_.Registry) return;
+  // The focus leaves a window often; the file is written only for a change.
+  if (stored_ && *stored_ == style_) return;
+  try {
+    if (SavePrivSettings(*router_.Registry, Partner, style_)) stored_ = style_;
+  } catch (...) {
+  }
+}
+
+// --- The router -------------------------------------------------------------
+
+TPrivRouter::TPrivRouter(const TClock& clock, std::string exeDir)
+    : clock_(clock), exeDir_(std::move(exeDir)) {
+  if (!exeDir_.empty() && exeDir_.back() != '/') exeDir_.push_back('/');
+}
+
+TPrivRouter::~TPrivRouter() = default;
+
+void TPrivRouter::BindClient(TTavolin& client) {
+  IsConnected = [&client] { return client.Connected; };
+  OwnNick = [&client] { return client.Nick; };
+  if (!LoginNick) LoginNick = [&client] { return client.Nick; };
+  SendFirst = [&client](const std::string& line) { client.QueueTextFirst(line, std::string()); };
+  SetPrivWindowOpen = [&client](bool open) {
+    if (client.Connected) client.SetPrivWindowOpen(open);
+  };
+  SetTextEffects = [&client](const TTextEffects& effects) { client.TextEffects = effects; };
+}
+
+std::string TPrivRouter::LogFileNameFor(const std::string& partner) const {
+  TLocalTime t = clock_.LocalNow();
+  char date[32];
+  std::snprintf(date, sizeof date, "_%04d-%02d-%02d", t.Year, t.Month, t.Day);
+  return exeDir_ + "LogPriv/" + SafeFileName(partner) + date + ".html";
+}
+
+TPrivLogic* TPrivRouter::FindPrivWindow(const std::string& nick) const {
+  if (nick.empty()) return nullptr;
+  for (const auto& w : windows_)
+    if (SameTextAscii(w->Partner, nick)) return w.get();
+  return nullptr;
+}
+
+bool TPrivRouter::IsOwnNick(const std::string& nick) const {
+  return LoginNick && SameTextAscii(nick, LoginNick());
+}
+
+void TPrivRouter::Send(const std::string& line) const {
+  if (SendFirst) SendFirst(line);
+}
+
+void TPrivRouter::ResetEffects() const {
+  if (SetTextEffects) SetTextEffects(TTextEffects{});
+}
+
+void TPrivRouter::HTMLPriv(const std::string& text, const std::string& userFrom, const std::string& userTo) {
+  bool away = Away();
+  if (away != lastAway_) {
+    // Going away or coming back starts a new period even when the main
+    // window did not say so.
+    awayAnswered_.clear();
+    lastAway_ = away;
+  }
+  if (Current().IgnorujPrivy) {
+    Refuse(userFrom, text);
+    return;
+  }
+  std::string t = text;
+  if (t.find("<img src=\"") != std::string::npos && LocaliseChatImages) t = LocaliseChatImages(t);
+  if (t.find("&lt;") != std::string::npos && ExpandPictureTags) t = ExpandPictureTags(t);
+  if (away) {
+    if (IsOwnNick(userFrom)) {
+      // The own lines, the echo of the away answer among them.
+      t.clear();
+    } else if (!userFrom.empty() && ListIndexOfText(awayAnswered_, userFrom) < 0) {
+      // Once per partner and away period: two clients that are both away
+      // would otherwise answer each other's answers for ever.
+      awayAnswered_.push_back(userFrom);
+      ResetEffects();
+      Send("/raw /msg " + userFrom + " " + (AwayText ? AwayText() : std::string()));
+    }
+  }
+  ShowPrivText(t, userFrom, userTo);
+}
+
+void TPrivRouter::Refuse(const std::string& userFrom, const std::string& text) {
+  if (userFrom.empty()) return;
+  // Answering a refusal with a refusal would never end between two clients
+  // that both have conversations switched off.
+  if (IsPrivRefusal(text)) return;
+  const std::string answer = "/raw /msg " + userFrom + " " + PrivRefusalText;
+  if (TPrivLogic* w = FindPrivWindow(userFrom)) {
+    if (w->AutoReplySent) return;
+    w->AutoReplySent = true;
+    ResetEffects();
+    Send(answer);
+    return;
+  }
+  ResetEffects();
+  if (!IsOwnNick(userFrom)) Send(answer);
+}
+
+void TPrivRouter::ShowPrivText(const std::string& input, const std::string& from, const std::string& to) {
+  const std::string& partner = to.empty() ? from : to;
+  if (partner.empty()) return;
+  TPrivateSettings s = Current();
+  TPrivLogic* w = FindPrivWindow(partner);
+  bool isNew = w == nullptr;
+  if (isNew && windows_.size() >= MaxPrivWindows) {
+    if (Overflow && !input.empty()) Overflow(input, partner);
+    return;
+  }
+  if (isNew) {
+    windows_.push_back(std::make_unique<TPrivLogic>(*this, partner, OwnNick ? OwnNick() : std::string(),
+                                                    LogFileNameFor(partner)));
+    w = windows_.back().get();
+    if (CreateView) w->view_ = CreateView(*w);
+    if (w->view_) {
+      w->view_->WriteText(PageTemplate());
+      w->view_->WriteText(LogoBlock(exeDir_ + "Images/logopriv.png"));
+    }
+  }
+  TPrivView* view = w->view_.get();
+  if (view && !view->IsShown()) {
+    w->Showing();
+    view->ShowWindow();
+  }
+  if (!w->counted_) {
+    if (count_ == 0 && !s.MaskujPriv && SetPrivWindowOpen) SetPrivWindowOpen(true);
+    ++count_;
+    w->counted_ = true;
+  }
+  bool active = view && view->IsActiveWindow();
+  if (view) {
+    if (active)
+      view->FocusMemo();
+    else
+      view->FlashOnce();
+  }
+  // Only what the partner wrote is worth a notification, not the own echo.
+  if (view && !active && s.Powiadomienia && to.empty() && !input.empty())
+    view->Notify(partner, Trim(StripTags(input)));
+
+  std::string text = input;
+  if (!text.empty() && s.PokazujCzas) text = TimePrefix(clock_) + text;
+  if (s.IgnorujKolory) text = StripTags(text);
+  if (s.ZapisujLogi) AppendHTMLLog(w->LogFileName, text);
+  if (view && !text.empty()) view->WriteText(text);
+  if (!isNew && NewPrivSound && NewPrivSound() && PlaySoundEvent) PlaySoundEvent(3);
+}
+
+void TPrivRouter::OpenPrivate(const std::string& nick) {
+  if (nick.empty()) return;
+  ShowPrivText(std::string(), OwnNick ? OwnNick() : std::string(), nick);
+  TPrivLogic* w = FindPrivWindow(nick);
+  if (w && w->view_) w->view_->BringToFront();
+}
+
+void TPrivRouter::SettingsApplied() {
+  if (Current().IgnorujPrivy) return;
+  for (auto& w : windows_) w->AutoReplySent = false;
+}
+
+void TPrivRouter::AwayChanged() {
+  awayAnswered_.clear();
+  lastAway_ = Away();
+}
+
+void TPrivRouter::WindowClosed(TPrivLogic&) {
+  if (count_ > 0) --count_;
+  // Always told, masked or not: the server must not think one is open.
+  if (count_ == 0 && SetPrivWindowOpen) SetPrivWindowOpen(false);
+}

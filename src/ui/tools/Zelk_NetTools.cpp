@@ -1,0 +1,84 @@
+#include "ui/tools/Zelk_NetTools.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "conversations/MainFormLogic.h"
+#include "protocol/Tavolin.h"
+#include "ui/Zelk_MainFrame.h"
+#include "ui/statistics/Zelk_Statistics.h"
+#include "ui/tools/Zelk_Whois.h"
+
+TNetTools::TNetTools(QWidget* parent, TTavolin& client, TMainFormLogic& logic)
+    : QObject(parent), client_(client), logic_(logic) {
+  statistics_ = new TStatisticsForm(client_.JobLink(), client_.Stats.get(), {}, parent);
+  whois_ = new TWhoisForm(client_.JobLink(), {}, parent);
+  statistics_->Logic().CurrentRoomUser = [this] { return SelectedUser ? SelectedUser() : std::string(); };
+  statistics_->Logic().OpenWhois = [this](const std::string& ip) { whois_->WhoisAddress(ip); };
+  statusSubscription_ = logic_.Events.UserStatus.Add(
+      [this](const TUserStatus& status) { statistics_->Logic().UserStatusChanged(status.Nick); });
+}
+
+TNetTools::~TNetTools() { logic_.Events.UserStatus.Remove(statusSubscription_); }
+
+void TNetTools::AddMenuItems(QMenuBar* bar) {
+  auto* menu = new QMenu(QStringLiteral("&Narzędzia"), bar);
+  QAction* stats = menu->addAction(QStringLiteral("Statystyki ..."), this, [this] { OpenStatistics(); });
+  stats->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  QAction* whois = menu->addAction(QStringLiteral("Whois && Trace Route..."), this,
+                                   [this] { OpenWhoisForSelectedUser(true); });
+  whois->setShortcut(QKeySequence(Qt::Key_F2));
+  const auto actions = bar->actions();
+  bar->insertMenu(actions.isEmpty() ? nullptr : actions.back(), menu);
+}
+
+void TNetTools::AddUserMenuItems(QMenu* popupMenuOp) {
+  const auto actions = popupMenuOp->actions();
+  QAction* first = actions.isEmpty() ? nullptr : actions.front();
+  auto* stats = new QAction(QStringLiteral("Statystyka Osoby ..."), popupMenuOp);
+  connect(stats, &QAction::triggered, this, [this] { OpenStatistics(); });
+  auto* whois = new QAction(QStringLiteral("Whois && Trace Route ..."), popupMenuOp);
+  connect(whois, &QAction::triggered, this, [this] { OpenWhoisForSelectedUser(false); });
+  popupMenuOp->insertAction(first, stats);
+  popupMenuOp->insertAction(first, whois);
+}
+
+void TNetTools::WireFrame(TMainFrame* frame) {
+  connect(frame->ButtonWhois, &QToolButton::clicked, this, [this, frame] {
+    const std::string nick = frame->SelectedEntry();
+    if (!nick.empty()) {
+      whois_->Logic().WhoisAddress(UserIP(nick, frame->RoomName));
+      whois_->show();
+      whois_->raise();
+      return;
+    }
+    whois_->show();
+    whois_->raise();
+    whois_->Logic().WhoisClick();
+  });
+}
+
+void TNetTools::OpenStatistics() {
+  statistics_->Logic().SetStats(client_.Stats.get());
+  statistics_->Open();
+}
+
+void TNetTools::OpenWhoisForSelectedUser(bool checkConnected) {
+  if (checkConnected && !client_.Connected) return;
+  const std::string nick = SelectedUser ? SelectedUser() : std::string();
+  whois_->show();
+  whois_->raise();
+  whois_->activateWindow();
+  // One query: the address of the selected user with the first server, or
+  // whatever the window holds.
+  if (!nick.empty())
+    whois_->Logic().WhoisAddress(UserIP(nick, ActiveRoom ? ActiveRoom() : std::string()));
+  else
+    whois_->Logic().WhoisClick();
+}
+
+std::string TNetTools::UserIP(const std::string& nick, const std::string& room) const {
+  return client_.Model.FindUser(nick, room).IP;
+}

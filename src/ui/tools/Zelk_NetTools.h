@@ -1,0 +1,59 @@
+#pragma once
+// The statistics and whois windows as the main window sees them: created
+// once at start, opened by the toolbar button, the menu items, the user
+// list's popup menu and a room tab's "WhoIs" button, and told about status
+// changes through the main window logic's event fan-out.
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+class TMainFormLogic;
+class TMainFrame;
+class TStatisticsForm;
+class TTavolin;
+class TWhoisForm;
+
+class TNetTools : public QObject {
+  Q_OBJECT
+ public:
+  /// The windows are parented to parent (the main window); client and logic
+  /// must outlive this object.
+  TNetTools(QWidget* parent, TTavolin& client, TMainFormLogic& logic);
+  ~TNetTools() override;
+
+  /// The nick selected in the active room tab (empty when none or the
+  /// System tab), and the active room.
+  std::function<std::string()> SelectedUser;
+  std::function<std::string()> ActiveRoom;
+
+  /// "Statystyki ..." and "Whois && Trace Route..." in a "Narzędzia" menu of
+  /// the bar, before its last menu.
+  void AddMenuItems(QMenuBar* bar);
+  /// "Statystyka Osoby ..." and "Whois && Trace Route ..." at the top of the
+  /// user list's operator menu.
+  void AddUserMenuItems(QMenu* popupMenuOp);
+  /// The room tab's "WhoIs / Trace Route" button.
+  void WireFrame(TMainFrame* frame);
+
+  /// Every opener of the statistics window.
+  void OpenStatistics();
+  /// The main menu's whois item (checkConnected) and the user menu's.
+  void OpenWhoisForSelectedUser(bool checkConnected);
+
+  TStatisticsForm* Statistics() const { return statistics_; }
+  TWhoisForm* Whois() const { return whois_; }
+
+ private:
+  /// The IP the model knows for a nick in a room; empty when none.
+  std::string UserIP(const std::string& nick, const std::string& room) const;
+
+  TTavolin& client_;
+  TMainFormLogic& logic_;
+  TStatisticsForm* statistics_;
+  TWhoisForm* whois_;
+  int statusSubscription_ = 0;
+};
