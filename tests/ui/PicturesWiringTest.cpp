@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -25,6 +27,9 @@
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_Priv.h"
+#include "ui/Zelk_PrivFrame.h"
+#include "ui/Zelk_PrivWindows.h"
 #include "ui/pictures/PicturesUi.h"
 #include "ui/pictures/Zelk_Images.h"
 
@@ -109,4 +114,47 @@ TEST_F(TPicturesWiring, PictureLinkIsShownInlineOnceFetched) {
     return tab && Html(tab).indexOf(QStringLiteral("Files/")) != -1;
   }));
   EXPECT_EQ(tab->WebBrowser->toPlainText().indexOf(ToQ(url)), -1);
+}
+
+TEST_F(TPicturesWiring, RoomPicturesComeOnlyFromThePictureFolders) {
+  // A real picture outside the picture folders, named by the server.
+  const std::string outside = ExeDir() + "outside.gif";
+  zelk::test::WriteFileBytes(outside, zelk::test::ReadFileBytes(ExeDir() + "Images/play.gif"));
+  Arrives("<b>x</b>: &lt;oczko&gt; <img src=\"file://" + outside + "\"><img src=\"file:///etc/hostname\">", "Kuchnia");
+  TMainFrame* tab = main->FindRoomTab("Kuchnia");
+  ASSERT_NE(tab, nullptr);
+  QTextDocument* doc = tab->WebBrowser->document();
+  auto shown = [&](const std::string& src) {
+    return qvariant_cast<QImage>(doc->resource(QTextDocument::ImageResource, QUrl(ToQ(src)))).size();
+  };
+  const std::string oczko = main->Pictures().Service().Catalog().FindSetPicture("oczko");
+  ASSERT_FALSE(oczko.empty());
+  EXPECT_EQ(shown("file://" + oczko), QSize(24, 24));
+  EXPECT_NE(shown("file://" + outside), QSize(14, 15));
+  EXPECT_TRUE(shown("file:///etc/hostname").width() <= 1);
+}
+
+TEST_F(TPicturesWiring, PrivateWindowActiveLastTakesTheTag) {
+  main->PrivWindows().Router.OpenPrivate("ala");
+  TPrivLogic* window = main->PrivWindows().Router.FindPrivWindow("ala");
+  ASSERT_NE(window, nullptr);
+  auto* form = dynamic_cast<TPrivForm*>(window->View());
+  ASSERT_NE(form, nullptr);
+  // The window's activation points the pickers at its partner.
+  ASSERT_TRUE(main->PrivWindows().OnActivated);
+  main->PrivWindows().OnActivated("ala");
+  TEffectsForm& effects = main->Pictures().Effects();
+  ASSERT_EQ(effects.Logic().TargetPartner, "ala");
+  // Its sound-effect button opens the effect picker.
+  main->PrivWindows().OnPicker(true);
+  EXPECT_TRUE(effects.isVisible());
+  QLabel* picture = nullptr;
+  for (QLabel* l : effects.Grid()->Tiles()[0]->findChildren<QLabel*>())
+    if (l->geometry() == QRect(8, 2, 66, 66)) picture = l;
+  ASSERT_NE(picture, nullptr);
+  QTest::mouseClick(picture, Qt::LeftButton);
+  const std::string name = main->Pictures().Service().Catalog().EffectSounds().Names[0];
+  EXPECT_EQ(form->Frame->UserText->toPlainText(), ToQ("<" + name + ">"));
+  // A private line with a tag shows the picture.
+  EXPECT_NE(main->Pictures().PrivText("&lt;" + name + "&gt;").find("Effects/" + name + ".gif"), std::string::npos);
 }
