@@ -390,7 +390,8 @@ def face(style, name, size=24):
 
 def effect_bum():
     frames = []
-    for r in (3, 6, 9, 11):
+    # The first frame is what a chat view shows: the full burst.
+    for r in (11, 3, 6, 9):
         c = Canvas(32, 32, T)
         c.disc(16, 16, r + 2, ORANGE)
         c.disc(16, 16, r, RED)
