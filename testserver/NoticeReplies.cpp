@@ -70,8 +70,12 @@ std::string IgnoredListReply(const std::vector<std::string>& Nicks) {
 
 std::string BuddyListReply(const std::vector<TBuddyEntry>& Buddies) {
   std::vector<std::string> entries;
-  for (const auto& [nick, rooms] : Buddies)
-    entries.push_back(rooms.empty() ? nick : nick + " (" + Joined(rooms, " ") + ")");
+  for (const auto& [nick, rooms] : Buddies) {
+    // One bracket group per room: room names may hold blanks.
+    std::string entry = nick;
+    for (const std::string& room : rooms) entry += " (" + room + ")";
+    entries.push_back(entry);
+  }
   // "lista przyjaciół" (the list of friends).
   return "<font color=green>** lista przyjaci\xC3\xB3\xC5\x82:</font> " + Joined(entries, ", ");
 }

@@ -39,7 +39,7 @@ std::string IgnoredListReply(const std::vector<std::string>& Nicks);
 
 /// One buddy and the rooms the buddy is in (none when offline).
 using TBuddyEntry = std::pair<std::string, std::vector<std::string>>;
-/// "/buddies": "nick (room room)" for a buddy in rooms, else "nick".
+/// "/buddies": "nick (room1) (room2)" for a buddy in rooms, else "nick".
 std::string BuddyListReply(const std::vector<TBuddyEntry>& Buddies);
 
 /// "/muted" for the room.

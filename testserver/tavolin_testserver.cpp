@@ -8,6 +8,7 @@
 // update can be exercised:
 //
 //   /op NICK, /unop NICK          rank 2 or 0 in the current room (617)
+//   /halfop NICK, /tmphalfop NICK rank 2, listed by "/ops" as that kind
 //   /guest NICK N, /unguest NICK  guest colour number N (0..15) or none (617)
 //   /buddy NICK, /unbuddy NICK    the caller's buddy mark on NICK (618)
 //   /ignore NICK, /unignore NICK  the caller's ignore mark on NICK (618)
@@ -17,8 +18,13 @@
 //   /info NICK                    the user's rooms and address
 //   /ops, /bans, /ignored, /muted, /buddies   the lists
 //   /mute NICK, /unmute NICK      told to the whole room
+//   /banip ADDRESS [MINUTES]      bans an address from the current room
+//                                 (60 minutes unless told), told to the room
+//   /unban ADDRESS                lifts it, told to the room
 //
-// Anyone may use them. Entering a room brings its user list (619), its
+// Anyone may use them. Bans are kept per room name for the server's run
+// (nobody is turned away by them: on loopback every client shares one
+// address); "/bans" lists the minutes each has left. Entering a room brings its user list (619), its
 // description (625) and its user count (620, also sent to the room whenever
 // somebody comes or goes); a room list request (411) is answered with the
 // rooms of that category (613); the private-window flag (1410) is noted and
@@ -107,12 +113,23 @@ struct TRoom {
   std::map<int, uint16_t> Status;
   /// Muted nicks, in the order muted.
   std::vector<std::string> Muted;
+  /// The kind of operator each ranked member was made ("op", "halfop",
+  /// "tmphalfop"), for "/ops".
+  std::map<int, std::string> OpKinds;
 };
 
-/// The room list categories of the settings packet; every room belongs to
-/// the first one.
+/// The room list categories of the settings packet; every room in use
+/// belongs to the first one.
 const char* const kCategories = "Og\xC3\xB3lne Towarzyskie Regionalne";
 const char* const kDefaultCategory = "Og\xC3\xB3lne";
+/// The second category lists a few standing rooms, whether anybody is in
+/// them or not, so that the room list has something to sort.
+const char* const kSocialCategory = "Towarzyskie";
+const std::pair<const char*, const char*> kSocialRooms[] = {
+    {"Pod Lipa", "Rozmowy w cieniu"},
+    {"Randki", "Poznaj kogo\xC5\x9B"},
+    {"Klub Szachowy", "Partia na odleg\xC5\x82o\xC5\x9B\xC4\x87"},
+};
 
 /// Individual-status bits as the client decodes them.
 constexpr uint16_t kBuddyMark = 1;
@@ -428,11 +445,16 @@ class TServer {
   // description in square brackets.
   void SendRoomList(int id, const std::string& category) {
     std::string list;
+    auto line = [this](const std::string& name, const std::string& description) {
+      auto r = rooms_.find(name);
+      const size_t users = r == rooms_.end() ? 0 : r->second.Members.size();
+      return "<a href=\"/join " + name + "\">" + name + "</a>&nbsp;(" + std::to_string(users) + ")&nbsp;[" +
+             description + "]<BR>";
+    };
     if (category == kDefaultCategory) {
-      for (const auto& [name, r] : rooms_) {
-        list += "<a href=\"/join " + name + "\">" + name + "</a>&nbsp;(" + std::to_string(r.Members.size()) +
-                ")&nbsp;[" + RoomDescription(name) + "]<BR>";
-      }
+      for (const auto& [name, r] : rooms_) list += line(name, RoomDescription(name));
+    } else if (category == kSocialCategory) {
+      for (const auto& [name, description] : kSocialRooms) list += line(name, description);
     }
     SendTo(id, BuildPacket(613, {}, {list}));
   }
@@ -445,6 +467,7 @@ class TServer {
     TRoom& r = rooms_[room];
     r.Members.erase(std::remove(r.Members.begin(), r.Members.end(), id), r.Members.end());
     r.Status.erase(id);
+    r.OpKinds.erase(id);
     if (tellLeaver)
       SendTo(id, BuildPacket(631, {}, {"<font color=green>** opuszczasz pok\xC3\xB3j <b>" + room + "</b></font>", room}));
     SendToRoom(room, BuildPacket(616, {}, {c.Nick, room}));
@@ -497,6 +520,8 @@ class TServer {
         {"/bans", &TServer::CmdBans},     {"/ignored", &TServer::CmdIgnored},
         {"/muted", &TServer::CmdMuted},   {"/buddies", &TServer::CmdBuddies},
         {"/mute", &TServer::CmdMute},     {"/unmute", &TServer::CmdUnmute},
+        {"/halfop", &TServer::CmdHalfop}, {"/tmphalfop", &TServer::CmdTmpHalfop},
+        {"/banip", &TServer::CmdBanIP},   {"/unban", &TServer::CmdUnban},
     };
     return commands;
   }
@@ -567,11 +592,20 @@ class TServer {
 
   // Status changes: the rank or the guest colour of a member of the room the
   // line was said in, announced to the whole room.
-  void CmdOp(int id, const std::string& room, const std::string& rest) {
-    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>((s & 0xF0) | 2); });
+  void CmdOp(int id, const std::string& room, const std::string& rest) { MakeOperator(id, room, rest, "op"); }
+  void CmdHalfop(int id, const std::string& room, const std::string& rest) {
+    MakeOperator(id, room, rest, "halfop");
+  }
+  void CmdTmpHalfop(int id, const std::string& room, const std::string& rest) {
+    MakeOperator(id, room, rest, "tmphalfop");
+  }
+  void MakeOperator(int id, const std::string& room, const std::string& rest, const std::string& kind) {
+    if (ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>((s & 0xF0) | 2); }))
+      rooms_[room].OpKinds[FindByNick(rest)] = kind;
   }
   void CmdUnop(int id, const std::string& room, const std::string& rest) {
-    ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0xF0); });
+    if (ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0xF0); }))
+      rooms_[room].OpKinds.erase(FindByNick(rest));
   }
   void CmdGuest(int id, const std::string& room, const std::string& rest) {
     size_t sp = rest.find(' ');
@@ -589,17 +623,19 @@ class TServer {
     ChangeStatus(id, room, rest, [](uint16_t s) { return static_cast<uint16_t>(s & 0x0F); });
   }
 
+  // False when the nick is not in the room (the caller has been told).
   template <typename TChange>
-  void ChangeStatus(int id, const std::string& room, const std::string& nick, TChange change) {
+  bool ChangeStatus(int id, const std::string& room, const std::string& nick, TChange change) {
     auto r = rooms_.find(room);
     int target = FindByNick(nick);
     if (r == rooms_.end() || target < 0 || !r->second.Status.count(target)) {
       NoSuchUser(id, nick);
-      return;
+      return false;
     }
     uint16_t& status = r->second.Status[target];
     status = change(status);
     SendToRoom(room, BuildPacket(617, {status}, {clients_.at(target).Nick, room}));
+    return true;
   }
 
   // Individual marks: the caller's own relation to a user, told to the
@@ -652,13 +688,62 @@ class TServer {
     auto r = rooms_.find(room);
     if (r != rooms_.end())
       for (int member : r->second.Members)
-        if ((r->second.Status.at(member) & 0x0F) >= 2) ops.emplace_back(clients_.at(member).Nick, "op");
+        if ((r->second.Status.at(member) & 0x0F) >= 2) {
+          auto kind = r->second.OpKinds.find(member);
+          ops.emplace_back(clients_.at(member).Nick, kind == r->second.OpKinds.end() ? "op" : kind->second);
+        }
     RoomNotice(id, room, OpsListReply(ops));
   }
 
-  // Nobody can be banned here, so the list is always empty.
+  // The room's bans that have not run out, with the minutes left (a started
+  // minute counts whole).
   void CmdBans(int id, const std::string& room, const std::string&) {
-    RoomNotice(id, room, BanListReply({}));
+    std::vector<TBanEntry> list;
+    auto bans = bans_.find(room);
+    if (bans != bans_.end()) {
+      const int64_t now = NowNs();
+      for (auto it = bans->second.begin(); it != bans->second.end();) {
+        if (it->second <= now) {
+          it = bans->second.erase(it);
+          continue;
+        }
+        list.emplace_back(it->first, static_cast<int>((it->second - now + 59999999999LL) / 60000000000LL));
+        ++it;
+      }
+    }
+    RoomNotice(id, room, BanListReply(list));
+  }
+
+  void CmdBanIP(int id, const std::string& room, const std::string& rest) {
+    const std::string args = Trim(StripEffects(rest));
+    const size_t sp = args.find(' ');
+    const std::string address = args.substr(0, sp);
+    const std::string number = sp == std::string::npos ? std::string("60") : Trim(args.substr(sp + 1));
+    char* end = nullptr;
+    const long minutes = std::strtol(number.c_str(), &end, 10);
+    if (address.empty() || number.empty() || *end != '\0' || minutes < 1 || minutes > 100000) {
+      Notice(id, "<font color=red>** U\xC5\xBCycie: /banip adres [minuty]</font>");
+      return;
+    }
+    bans_[room][address] = NowNs() + static_cast<int64_t>(minutes) * 60000000000LL;
+    // "banuje adres ... na ... min." (bans the address for ... minutes).
+    SendToRoom(room, BuildPacket(610, {}, {"<font color=red>** <b>" + clients_.at(id).Nick + "</b> banuje adres " +
+                                              address + " na " + std::to_string(minutes) + " min.</font>",
+                                          room}));
+  }
+
+  void CmdUnban(int id, const std::string& room, const std::string& rest) {
+    const std::string address = Trim(StripEffects(rest));
+    auto bans = bans_.find(room);
+    if (address.empty() || bans == bans_.end() || !bans->second.erase(address)) {
+      // "Brak bana na adres" (no ban on the address).
+      Notice(id, "<font color=red>** Brak bana na adres <b>" + address + "</b>.</font>");
+      return;
+    }
+    // "zdejmuje bana z adresu" (lifts the ban from the address).
+    SendToRoom(room, BuildPacket(610, {}, {"<font color=red>** <b>" + clients_.at(id).Nick +
+                                              "</b> zdejmuje bana z adresu " + address + "</font>",
+                                          room}));
   }
 
   void CmdIgnored(int id, const std::string& room, const std::string&) {
@@ -793,6 +878,9 @@ class TServer {
   int nextId_ = 1;
   std::map<int, TClient> clients_;
   std::map<std::string, TRoom> rooms_;
+  /// Banned addresses of each room name and when each ban runs out
+  /// (monotonic ns); kept when the room empties.
+  std::map<std::string, std::map<std::string, int64_t>> bans_;
   std::unique_ptr<TUsersHttpServer> http_;
   bool infoFirstForm_ = false;
   bool logLines_ = false;

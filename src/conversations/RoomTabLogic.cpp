@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/TavolinModel.h"
+#include "tools/ListParsing.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 
@@ -188,20 +189,10 @@ std::vector<std::string> BuddyNames(const std::string& listText) {
 
 std::vector<std::string> BuddyRoomsOf(const std::string& listText, const std::string& nick) {
   for (const std::string& line : SplitLines(listText)) {
-    size_t paren = line.find('(');
-    std::string name = line;
-    std::string rooms;
-    if (paren != std::string::npos) {
-      // The name ends one blank before the bracket.
-      name = line.substr(0, paren >= 1 ? paren - 1 : 0);
-      rooms = ReplaceAll(") (", "\r\n", line.substr(paren));
-      rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [](char c) { return c == '(' || c == ')'; }),
-                  rooms.end());
-    }
-    if (!SameTextAscii(name, nick) && UpperCaseAnsi(name) != UpperCaseAnsi(nick)) continue;
+    TBuddyLine buddy = ParseBuddyLine(line);
+    if (!SameTextAscii(buddy.Name, nick) && UpperCaseAnsi(buddy.Name) != UpperCaseAnsi(nick)) continue;
     std::vector<std::string> out;
-    for (const std::string& room : SplitLines(rooms))
-      if (!room.empty()) out.push_back(Capitalize(room));
+    for (const std::string& room : buddy.Rooms) out.push_back(Capitalize(room));
     return out;
   }
   return {};

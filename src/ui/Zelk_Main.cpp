@@ -30,6 +30,7 @@
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
 #include "ui/tools/Zelk_NetTools.h"
+#include "ui/tools/ListWindows.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
@@ -94,6 +95,12 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   qApp->installEventFilter(this);
 
   dialogForm_ = new TDialogForm(this);
+  listWindows_ = new TListWindows(*this);
+  listWindows_->AddRoomListMenuItem(roomsMenu_);
+  auto* tools = new QMenu(QStringLiteral("&Narzędzia"), this);
+  listWindows_->AddListMenuItems(tools);
+  menuBar()->insertMenu(helpMenu_->menuAction(), tools);
+  listWindows_->AddAboutMenuItem(helpMenu_);
   loginForm_ = new TLoginForm(reg_, *chatClient_, this);
   loginForm_->ExeDir = ExeDir();
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
@@ -103,7 +110,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   netTools_ = new TNetTools(this, *chatClient_, *logic_);
   netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
   netTools_->ActiveRoom = [this] { return ActiveCaption(); };
-  netTools_->AddMenuItems(menuBar());
+  netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
   netTools_->WireFrame(mainFrame_);
   pictures_ = std::make_unique<TPicturesUi>(*this, reg_, *sync_);
@@ -198,6 +205,7 @@ void TMainForm::BuildWindow() {
                         [this] { MenuItemAddFavouritesClick(); });
   roomsMenu_->addSeparator();
   QMenu* help = menuBar()->addMenu(QStringLiteral("Pomoc"));
+  helpMenu_ = help;
   help->addAction(QStringLiteral("Pomoc..."));
   help->addAction(QStringLiteral("Strona Zelk ..."), this, [this] { OpenUrl(kHomePage); });
   help->addAction(QStringLiteral("Strona Tavolin ..."), this,
@@ -271,6 +279,7 @@ void TMainForm::CreateTab(int tab, const std::string& room) {
   frame->RoomName = room;
   if (TRoomTabRecord* t = logic_->Tab(tab)) frame->LogFileName = t->LogFileName;
   WireFrame(frame);
+  listWindows_->WireFrame(frame);
   frame->LoadFrameSettings(reg_);
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);

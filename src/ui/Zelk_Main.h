@@ -20,6 +20,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TDialogForm;
+class TListWindows;
 class TLoginForm;
 class TMainFrame;
 class TPicturesUi;
@@ -72,6 +73,8 @@ class TMainForm : public QMainWindow, public TMainView {
   TTavolin& ChatClient() { return *chatClient_; }
   TLoginForm& LoginForm() { return *loginForm_; }
   TDialogForm& DialogForm() { return *dialogForm_; }
+  /// The moderation lists, the room list and the about box.
+  TListWindows& ListWindows() { return *listWindows_; }
   TMainTimerLogic& Timer() { return logic_->Timer(); }
   TMainFrame* SystemFrame() const { return mainFrame_; }
   /// The room tabs in order of creation (tab number - 1).
@@ -164,11 +167,13 @@ class TMainForm : public QMainWindow, public TMainView {
 
   TLoginForm* loginForm_ = nullptr;
   TDialogForm* dialogForm_ = nullptr;
+  TListWindows* listWindows_ = nullptr;
   TMainFrame* mainFrame_ = nullptr;
   std::vector<TMainFrame*> roomTabs_;
   QTabWidget* pageControl_ = nullptr;
   QToolButton* buttonConnect_ = nullptr;
   QMenu* roomsMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
   QAction* menuItemConnect_ = nullptr;
   QAction* menuItemDisconnect_ = nullptr;
   QAction* menuItemAway_ = nullptr;

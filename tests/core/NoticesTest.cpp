@@ -583,7 +583,7 @@ TEST_F(NoticesTest, ServerListAnswersReachTheirRequests) {
        "10.0.0.7 (2g:05)\r\n10.0.0.8 (0g:05)"},
       {IgnoredListReply({"spamer", "troll"}), &TSendQueue::IgnoredPending, "/ignored", "spamer\r\ntroll"},
       {BuddyListReply({{"ola", {"pokoj1", "pokoj2"}}, {"ala", {}}}), nullptr, "/buddies",
-       "ola (pokoj1 pokoj2)\r\nala"},
+       "ola (pokoj1) (pokoj2)\r\nala"},
       {MutedListReply({"zenek"}), &TSendQueue::MutedPending, "/muted", "zenek"},
   };
   for (const Case& c : cases) {

@@ -81,3 +81,64 @@ TEST_F(TestServerNoticesTest, ListRequestsAndMutesGoRoundTheServer) {
   EXPECT_EQ(aliceLog.Events().front(),
             "OnHTMLMain:<font color=red>** Nie ma u\xBFytkownika <b>nikt</b>.</font>|");
 }
+
+// The moderation lists as the list windows read them: bans and operator
+// kinds kept per room, buddies with one bracket group per room.
+TEST_F(TestServerNoticesTest, ModerationListsAreKeptPerRoom) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TEventLog aliceLog, bobLog;
+  auto alice = Session(server, "alice", aliceLog);
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnRoomIn:abc") == 1; }));
+  auto bob = Session(server, "bob", bobLog);
+  ASSERT_TRUE(RunUntil(*bob, [&] { return bobLog.Count("OnRoomIn:abc") == 1; }));
+  alice->SendText("/join Pod Lipa", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnRoomIn:Pod Lipa") == 1; }));
+
+  alice->SendText("/banip 10.0.0.7 125", "abc");
+  alice->SendText("/banip 10.0.0.8 5", "abc");
+  alice->SendText("/banip 10.0.0.9", "Pod Lipa");
+  alice->SendText("/unban 10.0.0.8", "abc");
+  alice->SendText("/halfop bob", "abc");
+  alice->SendText("/op alice", "abc");
+  alice->SendText("/tmphalfop alice", "Pod Lipa");
+  alice->SendText("/buddy bob", "");
+  // Everyone in the room sees the ban.
+  ASSERT_TRUE(RunUntil(*bob, [&] { return bobLog.Find("OnHTMLMain:<font color=red>** <b>alice</b> banuje adres 10.0.0.7 na 125 min.</font>|abc") >= 0; }))
+      << bobLog.Dump();
+
+  struct {
+    const char* Command;
+    const char* Room;
+    const char* Answer;
+  } cases[] = {
+      {"/bans", "abc", "OnListRequest:/bans|10.0.0.7 (2g:05)"},
+      {"/bans", "Pod Lipa", "OnListRequest:/bans|10.0.0.9 (1g:00)"},
+      {"/ops", "abc", "OnListRequest:/ops|alice (op)\r\nbob (halfop)"},
+      {"/ops", "Pod Lipa", "OnListRequest:/ops|alice (tmphalfop)"},
+  };
+  for (const auto& c : cases) {
+    aliceLog.Clear();
+    alice->RequestList(c.Command, c.Room);
+    ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnListRequest") >= 1; })) << c.Command;
+    EXPECT_EQ(aliceLog.Events()[static_cast<size_t>(aliceLog.Find("OnListRequest"))], c.Answer) << aliceLog.Dump();
+  }
+
+  aliceLog.Clear();
+  alice->SendText("/buddies", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnListRequest:/buddies") >= 1; }));
+  EXPECT_GE(aliceLog.Find("OnListRequest:/buddies|bob (abc)"), 0) << aliceLog.Dump();
+  bob->SendText("/join Pod Lipa", "abc");
+  ASSERT_TRUE(RunUntil(*bob, [&] { return bobLog.Count("OnRoomIn:Pod Lipa") == 1; }));
+  aliceLog.Clear();
+  alice->SendText("/buddies", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnListRequest:/buddies") >= 1; }));
+  EXPECT_GE(aliceLog.Find("OnListRequest:/buddies|bob (abc) (Pod Lipa)"), 0) << aliceLog.Dump();
+
+  // Lifting a ban nobody set is refused, not reported done.
+  aliceLog.Clear();
+  alice->SendText("/unban 10.0.0.8", "abc");
+  ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnHTMLMain") >= 1; }));
+  EXPECT_GE(aliceLog.Find("OnHTMLMain:<font color=red>** Brak bana na adres <b>10.0.0.8</b>.</font>"), 0)
+      << aliceLog.Dump();
+}

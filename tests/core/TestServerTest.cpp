@@ -170,6 +170,13 @@ TEST_F(TestServerTest, RoomListsByCategoryAndASilentPrivateWindowFlag) {
   alice.Client->RequestRoomList("Regionalne");
   ASSERT_TRUE(Wait(alice, "OnListRooms", 2));
   EXPECT_EQ(alice.Log.Events().back(), "OnListRooms:");
+  // The social category lists its standing rooms, with who is in them.
+  alice.Client->RequestRoomList("Towarzyskie");
+  ASSERT_TRUE(Wait(alice, "OnListRooms", 3));
+  EXPECT_EQ(alice.Log.Events().back(),
+            "OnListRooms:<a href=\"/join Pod Lipa\">Pod Lipa</a> (0) [Rozmowy w cieniu]\r\n"
+            "<a href=\"/join Randki\">Randki</a> (0) [Poznaj kogo\x9C]\r\n"
+            "<a href=\"/join Klub Szachowy\">Klub Szachowy</a> (0) [Partia na odleg\xB3o\x9C\xE6]\r\n");
 
   bob.Client->Disconnect();
   ASSERT_TRUE(Wait(alice, "OnUserCount:1|abc", 2));

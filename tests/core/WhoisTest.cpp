@@ -276,6 +276,8 @@ TEST(ZelkCliWhois, PrintsTheAreaLinesAndExitsZero) {
                                  "127.0.0.1", "--port", std::to_string(peer.Port())},
                                 false));
   ASSERT_TRUE(peer.Accept());
+  // Read the request first: closing with unread bytes resets the connection.
+  EXPECT_EQ(peer.Read(10), "10.0.0.5\r\n");
   peer.Write(Answer(5));
   peer.CloseConnection();
   EXPECT_EQ(shortAnswer.Wait(), 0);

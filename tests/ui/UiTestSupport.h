@@ -3,6 +3,8 @@
 // holds, and tavolin-testserver on a free loopback port.
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -11,6 +13,8 @@
 #include <thread>
 
 #include "TestEnv.h"
+#include "protocol/Tavolin.h"
+#include "ui/QtSynchronizer.h"
 
 namespace zelk::test {
 
@@ -32,6 +36,34 @@ inline void Spin(int rounds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+/// Acts on a window once it is visible: a modal window is shown from inside
+/// its own event loop, so the test's steps must run from there.
+inline void WhenShown(QWidget& window, std::function<void()> act) {
+  auto* timer = new QTimer(&window);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, act] {
+    if (!window.isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+  });
+  timer->start();
+}
+
+/// Another user of the test server, driven from the same event loop.
+struct TTestPeer {
+  TQtSynchronizer Sync;
+  TTavolin Client{Sync};
+  bool InRoom = false;
+  /// Every room text the peer was shown, one "room|text" line each.
+  std::string Seen;
+  TTestPeer(int port, const std::string& nick, const std::string& room) {
+    Client.OnRoomIn = [this](const std::string&) { InRoom = true; };
+    Client.OnHTMLMain = [this](const std::string& text, const std::string& r) { Seen += r + "|" + text + "\n"; };
+    Client.Connect("127.0.0.1", port, "http://127.0.0.1", room, "", nick);
+  }
+};
 
 /// tavolin-testserver on 127.0.0.1 and a free port, for one test.
 class TTestServer {

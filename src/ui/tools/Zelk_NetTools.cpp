@@ -23,15 +23,12 @@ TNetTools::TNetTools(QWidget* parent, TTavolin& client, TMainFormLogic& logic)
 
 TNetTools::~TNetTools() { logic_.Events.UserStatus.Remove(statusSubscription_); }
 
-void TNetTools::AddMenuItems(QMenuBar* bar) {
-  auto* menu = new QMenu(QStringLiteral("&Narzędzia"), bar);
+void TNetTools::AddMenuItems(QMenu* menu) {
   QAction* stats = menu->addAction(QStringLiteral("Statystyki ..."), this, [this] { OpenStatistics(); });
   stats->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   QAction* whois = menu->addAction(QStringLiteral("Whois && Trace Route..."), this,
                                    [this] { OpenWhoisForSelectedUser(true); });
   whois->setShortcut(QKeySequence(Qt::Key_F2));
-  const auto actions = bar->actions();
-  bar->insertMenu(actions.isEmpty() ? nullptr : actions.back(), menu);
 }
 
 void TNetTools::AddUserMenuItems(QMenu* popupMenuOp) {

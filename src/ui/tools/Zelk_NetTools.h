@@ -30,9 +30,9 @@ class TNetTools : public QObject {
   std::function<std::string()> SelectedUser;
   std::function<std::string()> ActiveRoom;
 
-  /// "Statystyki ..." and "Whois && Trace Route..." in a "Narzędzia" menu of
-  /// the bar, before its last menu.
-  void AddMenuItems(QMenuBar* bar);
+  /// "Statystyki ..." and "Whois && Trace Route..." appended to menu (the
+  /// main window's tools menu).
+  void AddMenuItems(QMenu* menu);
   /// "Statystyka Osoby ..." and "Whois && Trace Route ..." at the top of the
   /// user list's operator menu.
   void AddUserMenuItems(QMenu* popupMenuOp);
