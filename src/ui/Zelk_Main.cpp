@@ -27,6 +27,7 @@
 #include "protocol/Tavolin.h"
 #include "ui/settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
+#include "text/Zelk_FunctionsPictures.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
@@ -45,6 +46,7 @@
 #include "ui/UserListImages.h"
 #include "ui/WindowPlace.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/pictures/PicturesUi.h"
 #include "ui/Zelk_PrivWindows.h"
 
 namespace {
@@ -112,6 +114,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
   netTools_->WireFrame(mainFrame_);
+  pictures_ = std::make_unique<TPicturesUi>(*this, reg_, *sync_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -126,6 +129,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   SaveWindow();
+  pictures_.reset();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
   privWindows_.reset();
@@ -263,6 +267,8 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   connect(frame->WebBrowser, &TBrowserView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TBrowserView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
+  connect(frame->ImgImages, &QToolButton::clicked, this, [this] { pictures_->ShowImages(); });
+  connect(frame->ImgSounds, &QToolButton::clicked, this, [this] { pictures_->ShowEffects(); });
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -371,7 +377,7 @@ int TMainForm::TabOf(TMainFrame* f) const {
 int TMainForm::ActiveTab() const { return TabOf(ActiveFrame()); }
 
 void TMainForm::WriteText(int tab, const std::string& html) {
-  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, html);
+  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, VideoBlocksAsLinks(html));
 }
 
 void TMainForm::SetHighlight(int tab, bool on) {
