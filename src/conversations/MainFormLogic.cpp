@@ -349,6 +349,13 @@ void TMainFormLogic::OnRoomIn(const std::string& room) {
     t->InRoom = true;
     t->Entered = true;
     view_.SetInRoom(t->Id, true);
+    // Joining a room whose page was closed brings the page back, as its
+    // next line of text would.
+    if (t->Hidden) {
+      t->Hidden = false;
+      view_.SetTabVisible(t->Id, true);
+      view_.ActivateTab(t->Id);
+    }
     if (General.Powitanie) {
       view_.ApplyTextStyle(t->Id);
       SendFirst(General.PowitanieText, room);
