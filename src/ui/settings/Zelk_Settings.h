@@ -67,8 +67,7 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   void btnDodajClick();
   void btnUsunClick();
   void SoundChangeClick(int row);
-
- protected:
+  /// Escape and the close box: the edits are dropped as with "Anuluj".
   void reject() override;
   void done(int r) override;
 
