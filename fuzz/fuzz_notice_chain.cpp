@@ -16,7 +16,6 @@
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinNotices.h"
 #include "protocol/TavolinSendQueue.h"
-#include "protocol/WindowHandle.h"
 #include "statistics/StatsSink.h"
 #include "text/WireText.h"
 
@@ -32,13 +31,11 @@ class TSmallStats : public TStatsSink {
   std::string GetUsersByIP(const std::string& IP) override { return IP.empty() ? "" : "OLA\r\nZENEK\r\n<X>"; }
 };
 
-class TCountingWindow : public TWindowHandle {
+/// Counts what reaches the address-line hand-over.
+class TCountingWindow {
  public:
   size_t Bytes = 0;
-  void Message(unsigned Msg, const std::string& Text, const std::string& Room) override {
-    if (Msg != TWindowHandle::MsgIPInfo) std::abort();
-    Bytes += Text.size() + Room.size();
-  }
+  void IPInfo(const std::string& Text, const std::string& Room) { Bytes += Text.size() + Room.size(); }
 };
 
 struct TLookUp {
@@ -93,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool before[4] = {queue.OpsPending, queue.IgnoredPending, queue.BansPending, queue.MutedPending};
 
   TNoticeChain chain(model, queue, &stats);
-  chain.WindowHandle = &window;
+  chain.OnIPInfo = [&window](const std::string& t, const std::string& r) { window.IPInfo(t, r); };
   size_t bytes = 0;
   std::vector<TLookUp> lookUps;
   chain.OnHTMLMain = [&](const std::string& t, const std::string& r) { bytes += t.size() + r.size(); };

@@ -15,6 +15,7 @@ packages=(
   qt6-translations-l10n openbox
   iproute2 procps
   locales tzdata
+  python3 qt6-multimedia-dev
 )
 
 missing=()

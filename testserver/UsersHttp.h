@@ -26,6 +26,8 @@ std::string PercentDecode(std::string_view text);
 /// 200 with the names, one per line, each ended by LF, in Windows-1250, at
 /// most limit of them (200 when absent, never more); 404 for another path or
 /// type; 405 for a method other than GET; 400 for a head that is no request.
+/// Pictures for the picture features: "/pictures/NAME.gif" and
+/// "/img/NAME.gif" answer with a GIF (300 kB more for NAME "duzy...").
 std::string UsersHttpResponse(std::string_view RequestHead, const TRoomUsersOf& UsersOf);
 
 class TUsersHttpServer {

@@ -66,6 +66,7 @@
 
 #include "NoticeReplies.h"
 #include "text/TavolinFunctions.h"
+#include "TypedText.h"
 #include "UsersHttp.h"
 #include "protocol/TavolinCodec.h"
 
@@ -533,7 +534,7 @@ class TServer {
     const std::string& nick = clients_.at(id).Nick;
     SendToRoom(room, BuildPacket(610, {},
                             {"<b><font color=" + std::string(NickColor(nick)) + ">" + nick +
-                                 "</font></b>: " + ColorTagsToFonts(line),
+                                 "</font></b>: " + ColorTagsToFonts(TypedTextToHtml(line)),
                              room}));
   }
 

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     TLoginForm& login = main.LoginForm();
     login.Server->setText(QStringLiteral("127.0.0.1"));
     login.Port->setText(port);
-    login.CodeBase->setText(QStringLiteral("http://127.0.0.1:") + port);
+    // The demo server's web endpoint also serves the chat pictures.
+    login.CodeBase->setText(QStringLiteral("http://127.0.0.1:") + (httpPort.isEmpty() ? port : httpPort));
     login.Socks->setChecked(false);
     if (login.User->currentText().isEmpty())
       login.User->setEditText(QStringLiteral("gosc%1").arg(std::random_device{}() % 1000));

@@ -87,6 +87,11 @@ bool IsFileLocked(const std::string& name) {
   return locked;
 }
 
+bool RegularFileExists(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void ListSubdirectories(const std::string& folder, std::vector<std::string>& list) {
   namespace fs = std::filesystem;
   try {

@@ -35,6 +35,9 @@ std::string TimePrefix(const TClock& clock);
 /// or is a directory. A pipe, socket or device counts as in use.
 bool IsFileLocked(const std::string& name);
 
+/// True when name is an existing regular file (links followed).
+bool RegularFileExists(const std::string& name);
+
 /// Appends the full path of every subdirectory of folder to list.
 void ListSubdirectories(const std::string& folder, std::vector<std::string>& list);
 

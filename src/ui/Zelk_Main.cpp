@@ -27,6 +27,7 @@
 #include "protocol/Tavolin.h"
 #include "ui/settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
+#include "text/Zelk_FunctionsPictures.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
@@ -47,6 +48,7 @@
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_Priv.h"
 #include "ui/Zelk_PrivFrame.h"
+#include "ui/pictures/PicturesUi.h"
 #include "ui/Zelk_PrivWindows.h"
 #include "ui/settings/Zelk_Settings.h"
 
@@ -121,6 +123,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
   netTools_->WireFrame(mainFrame_);
+  pictures_ = std::make_unique<TPicturesUi>(*this, reg_, *sync_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -136,6 +139,7 @@ TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   settings_->Changed.Remove(settingsChangedId_);
   SaveWindow();
+  pictures_.reset();
   // The client's thread may still hand something over: stop that first.
   sync_->Shutdown();
   privWindows_.reset();
@@ -300,6 +304,8 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   connect(frame->WebBrowser, &TBrowserView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TBrowserView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
+  connect(frame->ImgImages, &QToolButton::clicked, this, [this] { pictures_->ShowImages(); });
+  connect(frame->ImgSounds, &QToolButton::clicked, this, [this] { pictures_->ShowEffects(); });
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -408,7 +414,7 @@ int TMainForm::TabOf(TMainFrame* f) const {
 int TMainForm::ActiveTab() const { return TabOf(ActiveFrame()); }
 
 void TMainForm::WriteText(int tab, const std::string& html) {
-  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, html);
+  if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, VideoBlocksAsLinks(html));
 }
 
 void TMainForm::SetHighlight(int tab, bool on) {

@@ -25,6 +25,7 @@ class TListWindows;
 class TLoginForm;
 class TLogFilesForm;
 class TMainFrame;
+class TPicturesUi;
 class TPrivWindows;
 class TNetTools;
 class TQtSynchronizer;
@@ -70,6 +71,9 @@ class TMainForm : public QMainWindow, public TMainView {
   void ViewPressed(Qt::MouseButton button);
 
   TMainFormLogic& Logic() { return *logic_; }
+  const TMainFormLogic& Logic() const { return *logic_; }
+  /// Pictures, pickers and sounds (room text enrichment, ImgImages/ImgSounds).
+  TPicturesUi& Pictures() { return *pictures_; }
   TPrivWindows& PrivWindows() { return *privWindows_; }
   /// The statistics and whois windows with their openers.
   TNetTools* NetTools() const { return netTools_; }
@@ -111,6 +115,7 @@ class TMainForm : public QMainWindow, public TMainView {
   int settingsChangedId_ = 0;
   /// Pushes a group the settings dialog changed into the running windows.
   void SettingsChanged(TSettingsGroup group);
+  std::unique_ptr<TPicturesUi> pictures_;
 
  public:
   /// The logic's live settings, reachable here as before.

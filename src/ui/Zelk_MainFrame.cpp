@@ -31,6 +31,7 @@
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
+#include "ui/pictures/RichTopic.h"
 
 namespace {
 
@@ -337,7 +338,7 @@ void TMainFrame::UpdateCountLabel() {
 void TMainFrame::SetTopic(const std::string& html) {
   TopicText = html;
   RichTopic->clear();
-  RichTopic->setHtml(ChatHtmlToQ(html));
+  ShowHTMLInRichEdit(RichTopic, html);
 }
 
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }
@@ -452,7 +453,7 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   SetStyle(s);
   if (!s.Topic.empty()) {
     RichTopic->clear();
-    RichTopic->setHtml(ChatHtmlToQ(s.Topic));
+    ShowHTMLInRichEdit(RichTopic, s.Topic);
   }
 }
 

@@ -1,0 +1,115 @@
+#include "conversations/PictureTags.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "text/TavolinFunctions.h"
+#include "text/WireText.h"
+#include "text/Zelk_FunctionsPictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Chat text names a picture in the code page; file names on disk are UTF-8.
+std::string KeyOf(std::string_view ansiName) { return UpperCaseAnsi(ansiName); }
+
+TPictureFolder ListFolder(const std::string& folder, std::string_view name, std::string_view extension) {
+  TPictureFolder result;
+  result.Name = std::string(name);
+  result.Folder = folder;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    std::string file = it->path().filename().string();
+    if (file.size() <= extension.size()) continue;
+    std::string stem = file.substr(0, file.size() - extension.size());
+    if (LowerCaseAscii(file.substr(stem.size())) != extension) continue;
+    std::string ansiStem = UTF8ToAnsi(stem);
+    // A file whose name could not be written back as a tag is not offered.
+    if (!IsSafePictureName(ansiStem)) continue;
+    if (result.Files.emplace(KeyOf(ansiStem), file).second) result.Names.push_back(LowerCaseAscii(ansiStem));
+  }
+  std::sort(result.Names.begin(), result.Names.end());
+  return result;
+}
+
+}  // namespace
+
+std::string TPictureFolder::Find(std::string_view name) const {
+  auto it = Files.find(KeyOf(name));
+  return it == Files.end() ? std::string() : Folder + it->second;
+}
+
+TPictureCatalog TPictureCatalog::Scan(const std::string& exeDir) {
+  TPictureCatalog catalog;
+  try {
+    std::vector<std::string> setNames;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(exeDir + "Images"), fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code dirEc;
+      if (it->is_directory(dirEc)) setNames.push_back(it->path().filename().string());
+    }
+    std::sort(setNames.begin(), setNames.end());
+    for (const std::string& set : setNames)
+      catalog.sets_.push_back(ListFolder(exeDir + "Images/" + set + "/", set, ".gif"));
+    catalog.effectPictures_ = ListFolder(exeDir + "Effects/", "Effects", ".gif");
+    catalog.effectSounds_ = ListFolder(exeDir + "Effects/", "Effects", ".wav");
+  } catch (...) {
+    // Whatever could be listed stays; a broken folder only hides pictures.
+  }
+  catalog.playSymbol_ = exeDir + "Images/play.gif";
+  return catalog;
+}
+
+std::string TPictureCatalog::FindSetPicture(std::string_view name) const {
+  for (const TPictureFolder& set : sets_) {
+    std::string path = set.Find(name);
+    if (!path.empty()) return path;
+  }
+  return {};
+}
+
+std::string ExpandPictureTags(std::string_view text, const TPictureCatalog& catalog,
+                              const TPictureTagOptions& options, const TPlayEffect& playEffect) {
+  // The tags are found on the entities themselves rather than on stand-in
+  // bytes: any byte may be a letter of the code page, and a tag left open at
+  // the end must keep its text.
+  static constexpr std::string_view lt = "&lt;", gt = "&gt;";
+  std::string out;
+  out.reserve(text.size() + 64);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t open = text.find(lt, pos);
+    size_t close = open == std::string_view::npos ? open : text.find(gt, open + lt.size());
+    if (close == std::string_view::npos) {
+      out.append(text.substr(pos));
+      break;
+    }
+    out.append(text.substr(pos, open - pos));
+    std::string_view whole = text.substr(open, close + gt.size() - open);
+    std::string name = Trim(text.substr(open + lt.size(), close - open - lt.size()));
+    pos = close + gt.size();
+    if (!IsSafePictureName(name)) {
+      out.append(whole);
+      continue;
+    }
+    std::string effectPicture = catalog.EffectPictures().Find(name);
+    std::string picture = effectPicture.empty() ? catalog.FindSetPicture(name) : effectPicture;
+    std::string sound = catalog.EffectSounds().Find(name);
+    if (!sound.empty() && options.EffectSounds && playEffect) playEffect(sound);
+    if (picture.empty()) {
+      // Unknown names stay as typed, also with pictures off: nothing but a
+      // picture is taken out of the text.
+      out.append(whole);
+    } else if (options.ShowEmots) {
+      out += ImgElement(UTF8ToAnsi(picture));
+    }
+  }
+  out = ReplaceAll("\r\n", "", out);
+  out += "\r\n";
+  return out;
+}

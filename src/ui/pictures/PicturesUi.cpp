@@ -1,0 +1,133 @@
+#include "ui/pictures/PicturesUi.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "ui/QtText.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_PrivWindows.h"
+#include "ui/pictures/QtSoundOutput.h"
+#include "ui/pictures/Zelk_Images.h"
+#include "ui/settings/Zelk_Login.h"
+
+#include "platform/ProgramFolder.h"
+#include "text/TavolinFunctions.h"
+
+TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
+    : QObject(&main), main_(main) {
+  service_ = std::make_unique<TPicturesService>(ExeDir(), sync, std::make_shared<TQtSoundOutput>(this));
+  // Created in the designed order, effects first; both are top-level windows
+  // with taskbar buttons of their own.
+  effects_ = std::make_unique<TEffectsForm>(reg, service_->Catalog());
+  images_ = std::make_unique<TImagesForm>(reg, service_->Catalog());
+  images_->SelectSet(LowerCaseAscii(main_.LoginForm().Values().Server));
+  for (TPickerForm* form : {static_cast<TPickerForm*>(effects_.get()), static_cast<TPickerForm*>(images_.get())}) {
+    form->AppendRoom = [this](const std::string& tag) { return AppendToActiveRoom(tag); };
+    form->AppendPriv = [this](const std::string& partner, const std::string& tag) {
+      return AppendToPrivate && AppendToPrivate(partner, tag);
+    };
+    form->PlayEffect = [this](const std::string& file) { service_->PlayEffectSound(file); };
+  }
+
+  TMainFormLogic& logic = main_.Logic();
+  logic.EnrichRoomText = [this](const std::string& text, const std::string& room) {
+    return service_->RoomText(text, room, Settings(), [this](const std::string& t, const std::string& r) {
+      main_.ShowRoomText(t, r);
+    });
+  };
+  logic.PlaySoundEvent = [this](int event) { service_->PlaySoundEvent(event, main_.Logic().Sounds); };
+  main_.installEventFilter(this);
+
+  TPrivWindows& privs = main_.PrivWindows();
+  privs.OnActivated = [this](const std::string& partner) { PrivActivated(partner); };
+  privs.OnPicker = [this](bool sounds) { sounds ? ShowEffects() : ShowImages(); };
+  privs.Router.LocaliseChatImages = [this](const std::string& text) {
+    return service_->PrivLocalise(text, Settings());
+  };
+  privs.Router.ExpandPictureTags = [this](const std::string& text) { return PrivText(text); };
+  if (!AppendToPrivate) {
+    AppendToPrivate = [this](const std::string& partner, const std::string& tag) {
+      TPrivLogic* window = main_.PrivWindows().Router.FindPrivWindow(partner);
+      if (!window || !window->View()) return false;
+      window->View()->AppendToMemo(tag);
+      return true;
+    };
+  }
+}
+
+TPicturesUi::~TPicturesUi() {
+  main_.removeEventFilter(this);
+  // The logic may outlive us by a moment: it must not call into a service
+  // that is gone.
+  main_.Logic().EnrichRoomText = nullptr;
+  main_.Logic().PlaySoundEvent = nullptr;
+  TPrivWindows& privs = main_.PrivWindows();
+  privs.OnActivated = nullptr;
+  privs.OnPicker = nullptr;
+  privs.Router.LocaliseChatImages = nullptr;
+  privs.Router.ExpandPictureTags = nullptr;
+  service_->Shutdown();
+}
+
+TPictureSettings TPicturesUi::Settings() const {
+  const TMainFormLogic& logic = main_.Logic();
+  TPictureSettings s;
+  s.WebServer = main_.LoginForm().Values().CodeBase;
+  s.ShowChatPictures = logic.General.PokazujObrazki;
+  s.ShowEmots = logic.General.PokazujObrazkiZelk;
+  s.EffectSounds = logic.Sounds.Effects;
+  s.Links = logic.General.Linki;
+  s.LinkiMaxSize = logic.General.LinkiMaxSize;
+  return s;
+}
+
+void TPicturesUi::ShowImages() {
+  images_->show();
+  images_->raise();
+  images_->activateWindow();
+}
+
+void TPicturesUi::ShowEffects() {
+  effects_->show();
+  effects_->raise();
+  effects_->activateWindow();
+}
+
+void TPicturesUi::PrivActivated(const std::string& partner) {
+  images_->Logic().PrivActivated(partner);
+  effects_->Logic().PrivActivated(partner);
+}
+
+bool TPicturesUi::AppendToActiveRoom(const std::string& tag) {
+  auto* frame = qobject_cast<TMainFrame*>(main_.PageControl()->currentWidget());
+  if (!frame || frame == main_.SystemFrame()) return false;
+  QLineEdit* edit = frame->UserText->lineEdit();
+  if (!edit) return false;
+  edit->setText(edit->text() + ToQ(tag));
+  frame->UserText->setFocus();
+  edit->setCursorPosition(edit->text().size());
+  return true;
+}
+
+bool TPicturesUi::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &main_ && event->type() == QEvent::WindowActivate) {
+    std::string caption = main_.Logic().ActiveCaption();
+    images_->Logic().MainActivated(caption);
+    effects_->Logic().MainActivated(caption);
+  }
+  if (watched == &main_ && event->type() == QEvent::Close) {
+    // The pickers are windows of their own: left open they would keep the
+    // program running after the main window has closed. Checked once the
+    // close has been handled, as the main window may refuse it.
+    QTimer::singleShot(0, this, [this] {
+      if (main_.isVisible()) return;
+      images_->close();
+      effects_->close();
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The main window's pictures and sounds on screen: the picture service (room
+// text enrichment, picture workers, sound worker with its QSoundEffect
+// player), the two pickers, and their wiring to the main window's logic and
+// tabs and private windows (their activation, picker buttons, picture
+// rewriting and memo).
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "conversations/PicturesService.h"
+
+class TEffectsForm;
+class TImagesForm;
+class TMainForm;
+class TRegistry;
+class TSynchronizer;
+
+class TPicturesUi : public QObject {
+  Q_OBJECT
+ public:
+  /// Hooks itself into main's logic (room text, sound events); sync is the
+  /// main window's queue and must outlive this.
+  TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync);
+  ~TPicturesUi() override;
+
+  TPicturesService& Service() { return *service_; }
+  TImagesForm& Images() { return *images_; }
+  TEffectsForm& Effects() { return *effects_; }
+
+  /// The settings as they are now.
+  TPictureSettings Settings() const;
+
+  /// ImgImages / ImgSounds: the picker shown (not modally) and raised.
+  void ShowImages();
+  void ShowEffects();
+
+  /// A private window for partner became the active window.
+  void PrivActivated(const std::string& partner);
+  /// Appends a tag to partner's private window memo (focus, caret at the
+  /// end); false when there is no such window. Set to the main window's
+  /// private windows at start.
+  std::function<bool(const std::string& partner, const std::string& tag)> AppendToPrivate;
+
+  /// Private text with its picture tags expanded.
+  std::string PrivText(const std::string& text) { return service_->PrivText(text, Settings()); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool AppendToActiveRoom(const std::string& tag);
+
+  TMainForm& main_;
+  std::unique_ptr<TPicturesService> service_;
+  std::unique_ptr<TImagesForm> images_;
+  std::unique_ptr<TEffectsForm> effects_;
+};

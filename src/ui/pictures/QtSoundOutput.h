@@ -1,0 +1,30 @@
+#pragma once
+// The sound worker's player on Linux: one QSoundEffect living on the GUI
+// thread. QSoundEffect plays WAV files without blocking and is part of Qt,
+// which the program already depends on; libcanberra would add a second sound
+// stack and its own event-sound theme handling we do not need. The worker
+// calls Play from its own thread; the call is queued to the GUI thread, where
+// the new file replaces (and so cuts off) the one playing.
+#include <QObject>
+#include <QPointer>
+#include <QSoundEffect>
+
+#include <string>
+
+#include "conversations/PlayBeep.h"
+
+
+class TQtSoundOutput : public TSoundOutput {
+ public:
+  /// owner (a GUI-thread object) holds the sound effect; when it goes away
+  /// the requests are dropped.
+  explicit TQtSoundOutput(QObject* owner);
+  /// Full file name (the file system's encoding).
+  void Play(const std::string& file) override;
+
+  /// The effect that plays; for tests.
+  QSoundEffect* Effect() const { return effect_; }
+
+ private:
+  QPointer<QSoundEffect> effect_;
+};

@@ -1,0 +1,260 @@
+#include "ui/pictures/Zelk_Images.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "ui/QtText.h"
+
+namespace {
+
+QString FsName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+/// A label that reports a left click.
+class TClickLabel : public QLabel {
+ public:
+  TClickLabel(QWidget* parent, std::function<void()> onClick) : QLabel(parent), onClick_(std::move(onClick)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && onClick_) onClick_();
+    QLabel::mousePressEvent(e);
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+/// Sets label up as the tile's tag text at its bottom.
+void PlaceTagLabel(QLabel* label, QWidget* tile, const std::string& name, Qt::Alignment align) {
+  label->setText(ToQ("<" + name + ">"));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(align | Qt::AlignVCenter);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSize(7);
+  label->setFont(font);
+  int h = label->fontMetrics().height() + 2;
+  label->setGeometry(1, tile->height() - h - 2, tile->width() - 3, h);
+}
+
+}  // namespace
+
+// --- TTileGrid ------------------------------------------------------------------
+
+TTileGrid::TTileGrid(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  canvas_ = new QWidget;
+  scroll_->setWidget(canvas_);
+  scroll_->setWidgetResizable(false);
+  scroll_->viewport()->installEventFilter(this);
+  layout->addWidget(scroll_);
+}
+
+QWidget* TTileGrid::AddTile() {
+  auto* tile = new QFrame(canvas_);
+  tile->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  tile->setLineWidth(2);
+  tile->setAutoFillBackground(true);
+  QPalette pal = tile->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  tile->setPalette(pal);
+  tile->resize(kTileSize, kTileSize);
+  tiles_.push_back(tile);
+  return tile;
+}
+
+void TTileGrid::Relayout() {
+  const int width = scroll_->width();
+  int bottom = 0;
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    TTileRect r = TileRect(static_cast<int>(i), width);
+    tiles_[i]->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    bottom = std::max(bottom, r.Top + r.Height);
+  }
+  canvas_->resize(std::max(scroll_->viewport()->width(), 1), bottom + 1);
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+void TTileGrid::Wheel(int delta) {
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  bar->setValue(WheelScroll(bar->value(), delta, bar->maximum()));
+}
+
+bool TTileGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport()) {
+    if (event->type() == QEvent::Resize) Relayout();
+    if (event->type() == QEvent::Wheel) {
+      Wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --- TPickerForm ----------------------------------------------------------------
+
+TPickerForm::TPickerForm(TRegistry& reg, std::string_view key, TPickerSettings defaults, QWidget* parent)
+    : QWidget(parent, Qt::Window), reg_(reg), key_(key), settings_(defaults) {
+  try {
+    LoadPickerSettings(reg_, key_, settings_);
+  } catch (...) {
+    // An unreadable settings file leaves the built-in geometry.
+  }
+  logic_.AutoClose = settings_.AutoClose;
+  if (settings_.Width > 0 && settings_.Height > 0)
+    setGeometry(settings_.Left, settings_.Top, settings_.Width, settings_.Height);
+  auto* layout = new QVBoxLayout(this);
+  body_ = new QWidget(this);
+  layout->addWidget(body_, 1);
+  auto* bottom = new QHBoxLayout;
+  autoClose_ = new QCheckBox(QStringLiteral("Zamknij to okno po wyborze obrazka"), this);
+  autoClose_->setChecked(settings_.AutoClose);
+  connect(autoClose_, &QCheckBox::toggled, this, [this](bool on) { logic_.AutoClose = on; });
+  close_ = new QPushButton(QStringLiteral("Zamknij"), this);
+  connect(close_, &QPushButton::clicked, this, &QWidget::close);
+  bottom->addWidget(autoClose_, 1);
+  bottom->addWidget(close_);
+  layout->addLayout(bottom);
+}
+
+bool TPickerForm::AppendToActiveRoom(const std::string& tag) { return AppendRoom && AppendRoom(tag); }
+
+bool TPickerForm::AppendToPrivate(const std::string& partner, const std::string& tag) {
+  return AppendPriv && AppendPriv(partner, tag);
+}
+
+void TPickerForm::ClosePicker() { close(); }
+
+void TPickerForm::PictureClicked(const std::string& name) { logic_.InsertTag(name); }
+
+void TPickerForm::SaveGeometry() {
+  QRect g = geometry();
+  settings_ = {g.left(), g.top(), g.width(), g.height(), logic_.AutoClose};
+  try {
+    SavePickerSettings(reg_, key_, settings_);
+  } catch (...) {
+    // Losing the window position is no reason to keep the window open.
+  }
+}
+
+void TPickerForm::closeEvent(QCloseEvent* e) {
+  SaveGeometry();
+  QWidget::closeEvent(e);
+}
+
+void TPickerForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+// --- TImagesForm ----------------------------------------------------------------
+
+TImagesFrame::TImagesFrame(const TPictureFolder& set, TPickerForm& form, QWidget* parent)
+    : TTileGrid(parent), set_(set.Name) {
+  for (const std::string& name : set.Names) {
+    QWidget* tile = AddTile();
+    auto* picture = new TClickLabel(tile, [&form, name] { form.PictureClicked(name); });
+    picture->setGeometry(8, 2, 66, 66);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setToolTip(QStringLiteral("Kliknij aby dodać"));
+    QPixmap pixmap(FsName(set.Find(name)));
+    // A picture that cannot be read leaves the tile with its label.
+    if (!pixmap.isNull()) picture->setPixmap(pixmap);
+    PlaceTagLabel(new QLabel(tile), tile, name, Qt::AlignHCenter);
+  }
+}
+
+TImagesForm::TImagesForm(TRegistry& reg, const TPictureCatalog& catalog, QWidget* parent)
+    : TPickerForm(reg, kImagesKey, DefaultImagesPicker(), parent) {
+  setWindowTitle(QStringLiteral("Zelk Wybierz obrazek"));
+  setMinimumWidth(400);
+  auto* layout = new QVBoxLayout(Body());
+  layout->setContentsMargins(0, 0, 0, 0);
+  tabs_ = new QTabWidget(Body());
+  tabs_->setUsesScrollButtons(true);
+  for (const TPictureFolder& set : catalog.Sets()) {
+    // A set with no picture (the chat picture cache before its first
+    // download, say) still gets its tab, as the folder is there.
+    tabs_->addTab(new TImagesFrame(set, *this), FsName(set.Name));
+  }
+  layout->addWidget(tabs_);
+}
+
+void TImagesForm::SelectSet(const std::string& host) {
+  for (int i = 0; i < tabs_->count(); ++i)
+    if (auto* f = qobject_cast<TImagesFrame*>(tabs_->widget(i)); f && f->SetName() == host) tabs_->setCurrentIndex(i);
+}
+
+TImagesFrame* TImagesForm::ActiveFrame() const { return qobject_cast<TImagesFrame*>(tabs_->currentWidget()); }
+
+void TImagesForm::wheelEvent(QWheelEvent* e) {
+  if (TImagesFrame* f = ActiveFrame()) f->Wheel(e->angleDelta().y());
+  e->accept();
+}
+
+// --- TEffectsForm ---------------------------------------------------------------
+
+TEffectsForm::TEffectsForm(TRegistry& reg, const TPictureCatalog& catalog, QWidget* parent)
+    : TPickerForm(reg, kEffectsKey, DefaultEffectsPicker(), parent), sounds_(catalog.EffectSounds()) {
+  setWindowTitle(QStringLiteral("Zelk Efekty dźwiękowe"));
+  setMinimumWidth(200);
+  auto* layout = new QVBoxLayout(Body());
+  layout->setContentsMargins(0, 0, 0, 0);
+  grid_ = new TTileGrid(Body());
+  layout->addWidget(grid_);
+  QPixmap play(FsName(catalog.PlaySymbol()));
+  for (const std::string& name : sounds_.Names) {
+    QWidget* tile = grid_->AddTile();
+    std::string gif = catalog.EffectPictures().Find(name);
+    if (!gif.empty()) {
+      auto* picture = new TClickLabel(tile, [this, name] { PictureClicked(name); });
+      picture->setGeometry(8, 2, 66, 66);
+      picture->setAlignment(Qt::AlignCenter);
+      picture->setToolTip(QStringLiteral("Kliknij aby dodać"));
+      // Effect pictures keep moving.
+      auto* movie = new QMovie(FsName(gif), QByteArray(), picture);
+      if (movie->isValid()) {
+        picture->setMovie(movie);
+        movie->start();
+      }
+    }
+    auto* label = new TClickLabel(tile, [this, name] { PlayClicked(name); });
+    PlaceTagLabel(label, tile, name, Qt::AlignRight);
+    label->setToolTip(QStringLiteral("Odtwórz dźwięk"));
+    auto* symbol = new TClickLabel(tile, [this, name] { PlayClicked(name); });
+    symbol->setGeometry(1, kTileSize - 17, 14, 15);
+    symbol->setToolTip(QStringLiteral("Odtwórz dźwięk"));
+    if (!play.isNull()) symbol->setPixmap(play);
+  }
+}
+
+void TEffectsForm::PlayClicked(const std::string& name) {
+  std::string file = sounds_.Find(name);
+  if (!file.empty() && PlayEffect) PlayEffect(file);
+}
+
+void TEffectsForm::wheelEvent(QWheelEvent* e) {
+  grid_->Wheel(e->angleDelta().y());
+  e->accept();
+}
