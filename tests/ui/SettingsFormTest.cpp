@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_SpeechTray.h"
 #include "ui/Zelk_Tray.h"
@@ -231,4 +233,41 @@ TEST_F(TSettingsFormFixture, AStoredFontThatIsNotInstalledStaysChosen) {
   TGeneralSettings stored;
   LoadGeneralSettings(again, stored);
   EXPECT_EQ(stored.FontName, "Brak Takiej Czcionki");
+}
+
+TEST_F(TSettingsFormFixture, SoundRowsPickFilesAndPlayTheirEvents) {
+  std::vector<int> played;
+  main->Logic().PlaySoundEvent = [&](int event) { played.push_back(event); };
+  QString askedFolder;
+  Form().AskSoundFile = [&](const QString& folder) {
+    askedFolder = folder;
+    return QStringLiteral("/dźwięki/nowy.wav");
+  };
+  main->OpenSettings(2);
+  std::vector<QToolButton*> plays;
+  std::vector<QPushButton*> changes;
+  for (QToolButton* b : Form().Frames->widget(2)->findChildren<QToolButton*>())
+    if (b->toolTip() == QStringLiteral("Play now")) plays.push_back(b);
+  for (QPushButton* b : Form().Frames->widget(2)->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Zmień ...")) changes.push_back(b);
+  ASSERT_EQ(plays.size(), 4u);
+  ASSERT_EQ(changes.size(), 4u);
+  for (QToolButton* b : plays) b->click();
+  // Rows in order: a user enters, a private message, a user leaves, a room message.
+  EXPECT_EQ(played, (std::vector<int>{0, 3, 1, 2}));
+
+  changes[1]->click();
+  EXPECT_EQ(askedFolder, QDir(ToQ(ExeDir())).filePath(QStringLiteral("Sounds")));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Form().Control(QStringLiteral("Sounds.Edit2")))->text(),
+            QStringLiteral("/dźwięki/nowy.wav"));
+  std::string before = main->Sounds.SoundPriv;
+  EXPECT_NE(before, FromQ(QStringLiteral("/dźwięki/nowy.wav")));
+  Form().btnSave->click();
+  EXPECT_EQ(main->Sounds.SoundPriv, FromQ(QStringLiteral("/dźwięki/nowy.wav")));
+  // A cancelled file dialog changes nothing.
+  Form().AskSoundFile = [](const QString&) { return QString(); };
+  main->OpenSettings(2);
+  changes[0]->click();
+  Form().btnSave->click();
+  EXPECT_EQ(main->Sounds.SoundUser, TSoundSettings::Defaults(ExeDir()).SoundUser);
 }
