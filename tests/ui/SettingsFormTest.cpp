@@ -28,6 +28,7 @@
 #include "platform/Registry.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
+#include "ui/Zelk_PrivWindows.h"
 #include "ui/Zelk_SpeechTray.h"
 #include "ui/Zelk_Tray.h"
 #include "ui/settings/Zelk_Settings.h"
@@ -270,4 +271,28 @@ TEST_F(TSettingsFormFixture, SoundRowsPickFilesAndPlayTheirEvents) {
   changes[0]->click();
   Form().btnSave->click();
   EXPECT_EQ(main->Sounds.SoundUser, TSoundSettings::Defaults(ExeDir()).SoundUser);
+}
+
+TEST_F(TSettingsFormFixture, SavedPrivateSettingsReachThePrivateWindows) {
+  TPrivRouter& router = main->PrivWindows().Router;
+  router.OpenPrivate("ala");
+  TPrivLogic* w = router.FindPrivWindow("ala");
+  ASSERT_NE(w, nullptr);
+  w->AutoReplySent = true;
+  auto* ignore = qobject_cast<QCheckBox*>(Form().Control(QStringLiteral("Private.chkIgnorujPrivy")));
+  ASSERT_NE(ignore, nullptr);
+
+  // Conversations switched off: the refusal stays marked as sent.
+  main->OpenSettings(1);
+  ignore->click();
+  Form().btnSave->click();
+  EXPECT_TRUE(main->PrivWindows().Settings.IgnorujPrivy);
+  EXPECT_TRUE(w->AutoReplySent);
+
+  // Switched on again: the refusal may be sent again later.
+  main->OpenSettings(1);
+  ignore->click();
+  Form().btnSave->click();
+  EXPECT_FALSE(main->PrivWindows().Settings.IgnorujPrivy);
+  EXPECT_FALSE(w->AutoReplySent);
 }
