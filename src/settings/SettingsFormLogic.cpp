@@ -48,7 +48,8 @@ std::string OperatorColorCaption(int n, const std::string& entry) {
   return "Kolor " + std::to_string(n) + "   (" + entry + ")";
 }
 
-TSettingsFormLogic::TSettingsFormLogic(TSettingsOwner& owner, TSettingsFormView& view) : owner_(owner), view_(view) {
+TSettingsFormLogic::TSettingsFormLogic(TSettingsOwner& owner, TSettingsFormView& view)
+    : owner_(owner), view_(view) {
   LoadCopies();
 }
 

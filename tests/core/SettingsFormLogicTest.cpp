@@ -47,7 +47,8 @@ TEST(ReplaceList, RowsReplaceInOrderWithoutRescanning) {
     std::string in, out;
   } cases[] = {
       {"defaults", TAutochangeSettings{}, "hej :) XD", "hej <zeby2> <XD>"},
-      {"default wink and sour", TAutochangeSettings{}, ";) ;\\ :( :* :]", "<oczko> <kwasny2> <sorry> <cmokas> <krzywy>"},
+      {"default wink and sour", TAutochangeSettings{}, ";) ;\\ :( :* :]",
+       "<oczko> <kwasny2> <sorry> <cmokas> <krzywy>"},
       {"inserted text not rescanned", Pairs({"a"}, {"ab"}), "aa", "abab"},
       {"later row sees earlier result", Pairs({"x", "y"}, {"y", "z"}), "x", "z"},
       {"other order", Pairs({"y", "x"}, {"z", "y"}), "x", "y"},

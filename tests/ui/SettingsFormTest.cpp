@@ -94,10 +94,8 @@ TEST_F(TSettingsFormFixture, ButtonsAndMenuItemsOpenTheirPages) {
     const char* item;
     int page;
   } openers[] = {
-      {"Ustawienia", "Główne ...", 0},
-      {"Roz.prywatne", "Rozmowy prywatne ...", 1},
-      {"Dźwięki", "Zdarzenia dźwiękowe ...", 2},
-      {"Operator", "Operatorskie...", 3},
+      {"Ustawienia", "Główne ...", 0},           {"Roz.prywatne", "Rozmowy prywatne ...", 1},
+      {"Dźwięki", "Zdarzenia dźwiękowe ...", 2}, {"Operator", "Operatorskie...", 3},
       {nullptr, "Autozamiana wyrazów...", 4},
   };
   for (const auto& o : openers) {

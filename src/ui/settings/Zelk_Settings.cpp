@@ -120,7 +120,8 @@ class TOpColorDelegate : public QStyledItemDelegate {
     p->fillRect(swatch, EntryColour(entry));
     p->setPen(Qt::black);
     p->drawRect(swatch.adjusted(0, 0, -1, -1));
-    p->drawText(r.adjusted(48, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+    p->drawText(r.adjusted(48, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                index.data(Qt::DisplayRole).toString());
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -136,7 +137,8 @@ TSettingsForm::TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget*
   setWindowTitle(QStringLiteral("Ustawienia Zelk"));
   setModal(true);
   AskSoundFile = [this](const QString& folder) {
-    return QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("Wave files [*.wav] (*.wav)"));
+    return QFileDialog::getOpenFileName(this, QString(), folder,
+                                        QStringLiteral("Wave files [*.wav] (*.wav)"));
   };
   auto* outer = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -186,8 +188,8 @@ QWidget* TSettingsForm::Description(int picture, const QString& title, const QSt
   return box;
 }
 
-QCheckBox* TSettingsForm::Check(QWidget* parent, const QString& frame, const char* name, const QString& caption,
-                                bool& value) {
+QCheckBox* TSettingsForm::Check(QWidget* parent, const QString& frame, const char* name,
+                                const QString& caption, bool& value) {
   auto* c = new QCheckBox(caption, parent);
   c->setObjectName(QString::fromLatin1(name));
   named_.push_back({frame + QLatin1Char('.') + QString::fromLatin1(name), c});
@@ -202,8 +204,8 @@ QCheckBox* TSettingsForm::Check(QWidget* parent, const QString& frame, const cha
   return c;
 }
 
-QSpinBox* TSettingsForm::Spin(QWidget* parent, const QString& frame, const char* name, int lo, int hi, int step,
-                              int32_t& value) {
+QSpinBox* TSettingsForm::Spin(QWidget* parent, const QString& frame, const char* name, int lo, int hi,
+                              int step, int32_t& value) {
   auto* s = new QSpinBox(parent);
   s->setObjectName(QString::fromLatin1(name));
   s->setRange(lo, hi);
@@ -280,19 +282,32 @@ QWidget* TSettingsForm::BuildGeneral() {
                            QStringLiteral("Generalne ustawienia interfejsu Zelk.")));
   auto* group = new QGroupBox(QStringLiteral("Ustawienia"), w);
   auto* g = new QGridLayout(group);
-  g->addWidget(Check(group, f, "chkPokazujCzas", QStringLiteral("Pokazuj czas nadejścia wiadomości"), s.PokazujCzas), 0, 0);
+  g->addWidget(
+      Check(group, f, "chkPokazujCzas", QStringLiteral("Pokazuj czas nadejścia wiadomości"), s.PokazujCzas),
+      0, 0);
   g->addWidget(Check(group, f, "chkZapisujLogi", QStringLiteral("Zapisuj logi"), s.ZapisujLogi), 1, 0);
   chkSystemTray = Check(group, f, "chkSystemTray", QStringLiteral("System Tray"), s.SystemTray);
   g->addWidget(chkSystemTray, 2, 0);
-  g->addWidget(Check(group, f, "chkPrzezroczystosc", QStringLiteral("Włącz przeźroczystość (Restart)"), s.Przezroczystosc), 3, 0);
-  QCheckBox* updates = Check(group, f, "chkAktualizacje", QStringLiteral("Aktualizacje automatyczne"), s.Aktualizacje);
+  g->addWidget(Check(group, f, "chkPrzezroczystosc", QStringLiteral("Włącz przeźroczystość (Restart)"),
+                     s.Przezroczystosc),
+               3, 0);
+  QCheckBox* updates =
+      Check(group, f, "chkAktualizacje", QStringLiteral("Aktualizacje automatyczne"), s.Aktualizacje);
   updates->setEnabled(false);
   g->addWidget(updates, 4, 0);
-  g->addWidget(Check(group, f, "chkPokazujObrazki", QStringLiteral("Pokazuj obrazki tavolinu"), s.PokazujObrazki), 0, 1);
-  g->addWidget(Check(group, f, "chkPokazujObrazkiZelk", QStringLiteral("Pokazuj emoty i efekty Zelk"), s.PokazujObrazkiZelk), 1, 1);
-  g->addWidget(Check(group, f, "chkPokazujPanel", QStringLiteral("Pokazuj panel główny"), s.PokazujPanel), 2, 1);
-  g->addWidget(Check(group, f, "chkIgnorujInf", QStringLiteral("Ignoruj Informacje systemowe"), s.IgnorujInf), 3, 1);
-  g->addWidget(Check(group, f, "chkIgnorujKolory", QStringLiteral("Ignoruj obrazki oraz kolory"), s.IgnorujKolory), 4, 1);
+  g->addWidget(
+      Check(group, f, "chkPokazujObrazki", QStringLiteral("Pokazuj obrazki tavolinu"), s.PokazujObrazki), 0,
+      1);
+  g->addWidget(Check(group, f, "chkPokazujObrazkiZelk", QStringLiteral("Pokazuj emoty i efekty Zelk"),
+                     s.PokazujObrazkiZelk),
+               1, 1);
+  g->addWidget(Check(group, f, "chkPokazujPanel", QStringLiteral("Pokazuj panel główny"), s.PokazujPanel), 2,
+               1);
+  g->addWidget(Check(group, f, "chkIgnorujInf", QStringLiteral("Ignoruj Informacje systemowe"), s.IgnorujInf),
+               3, 1);
+  g->addWidget(
+      Check(group, f, "chkIgnorujKolory", QStringLiteral("Ignoruj obrazki oraz kolory"), s.IgnorujKolory), 4,
+      1);
   l->addWidget(group);
 
   auto* fonts = new QGroupBox(QStringLiteral("Czcionka"), w);
@@ -309,7 +324,8 @@ QWidget* TSettingsForm::BuildGeneral() {
   auto* row = new QHBoxLayout;
   auto* away = new QGroupBox(QStringLiteral("Staus Away"), w);
   auto* al = new QGridLayout(away);
-  al->addWidget(Check(away, f, "chkAutoAway", QStringLiteral("Zmieniaj status automatycznie"), s.AwayEnabled), 0, 0, 1, 2);
+  al->addWidget(Check(away, f, "chkAutoAway", QStringLiteral("Zmieniaj status automatycznie"), s.AwayEnabled),
+                0, 0, 1, 2);
   al->addWidget(new QLabel(QStringLiteral("Czas [min]:"), away), 1, 0);
   awayTime_ = Spin(away, f, "AwayTime", 1, 120, 1, s.AwayTime);
   al->addWidget(awayTime_, 1, 1);
@@ -320,7 +336,9 @@ QWidget* TSettingsForm::BuildGeneral() {
   row->addWidget(away);
   auto* links = new QGroupBox(QStringLiteral("Linki do obrazów"), w);
   auto* ll = new QGridLayout(links);
-  ll->addWidget(Check(links, f, "chkLinki", QStringLiteral("Zamieniaj linki do obrazków na obrazki"), s.Linki), 0, 0, 1, 2);
+  ll->addWidget(
+      Check(links, f, "chkLinki", QStringLiteral("Zamieniaj linki do obrazków na obrazki"), s.Linki), 0, 0, 1,
+      2);
   ll->addWidget(new QLabel(QStringLiteral("Max.rozmiar w kB:"), links), 1, 0);
   linkiMaxSize_ = Spin(links, f, "LinkiMaxSize", 10, 1024, 10, s.LinkiMaxSize);
   ll->addWidget(linkiMaxSize_, 1, 1);
@@ -345,7 +363,8 @@ QWidget* TSettingsForm::BuildGeneral() {
   row2->addWidget(player);
   auto* again = new QGroupBox(QStringLiteral("Wznawianie połączenia"), w);
   auto* wl = new QGridLayout(again);
-  wl->addWidget(Check(again, f, "chkWznawiaj", QStringLiteral("Wznawiaj utracone połączenia"), s.Wznawiaj), 0, 0, 1, 2);
+  wl->addWidget(Check(again, f, "chkWznawiaj", QStringLiteral("Wznawiaj utracone połączenia"), s.Wznawiaj), 0,
+                0, 1, 2);
   wl->addWidget(new QLabel(QStringLiteral("Czas [sek]:"), again), 1, 0);
   wznawiajTime_ = Spin(again, f, "WznawiajTime", 30, 3600, 10, s.WznawiajTime);
   wl->addWidget(wznawiajTime_, 1, 1);
@@ -360,14 +379,18 @@ QWidget* TSettingsForm::BuildPrivate() {
   TPrivateSettings& s = Logic.Private;
   auto* w = new QWidget;
   auto* l = new QVBoxLayout(w);
-  l->addWidget(Description(1, QStringLiteral("Rozmowy prywatne"), QStringLiteral("Ustawienia rozmów prywatnych. ")));
+  l->addWidget(
+      Description(1, QStringLiteral("Rozmowy prywatne"), QStringLiteral("Ustawienia rozmów prywatnych. ")));
   auto* group = new QGroupBox(QStringLiteral("Ustawienia"), w);
   auto* g = new QVBoxLayout(group);
-  g->addWidget(Check(group, f, "chkPokazujCzas", QStringLiteral("Pokazuj czas nadejścia wiadomości"), s.PokazujCzas));
-  g->addWidget(Check(group, f, "chkIgnorujKolory", QStringLiteral("Ignoruj wszystkie obrazki oraz kolory"), s.IgnorujKolory));
+  g->addWidget(
+      Check(group, f, "chkPokazujCzas", QStringLiteral("Pokazuj czas nadejścia wiadomości"), s.PokazujCzas));
+  g->addWidget(Check(group, f, "chkIgnorujKolory", QStringLiteral("Ignoruj wszystkie obrazki oraz kolory"),
+                     s.IgnorujKolory));
   g->addWidget(Check(group, f, "chkMaskujPriv", QStringLiteral("Maskuj rozmowy prywatne"), s.MaskujPriv));
   g->addWidget(Check(group, f, "chkZapisujLogi", QStringLiteral("Zapisuj logi"), s.ZapisujLogi));
-  g->addWidget(Check(group, f, "chkIgnorujPrivy", QStringLiteral("Ignoruj rozmowy prywatne"), s.IgnorujPrivy));
+  g->addWidget(
+      Check(group, f, "chkIgnorujPrivy", QStringLiteral("Ignoruj rozmowy prywatne"), s.IgnorujPrivy));
   l->addWidget(group);
   auto* fonts = new QGroupBox(QStringLiteral("Czcionka"), w);
   auto* fl = new QHBoxLayout(fonts);
@@ -388,8 +411,9 @@ QWidget* TSettingsForm::BuildSounds() {
   TSoundSettings& s = Logic.Sounds;
   auto* w = new QWidget;
   auto* l = new QVBoxLayout(w);
-  l->addWidget(Description(2, QStringLiteral("Ustawienia dźwięków"),
-                           QStringLiteral("Tutaj możesz włączyć, wyłączyć lub ustawić własne zdarzenia dźwiękowe.")));
+  l->addWidget(
+      Description(2, QStringLiteral("Ustawienia dźwięków"),
+                  QStringLiteral("Tutaj możesz włączyć, wyłączyć lub ustawić własne zdarzenia dźwiękowe.")));
   auto* group = new QGroupBox(QStringLiteral("Ustawienia"), w);
   auto* g = new QGridLayout(group);
   struct TRow {
@@ -425,7 +449,8 @@ QWidget* TSettingsForm::BuildSounds() {
     g->addWidget(change, line++, 2);
   }
   g->addWidget(Check(group, f, "chkHello", QStringLiteral("Powitanie Zelk"), s.Welcome), line++, 0, 1, 3);
-  g->addWidget(Check(group, f, "chkEnableEffects", QStringLiteral("Uaktywnij efekty dźwiękowe (DuvozurOdiv)"), s.Effects),
+  g->addWidget(Check(group, f, "chkEnableEffects", QStringLiteral("Uaktywnij efekty dźwiękowe (DuvozurOdiv)"),
+                     s.Effects),
                line++, 0, 1, 3);
   l->addWidget(group);
   l->addStretch();
@@ -448,7 +473,8 @@ QWidget* TSettingsForm::BuildOperator() {
   TOperatorSettings& s = Logic.Operator;
   auto* w = new QWidget;
   auto* l = new QVBoxLayout(w);
-  l->addWidget(Description(3, QStringLiteral("Ustawienia operatora"), QStringLiteral("Tylko dla operatora pokoju. ")));
+  l->addWidget(
+      Description(3, QStringLiteral("Ustawienia operatora"), QStringLiteral("Tylko dla operatora pokoju. ")));
   auto* group = new QGroupBox(QStringLiteral("Ustawienia"), w);
   auto* g = new QVBoxLayout(group);
   // Stored and restored; nothing in the program reads them.
@@ -464,10 +490,12 @@ QWidget* TSettingsForm::BuildOperator() {
   l->addWidget(group);
   auto* events = new QGroupBox(QStringLiteral("Zdarzenia po wejściu do pokoju"), w);
   auto* el = new QVBoxLayout(events);
-  el->addWidget(Check(events, f, "chkStartCommand", QStringLiteral("Wywołaj komendę Tavolin"), s.StartCommand));
+  el->addWidget(
+      Check(events, f, "chkStartCommand", QStringLiteral("Wywołaj komendę Tavolin"), s.StartCommand));
   startComand_ = Edit(events, f, "StartComand", s.StartCommandText);
   el->addWidget(startComand_);
-  el->addWidget(Check(events, f, "chkOpColorChange", QStringLiteral("Autozamiana koloru Operatora"), s.OpColorChange));
+  el->addWidget(
+      Check(events, f, "chkOpColorChange", QStringLiteral("Autozamiana koloru Operatora"), s.OpColorChange));
   OpColor = new QComboBox(events);
   OpColor->setObjectName(QStringLiteral("OpColor"));
   OpColor->setMaxVisibleItems(12);
@@ -507,15 +535,17 @@ QWidget* TSettingsForm::BuildReplace() {
                            QStringLiteral("Tutaj możesz zamienić np. uśmiechy tekstowe na obrazki, itp. ")));
   auto* group = new QGroupBox(QStringLiteral("Ustawienia"), w);
   auto* g = new QVBoxLayout(group);
-  chkAutozamiana = Check(group, f, "chkAutozamiana", QStringLiteral("Aktywuj autozamianę wyrazów (wysyłanych)"),
-                         Logic.Autochange.Autozamiana);
+  chkAutozamiana =
+      Check(group, f, "chkAutozamiana", QStringLiteral("Aktywuj autozamianę wyrazów (wysyłanych)"),
+            Logic.Autochange.Autozamiana);
   g->addWidget(chkAutozamiana);
   ReplaceBlock = new QWidget(group);
   auto* b = new QVBoxLayout(ReplaceBlock);
   b->setContentsMargins(0, 0, 0, 0);
   ListView1 = new QTreeWidget(ReplaceBlock);
   ListView1->setRootIsDecorated(false);
-  ListView1->setHeaderLabels({QStringLiteral("L.p."), QStringLiteral("Ciąg źródłowy"), QStringLiteral("Ciąg docelowy")});
+  ListView1->setHeaderLabels(
+      {QStringLiteral("L.p."), QStringLiteral("Ciąg źródłowy"), QStringLiteral("Ciąg docelowy")});
   ListView1->header()->setStretchLastSection(true);
   ListView1->setColumnWidth(0, 40);
   ListView1->setColumnWidth(1, 160);

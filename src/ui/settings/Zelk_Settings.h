@@ -78,8 +78,10 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   QWidget* BuildOperator();
   QWidget* BuildReplace();
   QWidget* Description(int picture, const QString& title, const QString& text);
-  QCheckBox* Check(QWidget* parent, const QString& frame, const char* name, const QString& caption, bool& value);
-  QSpinBox* Spin(QWidget* parent, const QString& frame, const char* name, int lo, int hi, int step, int32_t& value);
+  QCheckBox* Check(QWidget* parent, const QString& frame, const char* name, const QString& caption,
+                   bool& value);
+  QSpinBox* Spin(QWidget* parent, const QString& frame, const char* name, int lo, int hi, int step,
+                 int32_t& value);
   QLineEdit* Edit(QWidget* parent, const QString& frame, const char* name, std::string& value);
   QComboBox* FontBox(QWidget* parent, const QString& frame, std::string& value);
   void FillFontBox(QComboBox* box, const std::string& stored);
