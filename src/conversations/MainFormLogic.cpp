@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
+#include "settings/SettingsFormLogic.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 
@@ -425,12 +426,7 @@ void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
 }
 
 std::string TMainFormLogic::ApplyReplacements(const std::string& text) const {
-  if (!Autochange.Autozamiana) return text;
-  std::string out = text;
-  size_t rows = std::min(Autochange.ReplaceFrom.size(), Autochange.ReplaceTo.size());
-  for (size_t i = 0; i < rows; ++i)
-    if (!Autochange.ReplaceFrom[i].empty()) out = ReplaceAll(Autochange.ReplaceFrom[i], Autochange.ReplaceTo[i], out);
-  return out;
+  return ApplyReplacementRows(Autochange, text);
 }
 
 void TMainFormLogic::Input(int tab, const std::string& text) {
