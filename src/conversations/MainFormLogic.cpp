@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
+#include "settings/SettingsFormLogic.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 
@@ -349,6 +350,13 @@ void TMainFormLogic::OnRoomIn(const std::string& room) {
     t->InRoom = true;
     t->Entered = true;
     view_.SetInRoom(t->Id, true);
+    // Joining a room whose page was closed brings the page back, as its
+    // next line of text would.
+    if (t->Hidden) {
+      t->Hidden = false;
+      view_.SetTabVisible(t->Id, true);
+      view_.ActivateTab(t->Id);
+    }
     if (General.Powitanie) {
       view_.ApplyTextStyle(t->Id);
       SendFirst(General.PowitanieText, room);
@@ -418,12 +426,7 @@ void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
 }
 
 std::string TMainFormLogic::ApplyReplacements(const std::string& text) const {
-  if (!Autochange.Autozamiana) return text;
-  std::string out = text;
-  size_t rows = std::min(Autochange.ReplaceFrom.size(), Autochange.ReplaceTo.size());
-  for (size_t i = 0; i < rows; ++i)
-    if (!Autochange.ReplaceFrom[i].empty()) out = ReplaceAll(Autochange.ReplaceFrom[i], Autochange.ReplaceTo[i], out);
-  return out;
+  return ApplyReplacementRows(Autochange, text);
 }
 
 void TMainFormLogic::Input(int tab, const std::string& text) {

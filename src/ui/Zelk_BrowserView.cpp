@@ -69,6 +69,15 @@ void TBrowserView::Initialise() {
   initialised_ = true;
 }
 
+void TBrowserView::ApplyFont() {
+  if (!initialised_) return;
+  TViewFont font = FontSource ? FontSource() : TViewFont{};
+  QFont f(ToQ(font.FontName));
+  f.setPixelSize(font.FontSize > 0 ? font.FontSize : 12);
+  document()->setDefaultFont(f);
+  lineHeight_ = font.FontLine > 0 ? font.FontLine : 100;
+}
+
 void TBrowserView::Write(std::string_view html, bool trim) {
   if (IsBlank(html)) return;
   // Before the edit, so that a held view does not even mark itself dirty.

@@ -47,6 +47,10 @@ class TBrowserView : public QTextBrowser {
   void Write(std::string_view html, bool trim);
   /// Removes every piece; the view stays initialised.
   void ClearContent();
+  /// Takes the font from FontSource again when the view already holds a
+  /// document (the settings changed); a view not yet written to reads it at
+  /// its first write anyway.
+  void ApplyFont();
 
  signals:
   /// The link under the pointer changed (the address, or empty).

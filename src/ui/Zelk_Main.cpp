@@ -46,8 +46,11 @@
 #include "ui/UserListImages.h"
 #include "ui/WindowPlace.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/Zelk_Priv.h"
+#include "ui/Zelk_PrivFrame.h"
 #include "ui/pictures/PicturesUi.h"
 #include "ui/Zelk_PrivWindows.h"
+#include "ui/settings/Zelk_Settings.h"
 
 namespace {
 
@@ -108,6 +111,12 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
   WirePrivate();
+  settingsForm_ = new TSettingsForm(*settings_, ExeDir(), this);
+  settingsForm_->PlaySoundEvent = [this](int event) {
+    if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
+  };
+  settingsChangedId_ = settings_->Changed.Add([this](TSettingsGroup group) { SettingsChanged(group); });
+  if (!General.PokazujPanel) panelTop_->hide();
   netTools_ = new TNetTools(this, *chatClient_, *logic_);
   netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
   netTools_->ActiveRoom = [this] { return ActiveCaption(); };
@@ -128,6 +137,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  settings_->Changed.Remove(settingsChangedId_);
   SaveWindow();
   pictures_.reset();
   // The client's thread may still hand something over: stop that first.
@@ -141,12 +151,32 @@ TMainForm::~TMainForm() {
   logFilesForm_.reset();
 }
 
+void TMainForm::OpenSettings(int page) {
+  ApplyColorScheme(settingsForm_, WindowSettings.ColorScheme, false);
+  settingsForm_->OpenPage(page);
+}
+
+void TMainForm::SettingsChanged(TSettingsGroup group) {
+  if (group == TSettingsGroup::General) {
+    panelTop_->setVisible(General.PokazujPanel);
+    mainFrame_->WebBrowser->ApplyFont();
+    for (TMainFrame* frame : roomTabs_) frame->WebBrowser->ApplyFont();
+  } else if (group == TSettingsGroup::Private && privWindows_) {
+    // The private windows read their own copy of the group.
+    privWindows_->Settings = settings_->Private;
+    privWindows_->Router.SettingsApplied();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* form = qobject_cast<TPrivForm*>(w)) form->Frame->WebBrowser->ApplyFont();
+  }
+}
+
 void TMainForm::BuildWindow() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   auto* panelTop = new QWidget(central);
+  panelTop_ = panelTop;
   auto* buttons = new QHBoxLayout(panelTop);
   buttons->setContentsMargins(2, 2, 2, 2);
   buttons->setSpacing(2);
@@ -173,6 +203,7 @@ void TMainForm::BuildWindow() {
     }
     if (i == 1) connect(b, &QToolButton::clicked, this, [this] { ShowLogFiles(); });
     if (i == 2) connect(b, &QToolButton::clicked, this, [this] { netTools_->OpenStatistics(); });
+    if (i >= 3 && i <= 6) connect(b, &QToolButton::clicked, this, [this, i] { OpenSettings(i - 3); });
     if (i == 7) connect(b, &QToolButton::clicked, this, [this] { OpenUrl(kHomePage); });
   }
   buttons->addStretch();
@@ -240,6 +271,12 @@ void TMainForm::BuildWindow() {
     item->setChecked(n == current);
     schemeGroup->addAction(item);
   }
+  QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("&Ustawienia"));
+  const char* settingsItems[] = {"Główne ...", "Rozmowy prywatne ...", "Zdarzenia dźwiękowe ...", "Operatorskie...",
+                                 "Autozamiana wyrazów..."};
+  for (int page = 0; page < 5; ++page)
+    settingsMenu->addAction(QString::fromUtf8(settingsItems[page]), this, [this, page] { OpenSettings(page); });
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("Pomoc"));
   helpMenu_ = help;
   help->addAction(QStringLiteral("Pomoc..."));

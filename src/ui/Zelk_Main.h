@@ -30,6 +30,7 @@ class TPrivWindows;
 class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
+class TSettingsForm;
 class TTavolin;
 
 class TMainForm : public QMainWindow, public TMainView {
@@ -77,6 +78,10 @@ class TMainForm : public QMainWindow, public TMainView {
   /// The statistics and whois windows with their openers.
   TNetTools* NetTools() const { return netTools_; }
   TSettingsOwner& Settings() { return *settings_; }
+  /// The settings dialog, created at start and kept for the run.
+  TSettingsForm& SettingsForm() { return *settingsForm_; }
+  /// Opens the settings dialog on page 0..4.
+  void OpenSettings(int page);
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
   int TabOf(TMainFrame* frame) const;
   TTavolin& ChatClient() { return *chatClient_; }
@@ -105,6 +110,11 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TMainFormLogic> logic_;
   /// The private conversations; goes before the logic and the client.
   std::unique_ptr<TPrivWindows> privWindows_;
+  TSettingsForm* settingsForm_ = nullptr;
+  QWidget* panelTop_ = nullptr;
+  int settingsChangedId_ = 0;
+  /// Pushes a group the settings dialog changed into the running windows.
+  void SettingsChanged(TSettingsGroup group);
   std::unique_ptr<TPicturesUi> pictures_;
 
  public:

@@ -77,10 +77,14 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   connect(&main_, &TMainForm::ApplicationTitleChanged, this, hint);
   main_.installEventFilter(this);
   ApplySystemTray();
+  settingsChangedId_ = main_.Settings().Changed.Add([this](TSettingsGroup group) {
+    if (group == TSettingsGroup::General) ApplySystemTray();
+  });
 }
 
 TSpeechTrayBinding::~TSpeechTrayBinding() {
   main_.removeEventFilter(this);
+  main_.Settings().Changed.Remove(settingsChangedId_);
   main_.Logic().Speak = nullptr;
   // Its callbacks point here.
   delete tray_;

@@ -50,6 +50,8 @@ class TSpeechTrayBinding : public QObject {
   std::unique_ptr<TSpeechLink> link_;
   std::unique_ptr<TSpeech> speech_;
   TTrayIcon* tray_ = nullptr;
+  /// The settings owner's subscription that applies "System Tray" at once.
+  int settingsChangedId_ = 0;
   QAction* menuItemConnectExpressivo_ = nullptr;
   QAction* menuItemWinAmp_ = nullptr;
 };

@@ -153,8 +153,18 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
   EXPECT_EQ(RecordsOf("me", "Kuchnia"), 1u);
   EXPECT_FALSE(client.Model.FindUser("me", "Kuchnia").Op);
   EXPECT_EQ(tab->Users, std::vector<std::string>{"me"});
-  // The first text after the re-join shows the hidden page again.
-  EXPECT_TRUE(tab->Hidden);
+  // The re-join shows the hidden page again.
+  EXPECT_FALSE(tab->Hidden);
+  EXPECT_TRUE(view.Hidden.empty());
+  EXPECT_EQ(view.Active, tab->Id);
+}
+
+TEST_F(MainFormLogicTest, TextForAClosedPageShowsItAgain) {
+  RoomIn("Kuchnia");
+  TRoomTabRecord* tab = logic.FindRoomTab("Kuchnia");
+  ASSERT_NE(tab, nullptr);
+  logic.HideTab(tab->Id);
+  ASSERT_TRUE(tab->Hidden);
   logic.ShowRoomText("ala: hej", "Kuchnia");
   EXPECT_FALSE(tab->Hidden);
   EXPECT_TRUE(view.Hidden.empty());

@@ -24,30 +24,6 @@ extern char** environ;
 
 namespace zelk::test {
 
-namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int Left(int64_t deadline) {
-  int64_t left = deadline - NowMs();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
-
-bool WaitReadable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    int r = poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0;
-  }
-}
-
-}  // namespace
-
 int FreeLoopbackPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -129,7 +105,7 @@ std::string TFakePeer::Read(size_t n, int timeoutMs) {
   std::string out;
   int64_t deadline = NowMs() + timeoutMs;
   while (out.size() < n && conn_ >= 0) {
-    if (!WaitReadable(conn_, Left(deadline))) break;
+    if (!WaitReadable(conn_, MsLeft(deadline))) break;
     char buf[65536];
     size_t want = n - out.size() < sizeof buf ? n - out.size() : sizeof buf;
     ssize_t r = recv(conn_, buf, want, 0);
@@ -148,13 +124,13 @@ std::string TFakePeer::ReadPacket(int timeoutMs) {
                  (static_cast<uint32_t>(static_cast<unsigned char>(head[2])) << 8) |
                  static_cast<uint32_t>(static_cast<unsigned char>(head[3]));
   if (len < 4 || len > (1u << 24)) return head;
-  return head + Read(len - 4, Left(deadline));
+  return head + Read(len - 4, MsLeft(deadline));
 }
 
 bool TFakePeer::WaitClosed(int timeoutMs) {
   int64_t deadline = NowMs() + timeoutMs;
   while (conn_ >= 0) {
-    if (!WaitReadable(conn_, Left(deadline))) return false;
+    if (!WaitReadable(conn_, MsLeft(deadline))) return false;
     char buf[4096];
     ssize_t r = recv(conn_, buf, sizeof buf, 0);
     if (r <= 0) return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,5 +19,14 @@ std::string HostsFileName(const std::string& address);
 
 /// Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+/// Milliseconds of the monotonic clock.
+int64_t NowMs();
+
+/// Milliseconds left until deadline (a NowMs value); never negative.
+int MsLeft(int64_t deadline);
+
+/// Waits up to timeoutMs for fd to become readable (or closed).
+bool WaitReadable(int fd, int timeoutMs);
 
 }  // namespace zelk::test

@@ -16,30 +16,6 @@
 
 namespace zelk::test {
 
-namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int Left(int64_t deadline) {
-  int64_t left = deadline - NowMs();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
-
-bool WaitReadable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    int r = poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0;
-  }
-}
-
-}  // namespace
-
 // ---- TChildProcess
 
 TChildProcess::~TChildProcess() { Stop(); }
@@ -94,7 +70,7 @@ bool TChildProcess::ReadLine(std::string& line, int timeoutMs) {
       lines_.push_back(line);
       return true;
     }
-    if (out_ < 0 || !WaitReadable(out_, Left(deadline))) return false;
+    if (out_ < 0 || !WaitReadable(out_, MsLeft(deadline))) return false;
     char buf[4096];
     ssize_t r = read(out_, buf, sizeof buf);
     if (r <= 0) {
@@ -113,7 +89,7 @@ bool TChildProcess::ReadLine(std::string& line, int timeoutMs) {
 bool TChildProcess::WaitForLine(const std::string& text, std::string* found, int timeoutMs) {
   int64_t deadline = NowMs() + timeoutMs;
   std::string line;
-  while (ReadLine(line, Left(deadline))) {
+  while (ReadLine(line, MsLeft(deadline))) {
     if (line.find(text) != std::string::npos) {
       if (found) *found = line;
       return true;

@@ -1,0 +1,115 @@
+#include "settings/SettingsFormLogic.h"
+
+#include <algorithm>
+
+#include "text/TavolinFunctions.h"
+
+bool TReplaceList::Add(const std::string& from, const std::string& to) {
+  if (from.empty()) return false;
+  // Keep the lists parallel even if a stored file left them uneven.
+  size_t rows = Rows();
+  s_.ReplaceFrom.resize(rows);
+  s_.ReplaceTo.resize(rows);
+  s_.ReplaceFrom.push_back(from);
+  s_.ReplaceTo.push_back(to);
+  return true;
+}
+
+bool TReplaceList::RemoveAt(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= Rows()) return false;
+  s_.ReplaceFrom.erase(s_.ReplaceFrom.begin() + index);
+  s_.ReplaceTo.erase(s_.ReplaceTo.begin() + index);
+  return true;
+}
+
+std::string ApplyReplacementRows(const TAutochangeSettings& s, const std::string& text) {
+  if (!s.Autozamiana) return text;
+  std::string out = text;
+  size_t rows = std::min(s.ReplaceFrom.size(), s.ReplaceTo.size());
+  for (size_t i = 0; i < rows; ++i)
+    if (!s.ReplaceFrom[i].empty()) out = ReplaceAll(s.ReplaceFrom[i], s.ReplaceTo[i], out);
+  return out;
+}
+
+TGeneralEnabling GeneralEnabling(const TGeneralSettings& s) {
+  return {s.AwayEnabled, s.Linki, s.Powitanie, s.Pozegnanie, s.WinAmp, s.Wznawiaj};
+}
+
+TOperatorEnabling OperatorEnabling(const TOperatorSettings& s) { return {s.StartCommand, s.OpColorChange}; }
+
+TFontChoice ChooseFont(const std::string& stored, const std::vector<std::string>& installed) {
+  TFontChoice c;
+  c.Name = stored.empty() ? std::string("Tahoma") : stored;
+  c.Installed = std::find(installed.begin(), installed.end(), c.Name) != installed.end();
+  return c;
+}
+
+std::string OperatorColorCaption(int n, const std::string& entry) {
+  return "Kolor " + std::to_string(n) + "   (" + entry + ")";
+}
+
+TSettingsFormLogic::TSettingsFormLogic(TSettingsOwner& owner, TSettingsFormView& view)
+    : owner_(owner), view_(view) {
+  LoadCopies();
+}
+
+const std::vector<TSettingsGroup>& TSettingsFormLogic::GroupOrder() {
+  static const std::vector<TSettingsGroup> order = {TSettingsGroup::Sounds, TSettingsGroup::General,
+                                                    TSettingsGroup::Private, TSettingsGroup::Operator,
+                                                    TSettingsGroup::Autochange};
+  return order;
+}
+
+void TSettingsFormLogic::LoadCopies() {
+  Sounds = owner_.Sounds;
+  General = owner_.General;
+  Private = owner_.Private;
+  Operator = owner_.Operator;
+  Autochange = owner_.Autochange;
+}
+
+void TSettingsFormLogic::SelectPage(int index) {
+  if (index < 0 || index >= kSettingsPageCount) return;
+  page_ = static_cast<TSettingsPage>(index);
+  view_.ShowPage(page_);
+}
+
+void TSettingsFormLogic::Open(int index) {
+  LoadCopies();
+  view_.ShowValues();
+  SelectPage(index);
+  view_.ShowModal();
+}
+
+namespace {
+// A changed group goes through Apply so subscribers hear of it; an unchanged
+// one is still written, so "Zapisz" leaves all five groups in the file even
+// when the file never held them.
+template <class T>
+bool Store(TSettingsOwner& owner, TSettingsGroup group, const T& live, const T& copy) {
+  if (live == copy) return owner.Save(group);
+  return owner.Apply(copy);
+}
+}  // namespace
+
+bool TSettingsFormLogic::Save() {
+  bool ok = true;
+  ok = Store(owner_, TSettingsGroup::Sounds, owner_.Sounds, Sounds) && ok;
+  ok = Store(owner_, TSettingsGroup::General, owner_.General, General) && ok;
+  ok = Store(owner_, TSettingsGroup::Private, owner_.Private, Private) && ok;
+  ok = Store(owner_, TSettingsGroup::Operator, owner_.Operator, Operator) && ok;
+  ok = Store(owner_, TSettingsGroup::Autochange, owner_.Autochange, Autochange) && ok;
+  view_.CloseDialog();
+  Closed();
+  return ok;
+}
+
+void TSettingsFormLogic::Cancel() {
+  Closed();
+  view_.CloseDialog();
+}
+
+void TSettingsFormLogic::Closed() {
+  LoadCopies();
+  view_.ShowValues();
+}

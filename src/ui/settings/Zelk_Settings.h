@@ -1,0 +1,104 @@
+#pragma once
+// TSettingsForm ("Ustawienia Zelk"): the page list on the left, one of the
+// five frames on the right, "Zapisz" and "Anuluj" below. The controls show
+// and edit TSettingsFormLogic's copies; the program reads the owner's
+// values, never these controls.
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings/SettingsFormLogic.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+class TSettingsForm : public QDialog, public TSettingsFormView {
+  Q_OBJECT
+ public:
+  /// owner must outlive the dialog.
+  TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget* parent = nullptr);
+
+  TSettingsFormLogic Logic;
+  /// Plays sound event 0..3 (the main window's sound hook).
+  std::function<void(int event)> PlaySoundEvent;
+  /// Asks for a wave file; empty when cancelled. Replaceable so tests need
+  /// no file dialog.
+  std::function<QString(const QString& initialFolder)> AskSoundFile;
+
+  /// Opens the dialog on page 0..4.
+  void OpenPage(int index) { Logic.Open(index); }
+
+  // TSettingsFormView
+  void ShowPage(TSettingsPage page) override;
+  void ShowValues() override;
+  void ShowModal() override;
+  void CloseDialog() override;
+
+  // Controls, public so tests can drive them like a user.
+  QListWidget* ListBox = nullptr;
+  QStackedWidget* Frames = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QCheckBox* chkSystemTray = nullptr;
+  QCheckBox* chkAutozamiana = nullptr;
+  QComboBox* GeneralFontName = nullptr;
+  QComboBox* PrivateFontName = nullptr;
+  QComboBox* OpColor = nullptr;
+  QTreeWidget* ListView1 = nullptr;
+  QLineEdit* ReplaceEdit1 = nullptr;
+  QLineEdit* ReplaceEdit2 = nullptr;
+  QPushButton* btnDodaj = nullptr;
+  QPushButton* btnUsun = nullptr;
+  QWidget* ReplaceBlock = nullptr;
+  /// Named controls by their names in the frames, for tests.
+  QWidget* Control(const QString& frameAndName) const;
+
+  void ListView1Click(int row);
+  void btnDodajClick();
+  void btnUsunClick();
+  void SoundChangeClick(int row);
+  /// Escape and the close box: the edits are dropped as with "Anuluj".
+  void reject() override;
+  void done(int r) override;
+
+ private:
+  QWidget* BuildGeneral();
+  QWidget* BuildPrivate();
+  QWidget* BuildSounds();
+  QWidget* BuildOperator();
+  QWidget* BuildReplace();
+  QWidget* Description(int picture, const QString& title, const QString& text);
+  QCheckBox* Check(QWidget* parent, const QString& frame, const char* name, const QString& caption,
+                   bool& value);
+  QSpinBox* Spin(QWidget* parent, const QString& frame, const char* name, int lo, int hi, int step,
+                 int32_t& value);
+  QLineEdit* Edit(QWidget* parent, const QString& frame, const char* name, std::string& value);
+  QComboBox* FontBox(QWidget* parent, const QString& frame, std::string& value);
+  void FillFontBox(QComboBox* box, const std::string& stored);
+  void FillReplaceList();
+  void UpdateEnabling();
+
+  std::string exeDir_;
+  bool closing_ = false;
+  /// Fill each control from the copies.
+  std::vector<std::function<void()>> fill_;
+  std::vector<std::pair<QString, QWidget*>> named_;
+  QSpinBox* awayTime_ = nullptr;
+  QSpinBox* linkiMaxSize_ = nullptr;
+  QLineEdit* powitanie_ = nullptr;
+  QLineEdit* pozegnanie_ = nullptr;
+  QLineEdit* winAmpText_ = nullptr;
+  QSpinBox* wznawiajTime_ = nullptr;
+  QLineEdit* startComand_ = nullptr;
+  QLineEdit* soundEdits_[4] = {};
+};

@@ -1,0 +1,199 @@
+// The settings dialog's logic: the replacement list and its rows, the
+// enabling rules, the font choice, and the dialog's save and cancel against
+// the settings owner and the file it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+#include "platform/Registry.h"
+#include "settings/SettingsFormLogic.h"
+#include "settings/SettingsOwner.h"
+
+using zelk::test::HomeDir;
+using zelk::test::ReadFileBytes;
+
+namespace {
+
+std::string RegFile() { return (HomeDir() / "zelk.reg").string(); }
+
+struct TRecordingView : TSettingsFormView {
+  std::vector<std::string> Calls;
+  std::vector<TSettingsPage> Pages;
+  void ShowPage(TSettingsPage page) override {
+    Calls.push_back("page");
+    Pages.push_back(page);
+  }
+  void ShowValues() override { Calls.push_back("values"); }
+  void ShowModal() override { Calls.push_back("modal"); }
+  void CloseDialog() override { Calls.push_back("close"); }
+};
+
+TAutochangeSettings Pairs(std::vector<std::string> from, std::vector<std::string> to, bool on = true) {
+  TAutochangeSettings s;
+  s.Autozamiana = on;
+  s.ReplaceFrom = std::move(from);
+  s.ReplaceTo = std::move(to);
+  return s;
+}
+
+}  // namespace
+
+TEST(ReplaceList, RowsReplaceInOrderWithoutRescanning) {
+  struct TCase {
+    const char* name;
+    TAutochangeSettings s;
+    std::string in, out;
+  } cases[] = {
+      {"defaults", TAutochangeSettings{}, "hej :) XD", "hej <zeby2> <XD>"},
+      {"default wink and sour", TAutochangeSettings{}, ";) ;\\ :( :* :]",
+       "<oczko> <kwasny2> <sorry> <cmokas> <krzywy>"},
+      {"inserted text not rescanned", Pairs({"a"}, {"ab"}), "aa", "abab"},
+      {"later row sees earlier result", Pairs({"x", "y"}, {"y", "z"}), "x", "z"},
+      {"other order", Pairs({"y", "x"}, {"z", "y"}), "x", "y"},
+      {"case-sensitive", Pairs({"xd"}, {"<XD>"}), "XD xd", "XD <XD>"},
+      {"switched off sends unchanged", Pairs({":)"}, {"<zeby2>"}, false), "hej :)", "hej :)"},
+      {"empty source matches nothing", Pairs({""}, {"!"}), "abc", "abc"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ApplyReplacementRows(c.s, c.in), c.out);
+  }
+}
+
+TEST(ReplaceList, SevenDefaultPairsBeforeAnythingIsLoaded) {
+  TAutochangeSettings s;
+  TReplaceList list(s);
+  ASSERT_EQ(list.Rows(), 7u);
+  EXPECT_EQ(s.ReplaceFrom[3], ";\\");
+  EXPECT_EQ(s.ReplaceTo[3], "<kwasny2>");
+}
+
+TEST(ReplaceList, RemoveTakesTheSelectedRowEvenWhenSourcesRepeat) {
+  TAutochangeSettings s = Pairs({"a", ":)", ":)", "b"}, {"1", "first", "second", "2"});
+  TReplaceList list(s);
+  ASSERT_TRUE(list.RemoveAt(2));
+  EXPECT_EQ(s.ReplaceFrom, (std::vector<std::string>{"a", ":)", "b"}));
+  EXPECT_EQ(s.ReplaceTo, (std::vector<std::string>{"1", "first", "2"}));
+  EXPECT_EQ(ApplyReplacementRows(s, ":)"), "first");
+  // No row selected, or a row that is gone: nothing is removed.
+  EXPECT_FALSE(list.RemoveAt(-1));
+  EXPECT_FALSE(list.RemoveAt(3));
+  EXPECT_EQ(list.Rows(), 3u);
+}
+
+TEST(ReplaceList, AddAppendsAPairAndKeepsTheListsParallel) {
+  TAutochangeSettings s = Pairs({"a", "orphan"}, {"1"});
+  TReplaceList list(s);
+  EXPECT_FALSE(list.Add("", "x"));
+  ASSERT_TRUE(list.Add("b", "2"));
+  EXPECT_EQ(s.ReplaceFrom, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(s.ReplaceTo, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(ApplyReplacementRows(s, "ab"), "12");
+}
+
+TEST(SettingsFrames, CheckBoxesEnableTheirControls) {
+  TGeneralSettings g;
+  g.AwayEnabled = true;
+  g.Linki = false;
+  g.Powitanie = true;
+  g.Pozegnanie = false;
+  g.WinAmp = false;
+  g.Wznawiaj = true;
+  EXPECT_EQ(GeneralEnabling(g), (TGeneralEnabling{true, false, true, false, false, true}));
+  TOperatorSettings o;
+  o.StartCommand = true;
+  o.OpColorChange = false;
+  EXPECT_EQ(OperatorEnabling(o), (TOperatorEnabling{true, false}));
+}
+
+TEST(SettingsFrames, FontChoiceKeepsTheStoredNameEvenWhenMissing) {
+  std::vector<std::string> installed = {"DejaVu Sans", "Liberation Serif"};
+  TFontChoice none = ChooseFont("", installed);
+  EXPECT_EQ(none.Name, "Tahoma");
+  EXPECT_FALSE(none.Installed);
+  TFontChoice known = ChooseFont("Liberation Serif", installed);
+  EXPECT_EQ(known.Name, "Liberation Serif");
+  EXPECT_TRUE(known.Installed);
+  TFontChoice missing = ChooseFont("Verdana", installed);
+  EXPECT_EQ(missing.Name, "Verdana");
+  EXPECT_FALSE(missing.Installed);
+  EXPECT_EQ(OperatorColorCaption(3, "zielony"), "Kolor 3   (zielony)");
+}
+
+TEST(SettingsForm, OpenShowsTheValuesOnTheRequestedPage) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  TRecordingView view;
+  TSettingsFormLogic logic(owner, view);
+  logic.Open(3);
+  EXPECT_EQ(view.Calls, (std::vector<std::string>{"values", "page", "modal"}));
+  EXPECT_EQ(logic.Page(), TSettingsPage::Operator);
+  logic.SelectPage(7);  // outside the list
+  EXPECT_EQ(logic.Page(), TSettingsPage::Operator);
+  logic.SelectPage(4);
+  EXPECT_EQ(logic.Page(), TSettingsPage::Autochange);
+}
+
+TEST(SettingsForm, CancelLeavesProgramAndFileAsTheyWere) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  owner.General.FontSize = 17;
+  ASSERT_TRUE(owner.Save(TSettingsGroup::General));
+  std::string before = ReadFileBytes(RegFile());
+  TGeneralSettings liveGeneral = owner.General;
+  TAutochangeSettings liveAuto = owner.Autochange;
+  int changes = 0;
+  owner.Changed.Add([&](TSettingsGroup) { ++changes; });
+
+  TRecordingView view;
+  TSettingsFormLogic logic(owner, view);
+  logic.Open(0);
+  logic.General.FontSize = 40;
+  logic.General.SystemTray = true;
+  TReplaceList(logic.Autochange).RemoveAt(0);
+  logic.Cancel();
+
+  EXPECT_EQ(owner.General, liveGeneral);
+  EXPECT_EQ(owner.Autochange, liveAuto);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(ReadFileBytes(RegFile()), before);
+  // The edits are gone from the dialog too.
+  EXPECT_EQ(logic.General.FontSize, 17);
+  EXPECT_EQ(logic.Autochange, liveAuto);
+  EXPECT_EQ(view.Calls.back(), "close");
+}
+
+TEST(SettingsForm, SaveStoresAllFiveGroupsIncludingPagesNeverOpened) {
+  TRecordingView view;
+  {
+    TRegistry reg(RegFile());
+    TSettingsOwner owner(reg, "/prog/");
+    std::vector<TSettingsGroup> changed;
+    owner.Changed.Add([&](TSettingsGroup g) { changed.push_back(g); });
+    TSettingsFormLogic logic(owner, view);
+    logic.Open(4);
+    TReplaceList(logic.Autochange).Add("hi", "<hej>");
+    logic.General.SystemTray = true;
+    ASSERT_TRUE(logic.Save());
+    // Only the groups that changed are announced, in the save order.
+    EXPECT_EQ(changed, (std::vector<TSettingsGroup>{TSettingsGroup::General, TSettingsGroup::Autochange}));
+    EXPECT_TRUE(owner.General.SystemTray);
+    for (const char* key : {"SOFTWARE\\Zelk\\Sounds", "SOFTWARE\\Zelk\\General", "SOFTWARE\\Zelk\\Private",
+                            "SOFTWARE\\Zelk\\Operator", "SOFTWARE\\Zelk\\Autochange"}) {
+      SCOPED_TRACE(key);
+      const TRegKeyData* k = reg.Data().Find(key);
+      ASSERT_NE(k, nullptr);
+      EXPECT_FALSE(k->Values.empty());
+    }
+  }
+  // A restart reads what was saved.
+  TRegistry again(RegFile());
+  TSettingsOwner fresh(again, "/prog/");
+  fresh.LoadAll();
+  EXPECT_TRUE(fresh.General.SystemTray);
+  EXPECT_EQ(fresh.Autochange.ReplaceFrom.back(), "hi");
+  EXPECT_EQ(fresh.Autochange.ReplaceFrom.size(), 8u);
+  EXPECT_EQ(fresh.Sounds, TSoundSettings::Defaults("/prog/"));
+}

@@ -1,0 +1,296 @@
+// The settings dialog in the running program: its openers, the tray and
+// panel taking a saved change at once, the replacement list driven like a
+// user would, and "Anuluj" leaving program and settings file untouched.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "TestEnv.h"
+#include "UiTestSupport.h"
+#include "conversations/SpeechLink.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "ui/QtText.h"
+#include "ui/Zelk_Main.h"
+#include "ui/Zelk_PrivWindows.h"
+#include "ui/Zelk_SpeechTray.h"
+#include "ui/Zelk_Tray.h"
+#include "ui/settings/Zelk_Settings.h"
+
+namespace {
+
+class TSilentLink : public TSpeechLink {
+ public:
+  void Open() override {}
+  void Close() override {}
+  void Poke(const std::string&) override {}
+};
+
+struct TSettingsFormFixture : ::testing::Test {
+  TManualClock clock{MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})};
+  std::unique_ptr<TRegistry> reg;
+  std::unique_ptr<TMainForm> main;
+  std::unique_ptr<TSpeechTrayBinding> binding;
+
+  void SetUp() override {
+    reg = std::make_unique<TRegistry>(RegistryFileName());
+    main = std::make_unique<TMainForm>(*reg, clock);
+    binding = std::make_unique<TSpeechTrayBinding>(*main, std::make_unique<TSilentLink>());
+    binding->Tray().Available = [] { return true; };
+    main->show();
+  }
+  void TearDown() override {
+    if (main) main->SettingsForm().hide();
+    binding.reset();
+    main.reset();
+    zelk::test::Spin(5);
+  }
+  TSettingsForm& Form() { return main->SettingsForm(); }
+  QToolButton* PanelButton(const QString& caption) {
+    for (QToolButton* b : main->findChildren<QToolButton*>())
+      if (b->text() == caption) return b;
+    return nullptr;
+  }
+  QAction* MenuItem(const QString& caption) {
+    for (QAction* top : main->menuBar()->actions())
+      if (top->menu())
+        for (QAction* a : top->menu()->actions())
+          if (a->text() == caption) return a;
+    return nullptr;
+  }
+  void ExpectOpenOn(int page) {
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(Form().isModal());
+    EXPECT_EQ(Form().ListBox->currentRow(), page);
+    EXPECT_EQ(Form().Frames->currentIndex(), page);
+    EXPECT_EQ(static_cast<int>(Form().Logic.Page()), page);
+    Form().btnCancel->click();
+    EXPECT_FALSE(Form().isVisible());
+  }
+};
+
+}  // namespace
+
+TEST_F(TSettingsFormFixture, ButtonsAndMenuItemsOpenTheirPages) {
+  EXPECT_EQ(Form().windowTitle(), QStringLiteral("Ustawienia Zelk"));
+  const struct {
+    const char* button;
+    const char* item;
+    int page;
+  } openers[] = {
+      {"Ustawienia", "Główne ...", 0},           {"Roz.prywatne", "Rozmowy prywatne ...", 1},
+      {"Dźwięki", "Zdarzenia dźwiękowe ...", 2}, {"Operator", "Operatorskie...", 3},
+      {nullptr, "Autozamiana wyrazów...", 4},
+  };
+  for (const auto& o : openers) {
+    SCOPED_TRACE(o.item);
+    if (o.button) {
+      QToolButton* b = PanelButton(QString::fromUtf8(o.button));
+      ASSERT_NE(b, nullptr);
+      b->click();
+      ExpectOpenOn(o.page);
+    }
+    QAction* a = MenuItem(QString::fromUtf8(o.item));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    ExpectOpenOn(o.page);
+  }
+  // A click in the page list switches the frame.
+  main->OpenSettings(0);
+  Form().ListBox->setCurrentRow(3);
+  EXPECT_EQ(Form().Frames->currentIndex(), 3);
+}
+
+TEST_F(TSettingsFormFixture, SavedTrayAndPanelSettingsApplyAtOnce) {
+  ASSERT_FALSE(binding->Tray().Logic.IconShown());
+  main->OpenSettings(0);
+  Form().chkSystemTray->click();
+  auto* panel = qobject_cast<QCheckBox*>(Form().Control(QStringLiteral("General.chkPokazujPanel")));
+  ASSERT_NE(panel, nullptr);
+  panel->click();
+  // Nothing changes before "Zapisz".
+  EXPECT_FALSE(binding->Tray().Logic.IconShown());
+  EXPECT_FALSE(main->General.SystemTray);
+  Form().btnSave->click();
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_TRUE(main->General.SystemTray);
+  EXPECT_TRUE(binding->Tray().Logic.IconShown());
+  EXPECT_FALSE(PanelButton(QStringLiteral("Ustawienia"))->isVisibleTo(main.get()));
+
+  // And back.
+  main->OpenSettings(0);
+  EXPECT_TRUE(Form().chkSystemTray->isChecked());
+  Form().chkSystemTray->click();
+  Form().btnSave->click();
+  EXPECT_FALSE(binding->Tray().Logic.IconShown());
+}
+
+TEST_F(TSettingsFormFixture, DependentControlsFollowTheirCheckBoxes) {
+  main->OpenSettings(0);
+  auto* away = qobject_cast<QCheckBox*>(Form().Control(QStringLiteral("General.chkAutoAway")));
+  QWidget* awayTime = Form().Control(QStringLiteral("General.AwayTime"));
+  ASSERT_TRUE(away && awayTime);
+  EXPECT_EQ(awayTime->isEnabled(), away->isChecked());
+  away->click();
+  EXPECT_EQ(awayTime->isEnabled(), away->isChecked());
+  auto* line = qobject_cast<QSpinBox*>(Form().Control(QStringLiteral("General.FontLine")));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->minimum(), 20);
+  EXPECT_EQ(line->maximum(), 500);
+  EXPECT_EQ(line->singleStep(), 10);
+  EXPECT_FALSE(Form().Control(QStringLiteral("General.chkAktualizacje"))->isEnabled());
+  EXPECT_FALSE(Form().Control(QStringLiteral("Operator.chkHostNames"))->isEnabled());
+  // Unticking replacement disables the whole block, and lines go out as typed.
+  main->OpenSettings(4);
+  Form().chkAutozamiana->click();
+  EXPECT_FALSE(Form().ReplaceBlock->isEnabled());
+  Form().btnSave->click();
+  EXPECT_EQ(main->ApplyReplacements("hej :)"), "hej :)");
+}
+
+TEST_F(TSettingsFormFixture, RemoveTakesTheClickedRowAndSaveFeedsApplyReplacements) {
+  EXPECT_EQ(main->ApplyReplacements("hej :) XD"), "hej <zeby2> <XD>");
+  main->OpenSettings(4);
+  TSettingsForm& f = Form();
+  ASSERT_EQ(f.ListView1->topLevelItemCount(), 7);
+  f.ReplaceEdit1->setText(QStringLiteral(":)"));
+  f.ReplaceEdit2->setText(QStringLiteral("<inny>"));
+  f.btnDodaj->click();
+  ASSERT_EQ(f.ListView1->topLevelItemCount(), 8);
+  EXPECT_EQ(f.ListView1->topLevelItem(7)->text(0), QStringLiteral("8"));
+  // The first ":)" row is clicked, then the field edited: its own pair goes.
+  f.ListView1Click(0);
+  EXPECT_EQ(f.ReplaceEdit2->text(), QStringLiteral("<zeby2>"));
+  f.ReplaceEdit1->setText(QStringLiteral("XD"));
+  f.btnUsun->click();
+  ASSERT_EQ(f.ListView1->topLevelItemCount(), 7);
+  EXPECT_EQ(f.ListView1->topLevelItem(0)->text(1), QStringLiteral("XD"));
+  EXPECT_EQ(f.ListView1->topLevelItem(6)->text(2), QStringLiteral("<inny>"));
+  // Not live before saving.
+  EXPECT_EQ(main->ApplyReplacements(":)"), "<zeby2>");
+  f.btnSave->click();
+  EXPECT_EQ(main->ApplyReplacements("hej :) XD"), "hej <inny> <XD>");
+}
+
+TEST_F(TSettingsFormFixture, CancelLeavesProgramAndSettingsFileAsTheyWere) {
+  main->OpenSettings(0);
+  Form().btnSave->click();  // the file now holds all five groups
+  std::string before = zelk::test::ReadFileBytes(RegistryFileName());
+  TGeneralSettings general = main->General;
+  TAutochangeSettings autochange = main->Autochange;
+
+  main->OpenSettings(0);
+  Form().chkSystemTray->click();
+  auto* size = qobject_cast<QSpinBox*>(Form().Control(QStringLiteral("General.FontSize")));
+  size->setValue(40);
+  Form().ListBox->setCurrentRow(4);
+  Form().ListView1Click(2);
+  Form().btnUsun->click();
+  Form().btnCancel->click();
+
+  EXPECT_EQ(main->General, general);
+  EXPECT_EQ(main->Autochange, autochange);
+  EXPECT_FALSE(binding->Tray().Logic.IconShown());
+  EXPECT_EQ(zelk::test::ReadFileBytes(RegistryFileName()), before);
+  // Reopened, the dialog shows the live values again.
+  main->OpenSettings(0);
+  EXPECT_FALSE(Form().chkSystemTray->isChecked());
+  EXPECT_EQ(size->value(), general.FontSize);
+  EXPECT_EQ(Form().ListView1->topLevelItemCount(), 7);
+  // Escape drops edits the same way.
+  Form().chkSystemTray->click();
+  Form().reject();
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_FALSE(main->General.SystemTray);
+}
+
+TEST_F(TSettingsFormFixture, AStoredFontThatIsNotInstalledStaysChosen) {
+  main->Settings().General.FontName = "Brak Takiej Czcionki";
+  main->OpenSettings(0);
+  QComboBox* box = Form().GeneralFontName;
+  ASSERT_GE(box->currentIndex(), 0);
+  EXPECT_TRUE(box->currentText().startsWith(QStringLiteral("Brak Takiej Czcionki")));
+  EXPECT_GT(box->count(), 1);
+  Form().btnSave->click();
+  TRegistry again(RegistryFileName());
+  TGeneralSettings stored;
+  LoadGeneralSettings(again, stored);
+  EXPECT_EQ(stored.FontName, "Brak Takiej Czcionki");
+}
+
+TEST_F(TSettingsFormFixture, SoundRowsPickFilesAndPlayTheirEvents) {
+  std::vector<int> played;
+  main->Logic().PlaySoundEvent = [&](int event) { played.push_back(event); };
+  QString askedFolder;
+  Form().AskSoundFile = [&](const QString& folder) {
+    askedFolder = folder;
+    return QStringLiteral("/dźwięki/nowy.wav");
+  };
+  main->OpenSettings(2);
+  std::vector<QToolButton*> plays;
+  std::vector<QPushButton*> changes;
+  for (QToolButton* b : Form().Frames->widget(2)->findChildren<QToolButton*>())
+    if (b->toolTip() == QStringLiteral("Play now")) plays.push_back(b);
+  for (QPushButton* b : Form().Frames->widget(2)->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Zmień ...")) changes.push_back(b);
+  ASSERT_EQ(plays.size(), 4u);
+  ASSERT_EQ(changes.size(), 4u);
+  for (QToolButton* b : plays) b->click();
+  // Rows in order: a user enters, a private message, a user leaves, a room message.
+  EXPECT_EQ(played, (std::vector<int>{0, 3, 1, 2}));
+
+  changes[1]->click();
+  EXPECT_EQ(askedFolder, QDir(ToQ(ExeDir())).filePath(QStringLiteral("Sounds")));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Form().Control(QStringLiteral("Sounds.Edit2")))->text(),
+            QStringLiteral("/dźwięki/nowy.wav"));
+  std::string before = main->Sounds.SoundPriv;
+  EXPECT_NE(before, FromQ(QStringLiteral("/dźwięki/nowy.wav")));
+  Form().btnSave->click();
+  EXPECT_EQ(main->Sounds.SoundPriv, FromQ(QStringLiteral("/dźwięki/nowy.wav")));
+  // A cancelled file dialog changes nothing.
+  Form().AskSoundFile = [](const QString&) { return QString(); };
+  main->OpenSettings(2);
+  changes[0]->click();
+  Form().btnSave->click();
+  EXPECT_EQ(main->Sounds.SoundUser, TSoundSettings::Defaults(ExeDir()).SoundUser);
+}
+
+TEST_F(TSettingsFormFixture, SavedPrivateSettingsReachThePrivateWindows) {
+  TPrivRouter& router = main->PrivWindows().Router;
+  router.OpenPrivate("ala");
+  TPrivLogic* w = router.FindPrivWindow("ala");
+  ASSERT_NE(w, nullptr);
+  w->AutoReplySent = true;
+  auto* ignore = qobject_cast<QCheckBox*>(Form().Control(QStringLiteral("Private.chkIgnorujPrivy")));
+  ASSERT_NE(ignore, nullptr);
+
+  // Conversations switched off: the refusal stays marked as sent.
+  main->OpenSettings(1);
+  ignore->click();
+  Form().btnSave->click();
+  EXPECT_TRUE(main->PrivWindows().Settings.IgnorujPrivy);
+  EXPECT_TRUE(w->AutoReplySent);
+
+  // Switched on again: the refusal may be sent again later.
+  main->OpenSettings(1);
+  ignore->click();
+  Form().btnSave->click();
+  EXPECT_FALSE(main->PrivWindows().Settings.IgnorujPrivy);
+  EXPECT_FALSE(w->AutoReplySent);
+}
