@@ -28,7 +28,30 @@ TBrowserView::TBrowserView(QWidget* parent) : QTextBrowser(parent) {
   setUndoRedoEnabled(false);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
+  paintRelease_.setSingleShot(true);
+  connect(&paintRelease_, &QTimer::timeout, this, &TBrowserView::ReleasePaint);
 }
+
+void TBrowserView::paintEvent(QPaintEvent* e) {
+  sincePaint_.start();
+  QTextBrowser::paintEvent(e);
+}
+
+void TBrowserView::PacePaint() {
+  // Every line written makes the whole viewport repaint (the text moves up
+  // under the new line, and the oldest piece goes). On a busy room that is
+  // most of the program's work, so lines that arrive within one frame of
+  // the last paint are drawn together when the frame is over.
+  if (paintRelease_.isActive() || !sincePaint_.isValid() || !isVisible()) return;
+  qint64 since = sincePaint_.elapsed();
+  if (since >= MinPaintGapMs) return;
+  // A viewport with updates disabled keeps its drawn pixels, skips scroll
+  // blits and gets one full update when enabled again.
+  viewport()->setUpdatesEnabled(false);
+  paintRelease_.start(static_cast<int>(MinPaintGapMs - since));
+}
+
+void TBrowserView::ReleasePaint() { viewport()->setUpdatesEnabled(true); }
 
 void TBrowserView::Initialise() {
   TViewFont font = FontSource ? FontSource() : TViewFont{};
@@ -57,6 +80,8 @@ void TBrowserView::ApplyFont() {
 
 void TBrowserView::Write(std::string_view html, bool trim) {
   if (IsBlank(html)) return;
+  // Before the edit, so that a held view does not even mark itself dirty.
+  PacePaint();
   try {
     if (!initialised_) {
       Initialise();

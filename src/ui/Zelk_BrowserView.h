@@ -3,7 +3,9 @@
 // HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
 // ScrollToEnd. Texts arrive as Windows-1250 HTML.
 #include <QTextBrowser>
+#include <QElapsedTimer>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariant>
 
 #include <deque>
@@ -24,6 +26,9 @@ class TBrowserView : public QTextBrowser {
  public:
   /// Pieces a room or System view keeps; older ones are dropped on write.
   static constexpr int MaxPieces = 100;
+  /// Shortest time between two paints of a view that keeps receiving lines
+  /// (25 frames a second); a line after a quiet spell is drawn at once.
+  static constexpr int MinPaintGapMs = 40;
 
   explicit TBrowserView(QWidget* parent = nullptr);
 
@@ -63,9 +68,14 @@ class TBrowserView : public QTextBrowser {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void Initialise();
+  /// Holds the viewport's painting back until kMinPaintGapMs have passed
+  /// since the last paint, so that a stream of lines is drawn in batches.
+  void PacePaint();
+  void ReleasePaint();
   void SetStatusText(const QString& text);
 
   bool initialised_ = false;
@@ -74,6 +84,10 @@ class TBrowserView : public QTextBrowser {
   int lineHeight_ = 120;
   double scrollCarry_ = 0;
   QString statusText_;
+  /// Since the viewport was last painted (invalid before the first paint).
+  QElapsedTimer sincePaint_;
+  /// Ends a hold of PacePaint.
+  QTimer paintRelease_;
 };
 
 /// Appends a piece to a room or System view, keeping the last 100 pieces.

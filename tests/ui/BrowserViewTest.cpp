@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,6 +31,9 @@ QString TopVisibleLine(TBrowserView* view) {
   c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
   return c.selectedText();
 }
+
+// Longer than a frame of the view's paint pacing.
+int BrowserViewQuietMs() { return TBrowserView::MinPaintGapMs + 20; }
 
 }  // namespace
 
@@ -162,4 +166,26 @@ TEST(BrowserView, ClearViewEmptiesButStaysInitialised) {
   EXPECT_EQ(view->PieceCount(), 0);
   WriteToView(view.get(), "two");
   EXPECT_EQ(view->toPlainText().trimmed(), QStringLiteral("two"));
+}
+
+TEST(BrowserView, ABurstOfLinesAfterAPaintIsShownWholeAndTheViewDrawsAgain) {
+  auto view = MakeView();
+  for (int i = 0; i < 30; ++i) WriteToView(view.get(), "line " + std::to_string(i));
+  // A paint has just happened; the burst that follows may be held back for
+  // one frame, but never lost, and the view must not stay frozen.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->viewport()->repaint();
+  for (int i = 30; i < 130; ++i) WriteToView(view.get(), "burst " + std::to_string(i));
+  QString text = view->toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("burst 129")));
+  EXPECT_EQ(view->PieceCount(), 100);
+  QScrollBar* bar = view->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->viewport()->updatesEnabled(); }, 5000));
+  // Once drawing again, a line after a quiet spell is not held.
+  QTest::qWait(BrowserViewQuietMs());
+  view->viewport()->repaint();
+  QTest::qWait(BrowserViewQuietMs());
+  WriteToView(view.get(), "after the quiet");
+  EXPECT_TRUE(view->viewport()->updatesEnabled());
 }
