@@ -20,7 +20,7 @@ TContainedFailureReporter& Reporter() {
 std::atomic<int> expecting{0};
 std::atomic<int> counted{0};
 
-/// The description of a programming error; empty for a designed failure.
+/// What a programming error says about itself; empty for a designed failure.
 std::string ProgrammingError() {
   try {
     throw;
