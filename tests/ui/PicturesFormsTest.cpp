@@ -195,8 +195,11 @@ TEST(EffectsForm, TilesPlayAndInsert) {
     return true;
   };
   form.AutoCloseBox()->setChecked(false);
+  // Made at start and hidden: its pictures must not keep the program awake.
+  EXPECT_FALSE(form.Animating());
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(form.Animating());
   const std::vector<std::string>& names = catalog.EffectSounds().Names;
   ASSERT_EQ(form.Grid()->Tiles().size(), names.size());
   ASSERT_FALSE(names.empty());
@@ -221,6 +224,8 @@ TEST(EffectsForm, TilesPlayAndInsert) {
   form.Logic().MainActivated("Pokój");
   QTest::mouseClick(picture, Qt::LeftButton);
   EXPECT_EQ(room, std::vector<std::string>{"<" + names[0] + ">"});
+  form.hide();
+  EXPECT_FALSE(form.Animating());
 }
 
 TEST(RichTopic, RunsArePaintedWithTheirLookAndNoMarkupIsRead) {

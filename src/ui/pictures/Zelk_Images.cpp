@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -234,10 +236,7 @@ TEffectsForm::TEffectsForm(TRegistry& reg, const TPictureCatalog& catalog, QWidg
       picture->setToolTip(QStringLiteral("Kliknij aby dodać"));
       // Effect pictures keep moving.
       auto* movie = new QMovie(FsName(gif), QByteArray(), picture);
-      if (movie->isValid()) {
-        picture->setMovie(movie);
-        movie->start();
-      }
+      if (movie->isValid()) picture->setMovie(movie);
     }
     auto* label = new TClickLabel(tile, [this, name] { PlayClicked(name); });
     PlaceTagLabel(label, tile, name, Qt::AlignRight);
@@ -252,6 +251,31 @@ TEffectsForm::TEffectsForm(TRegistry& reg, const TPictureCatalog& catalog, QWidg
 void TEffectsForm::PlayClicked(const std::string& name) {
   std::string file = sounds_.Find(name);
   if (!file.empty() && PlayEffect) PlayEffect(file);
+}
+
+void TEffectsForm::SetAnimating(bool on) {
+  for (QMovie* movie : findChildren<QMovie*>()) {
+    if (on)
+      movie->start();
+    else
+      movie->stop();
+  }
+}
+
+bool TEffectsForm::Animating() const {
+  for (QMovie* movie : findChildren<QMovie*>())
+    if (movie->state() == QMovie::Running) return true;
+  return false;
+}
+
+void TEffectsForm::showEvent(QShowEvent* e) {
+  TPickerForm::showEvent(e);
+  SetAnimating(true);
+}
+
+void TEffectsForm::hideEvent(QHideEvent* e) {
+  SetAnimating(false);
+  TPickerForm::hideEvent(e);
 }
 
 void TEffectsForm::wheelEvent(QWheelEvent* e) {

@@ -123,11 +123,19 @@ class TEffectsForm : public TPickerForm {
   TTileGrid* Grid() const { return grid_; }
   /// Plays the effect of a tile (label or play symbol clicked).
   void PlayClicked(const std::string& name);
+  /// True while the effect pictures are moving (only while shown).
+  bool Animating() const;
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
+  /// The picker lives for the whole run, mostly hidden: its pictures move
+  /// only while it is shown, so a hidden picker never wakes the program.
+  void SetAnimating(bool on);
+
   TPictureFolder sounds_;
   TTileGrid* grid_;
 };
