@@ -69,12 +69,7 @@ struct ListWindowsMain : ::testing::Test {
   }
 
   TMainFrame* LogIn(const std::string& nick, const std::string& room) {
-    TLoginForm& login = main->LoginForm();
-    login.User->setEditText(ToQ(nick));
-    login.Room->setEditText(ToQ(room));
-    login.Server->setText(QStringLiteral("127.0.0.1"));
-    login.Port->setText(QString::number(server.Port()));
-    login.LoginClick();
+    zelk::test::LoginThroughDialog(*main, server.Port(), nick, room);
     TMainFrame* tab = nullptr;
     SpinUntil([&] {
       tab = main->FindRoomTab(room);

@@ -73,12 +73,7 @@ struct TMainFormFixture : ::testing::Test {
   }
 
   void LoginThroughDialog(const std::string& nick, const std::string& room) {
-    TLoginForm& login = main->LoginForm();
-    login.User->setEditText(ToQ(nick));
-    login.Room->setEditText(ToQ(room));
-    login.Server->setText(QStringLiteral("127.0.0.1"));
-    login.Port->setText(QString::number(server.Port()));
-    login.LoginClick();
+    zelk::test::LoginThroughDialog(*main, server.Port(), nick, room);
   }
   static std::string ViewText(TMainFrame* f) { return FromQ(f->WebBrowser->toPlainText()); }
   static bool Contains(TMainFrame* f, const std::string& text) { return ViewText(f).find(text) != std::string::npos; }

@@ -75,12 +75,7 @@ struct TMainWindowLook : ::testing::Test {
     QTest::mouseClick(Tabs(), Qt::LeftButton, {}, QPoint(r.right() - 6, r.center().y()));
   }
   void Login(const std::string& nick, const std::string& room) {
-    TLoginForm& login = main->LoginForm();
-    login.User->setEditText(ToQ(nick));
-    login.Room->setEditText(ToQ(room));
-    login.Server->setText(QStringLiteral("127.0.0.1"));
-    login.Port->setText(QString::number(server.Port()));
-    login.LoginClick();
+    zelk::test::LoginThroughDialog(*main, server.Port(), nick, room);
   }
 };
 

@@ -76,12 +76,7 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   peer.Connect("127.0.0.1", server.Port(), "http://127.0.0.1", "Kuchnia", "", "ala");
   ASSERT_TRUE(SpinUntil([&] { return peerIn; }));
 
-  TLoginForm& login = main->LoginForm();
-  login.User->setEditText(QStringLiteral("tester"));
-  login.Room->setEditText(QStringLiteral("Kuchnia"));
-  login.Server->setText(QStringLiteral("127.0.0.1"));
-  login.Port->setText(QString::number(server.Port()));
-  login.LoginClick();
+  zelk::test::LoginThroughDialog(*main, server.Port(), "tester", "Kuchnia");
   TMainFrame* tab = nullptr;
   ASSERT_TRUE(SpinUntil([&] {
     tab = main->FindRoomTab("Kuchnia");

@@ -246,12 +246,7 @@ struct MainPrivTest : ::testing::Test {
     Spin(5);
   }
   TMainFrame* Login(const std::string& room, size_t users) {
-    TLoginForm& login = main->LoginForm();
-    login.User->setEditText(QStringLiteral("tester"));
-    login.Room->setEditText(ToQ(room));
-    login.Server->setText(QStringLiteral("127.0.0.1"));
-    login.Port->setText(QString::number(server.Port()));
-    login.LoginClick();
+    zelk::test::LoginThroughDialog(*main, server.Port(), "tester", room);
     TMainFrame* tab = nullptr;
     bool ok = SpinUntil([&] {
       tab = main->FindRoomTab(room);

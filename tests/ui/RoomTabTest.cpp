@@ -75,12 +75,7 @@ struct TRoomTabFixture : ::testing::Test {
 
   /// Logs in as tester and waits until the room's list holds `users` nicks.
   TMainFrame* Login(const std::string& room, size_t users) {
-    TLoginForm& login = main->LoginForm();
-    login.User->setEditText(QStringLiteral("tester"));
-    login.Room->setEditText(ToQ(room));
-    login.Server->setText(QStringLiteral("127.0.0.1"));
-    login.Port->setText(QString::number(server.Port()));
-    login.LoginClick();
+    zelk::test::LoginThroughDialog(*main, server.Port(), "tester", room);
     TMainFrame* tab = nullptr;
     bool ok = SpinUntil([&] {
       tab = main->FindRoomTab(room);

@@ -105,12 +105,7 @@ TEST_F(TSpeechTrayFixture, ThePlayerItemSendsFirstToTheActivePageOnlyWhileConnec
 
   zelk::test::TTestServer server;
   ASSERT_GT(server.Port(), 0);
-  TLoginForm& login = main->LoginForm();
-  login.User->setEditText(QStringLiteral("tester"));
-  login.Room->setEditText(QStringLiteral("Kuchnia"));
-  login.Server->setText(QStringLiteral("127.0.0.1"));
-  login.Port->setText(QString::number(server.Port()));
-  login.LoginClick();
+  zelk::test::LoginThroughDialog(*main, server.Port(), "tester", "Kuchnia");
   ASSERT_TRUE(zelk::test::SpinUntil([&] {
     TMainFrame* f = main->FindRoomTab("Kuchnia");
     return f && f->InRoom && main->ChatClient().SendQueue.Count() == 0;
@@ -156,12 +151,7 @@ TEST_F(TSpeechTrayFixture, MinimisingWithTheTraySettingHidesTheWindowBehindTheIc
 TEST_F(TSpeechTrayFixture, TrayHintShowsTheApplicationTitleWhileConnected) {
   zelk::test::TTestServer server;
   ASSERT_GT(server.Port(), 0);
-  TLoginForm& login = main->LoginForm();
-  login.User->setEditText(QStringLiteral("tester"));
-  login.Room->setEditText(QStringLiteral("Kuchnia"));
-  login.Server->setText(QStringLiteral("127.0.0.1"));
-  login.Port->setText(QString::number(server.Port()));
-  login.LoginClick();
+  zelk::test::LoginThroughDialog(*main, server.Port(), "tester", "Kuchnia");
   ASSERT_TRUE(zelk::test::SpinUntil([&] { return main->ChatClient().Connected; }));
   EXPECT_EQ(main->ApplicationTitle, "Zelk - tester");
   EXPECT_EQ(binding->Tray().Icon()->toolTip(), QStringLiteral("Zelk - tester"));

@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the Qt tests: the event loop stepped until a condition
 // holds; tavolin-testserver comes from the shared TestProcesses.h.
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,8 +16,22 @@
 #include "TestProcesses.h"
 #include "protocol/Tavolin.h"
 #include "ui/QtSynchronizer.h"
+#include "ui/QtText.h"
+#include "ui/Zelk_Main.h"
+#include "ui/settings/Zelk_Login.h"
 
 namespace zelk::test {
+
+/// Fills the main window's login dialog for a test server on 127.0.0.1 and
+/// presses "Połącz".
+inline void LoginThroughDialog(TMainForm& main, int port, const std::string& nick, const std::string& room) {
+  TLoginForm& login = main.LoginForm();
+  login.User->setEditText(ToQ(nick));
+  login.Room->setEditText(ToQ(room));
+  login.Server->setText(QStringLiteral("127.0.0.1"));
+  login.Port->setText(QString::number(port));
+  login.LoginClick();
+}
 
 /// Runs the event loop until done() holds or about 15 s have gone by.
 inline bool SpinUntil(const std::function<bool()>& done) {
