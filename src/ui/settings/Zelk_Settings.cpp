@@ -273,6 +273,20 @@ void TSettingsForm::FillFontBox(QComboBox* box, const std::string& stored) {
   if (index >= 0) box->setFont(box->itemData(index, Qt::FontRole).value<QFont>());
 }
 
+QWidget* TSettingsForm::FontGroup(QWidget* parent, const QString& frame, std::string& name, int32_t& size,
+                                  int32_t& line, QComboBox*& box) {
+  auto* fonts = new QGroupBox(QStringLiteral("Czcionka"), parent);
+  auto* fl = new QHBoxLayout(fonts);
+  fl->addWidget(new QLabel(QStringLiteral("Nazwa:"), fonts));
+  box = FontBox(fonts, frame, name);
+  fl->addWidget(box, 1);
+  fl->addWidget(new QLabel(QStringLiteral("Rozmiar:"), fonts));
+  fl->addWidget(Spin(fonts, frame, "FontSize", 5, 100, 1, size));
+  fl->addWidget(new QLabel(QStringLiteral("Line:"), fonts));
+  fl->addWidget(Spin(fonts, frame, "FontLine", 20, 500, 10, line));
+  return fonts;
+}
+
 QWidget* TSettingsForm::BuildGeneral() {
   const QString f = QStringLiteral("General");
   TGeneralSettings& s = Logic.General;
@@ -310,16 +324,7 @@ QWidget* TSettingsForm::BuildGeneral() {
       1);
   l->addWidget(group);
 
-  auto* fonts = new QGroupBox(QStringLiteral("Czcionka"), w);
-  auto* fl = new QHBoxLayout(fonts);
-  fl->addWidget(new QLabel(QStringLiteral("Nazwa:"), fonts));
-  GeneralFontName = FontBox(fonts, f, s.FontName);
-  fl->addWidget(GeneralFontName, 1);
-  fl->addWidget(new QLabel(QStringLiteral("Rozmiar:"), fonts));
-  fl->addWidget(Spin(fonts, f, "FontSize", 5, 100, 1, s.FontSize));
-  fl->addWidget(new QLabel(QStringLiteral("Line:"), fonts));
-  fl->addWidget(Spin(fonts, f, "FontLine", 20, 500, 10, s.FontLine));
-  l->addWidget(fonts);
+  l->addWidget(FontGroup(w, f, s.FontName, s.FontSize, s.FontLine, GeneralFontName));
 
   auto* row = new QHBoxLayout;
   auto* away = new QGroupBox(QStringLiteral("Staus Away"), w);
@@ -392,16 +397,7 @@ QWidget* TSettingsForm::BuildPrivate() {
   g->addWidget(
       Check(group, f, "chkIgnorujPrivy", QStringLiteral("Ignoruj rozmowy prywatne"), s.IgnorujPrivy));
   l->addWidget(group);
-  auto* fonts = new QGroupBox(QStringLiteral("Czcionka"), w);
-  auto* fl = new QHBoxLayout(fonts);
-  fl->addWidget(new QLabel(QStringLiteral("Nazwa:"), fonts));
-  PrivateFontName = FontBox(fonts, f, s.FontName);
-  fl->addWidget(PrivateFontName, 1);
-  fl->addWidget(new QLabel(QStringLiteral("Rozmiar:"), fonts));
-  fl->addWidget(Spin(fonts, f, "FontSize", 5, 100, 1, s.FontSize));
-  fl->addWidget(new QLabel(QStringLiteral("Line:"), fonts));
-  fl->addWidget(Spin(fonts, f, "FontLine", 20, 500, 10, s.FontLine));
-  l->addWidget(fonts);
+  l->addWidget(FontGroup(w, f, s.FontName, s.FontSize, s.FontLine, PrivateFontName));
   l->addStretch();
   return w;
 }

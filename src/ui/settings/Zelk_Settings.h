@@ -84,6 +84,10 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
                  int32_t& value);
   QLineEdit* Edit(QWidget* parent, const QString& frame, const char* name, std::string& value);
   QComboBox* FontBox(QWidget* parent, const QString& frame, std::string& value);
+  /// The "Czcionka" group of a frame: name box, size in pixels, line height
+  /// in percent; the name box is handed back through box.
+  QWidget* FontGroup(QWidget* parent, const QString& frame, std::string& name, int32_t& size, int32_t& line,
+                     QComboBox*& box);
   void FillFontBox(QComboBox* box, const std::string& stored);
   void FillReplaceList();
   void UpdateEnabling();
