@@ -5,6 +5,7 @@
 
 #include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
+#include "conversations/TabStripLogic.h"
 #include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
@@ -475,9 +476,26 @@ void TMainFormLogic::LeaveActiveRoom() {
   TRoomTabRecord* t = Tab(view_.ActiveTab());
   if (!t) return;
   if (t->InRoom)
-    SendFirst(General.Pozegnanie ? "/part " + General.PozegnanieText : "/part", t->Name);
+    SendFirst(PartCommand(General), t->Name);
   else
     HideTab(t->Id);
+}
+
+bool TMainFormLogic::CloseTab(int tab) {
+  const TRoomTabRecord* t = tab == SystemTab ? nullptr : Tab(tab);
+  if (tab != SystemTab && !t) return false;
+  TTabClose close = DecideTabClose(tab == SystemTab, client_.Connected, t && t->InRoom, General);
+  switch (close.Action) {
+    case TTabCloseAction::CloseMainWindow:
+      return true;
+    case TTabCloseAction::SendPart:
+      SendFirst(close.Command, t->Name);
+      break;
+    case TTabCloseAction::Hide:
+      HideTab(tab);
+      break;
+  }
+  return false;
 }
 
 void TMainFormLogic::JoinRoom(const std::string& room) { SendFirst("/join " + room, ActiveCaption()); }

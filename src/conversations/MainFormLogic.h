@@ -187,6 +187,10 @@ class TMainFormLogic {
   void PageActivated(int tab);
   /// The user closed a tab: it is hidden and the last page made active.
   void HideTab(int tab);
+  /// A page's close box: a room tab in its room leaves the room (the page
+  /// stays until the server confirms), any other room tab is hidden. True
+  /// when the main window is to close (the System tab).
+  bool CloseTab(int tab);
 
   // What the user does.
   /// A line typed into a tab's input line (the tab's style is applied).

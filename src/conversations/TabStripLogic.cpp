@@ -25,11 +25,12 @@ bool CloseBoxHit(const TTabRect& tab, int x, int y, int closeWidth) {
   return tab.Left + tab.Width - x < closeWidth + 4;
 }
 
+std::string PartCommand(const TGeneralSettings& general) {
+  return general.Pozegnanie ? "/part " + general.PozegnanieText : std::string("/part");
+}
+
 TTabClose DecideTabClose(bool isSystem, bool connected, bool inRoom, const TGeneralSettings& general) {
   if (isSystem) return {TTabCloseAction::CloseMainWindow, {}};
-  if (connected && inRoom) {
-    return {TTabCloseAction::SendPart,
-            general.Pozegnanie ? "/part " + general.PozegnanieText : std::string("/part")};
-  }
+  if (connected && inRoom) return {TTabCloseAction::SendPart, PartCommand(general)};
   return {TTabCloseAction::Hide, {}};
 }

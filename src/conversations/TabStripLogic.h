@@ -69,5 +69,8 @@ struct TTabClose {
   std::string Command;
 };
 
+/// "/part", or "/part " + the farewell text while "chkPozegnanie" is on.
+std::string PartCommand(const TGeneralSettings& general);
+
 /// The decision for the System tab (isSystem) or a room tab.
 TTabClose DecideTabClose(bool isSystem, bool connected, bool inRoom, const TGeneralSettings& general);

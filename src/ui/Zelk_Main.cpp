@@ -339,22 +339,7 @@ void TMainForm::SelectColorScheme(int n) {
 
 void TMainForm::PageControlMouseUp(int index) {
   int tab = TabOf(qobject_cast<TMainFrame*>(pageControl_->widget(index)));
-  if (tab < 0) return;
-  const TRoomTabRecord* t = tab == SystemTab ? nullptr : logic_->Tab(tab);
-  if (tab != SystemTab && !t) return;
-  TTabClose close = DecideTabClose(tab == SystemTab, chatClient_->Connected, t && t->InRoom, General);
-  switch (close.Action) {
-    case TTabCloseAction::CloseMainWindow:
-      this->close();
-      break;
-    case TTabCloseAction::SendPart:
-      // The page stays until the server says the room was left.
-      SendFirst(close.Command, t->Name);
-      break;
-    case TTabCloseAction::Hide:
-      logic_->HideTab(tab);
-      break;
-  }
+  if (tab >= 0 && logic_->CloseTab(tab)) this->close();
 }
 
 int TMainForm::PageIndex(TMainFrame* frame) const { return pageControl_->indexOf(frame); }
