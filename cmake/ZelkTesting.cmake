@@ -1,9 +1,12 @@
-# zelk_add_test(NAME name SOURCES files... LIBS libs... [LABELS labels...]
-#               [SUPPORT support-library] [ENVIRONMENT VAR=value...])
-# One GoogleTest executable registered with CTest; every test runs with a fixed
-# locale and time zone, and the shared main gives each test a fresh ZELK_HOME.
+# zelk_add_test(NAME name SOURCES files... LIBS libs... [LABEL label]
+#               [SUPPORT support-library])
+# One GoogleTest executable registered with CTest. The shared test main fixes
+# the locale and time zone, picks the offscreen Qt platform and gives each test
+# a fresh ZELK_HOME, so nothing rides on CTest's environment: the discovered
+# tests' PROPERTIES is a flat name/value list in which a value holding several
+# items slips the names after it out of step (that once lost the labels).
 function(zelk_add_test)
-  cmake_parse_arguments(T "" "NAME;SUPPORT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SUPPORT;LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SUPPORT)
     set(T_SUPPORT zelk_test_support)
   endif()
@@ -15,7 +18,6 @@ function(zelk_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "LC_ALL=C.UTF-8;TZ=UTC;ZELK_TESTING=1;${T_ENVIRONMENT}"
-      LABELS "${T_LABELS}"
+      LABELS "${T_LABEL}"
       TIMEOUT 120)
 endfunction()
