@@ -12,6 +12,7 @@
 #include "protocol/UserListOrder.h"
 #include "settings/SettingsFormLogic.h"
 #include "text/TavolinFunctions.h"
+#include "text/TextEffects.h"
 #include "text/Zelk_Functions.h"
 
 namespace {
@@ -448,6 +449,8 @@ void TMainFormLogic::GoAway() {
   if (!client_.Connected) return;
   timer_.AwayActive = true;
   view_.ShowAway(true);
+  // The away line goes out plain, not in the style of the last tab typed in.
+  ResetTextEffects(client_.TextEffects);
   for (const TRoomTabRecord& t : tabs_)
     if (t.InRoom) SendFirst("/away " + General.Away, t.Name);
 }
@@ -456,6 +459,7 @@ void TMainFormLogic::ComeBack() {
   if (!client_.Connected) return;
   timer_.AwayActive = false;
   view_.ShowAway(false);
+  ResetTextEffects(client_.TextEffects);
   for (const TRoomTabRecord& t : tabs_)
     if (t.InRoom) SendFirst("/back " + General.AwayBack, t.Name);
 }

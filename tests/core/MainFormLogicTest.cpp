@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
+#include "text/TextEffects.h"
 
 namespace {
 
@@ -303,6 +304,73 @@ TEST_F(MainFormLogicTest, AwayGoesToRoomsTheClientIsIn) {
   logic.General.AwayEnabled = true;  // the automatic away owns the status then
   logic.ToggleAway();
   EXPECT_EQ(Queued().size(), 2u);
+}
+
+TEST_F(MainFormLogicTest, AwayAndBackPutTheTextEffectsBackToPlainText) {
+  // A styled tab's effects would otherwise colour the away line and every
+  // line sent after it.
+  TTextEffects styled;
+  styled.FontStyleBold = true;
+  styled.FontStyleUnderline = true;
+  styled.ColorStyleNormal = false;
+  styled.ColorStyleBlend = true;
+  styled.FontColor1 = 0x0000FF;
+  styled.FontColor2 = 0x00FF00;
+  struct TCase {
+    const char* name;
+    bool connected;
+    void (TMainFormLogic::*step)();
+    bool reset;
+  } cases[] = {
+      {"away", true, &TMainFormLogic::GoAway, true},
+      {"back", true, &TMainFormLogic::ComeBack, true},
+      {"away while disconnected", false, &TMainFormLogic::GoAway, false},
+      {"back while disconnected", false, &TMainFormLogic::ComeBack, false},
+  };
+  RoomIn("Kuchnia");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.Connected = c.connected;
+    client.SendQueue.IsConnected = [&] { return client.Connected; };
+    client.TextEffects = styled;
+    (logic.*c.step)();
+    const TTextEffects& e = client.TextEffects;
+    const TTextEffects expected = c.reset ? TTextEffects{} : styled;
+    EXPECT_EQ(e.FontStyleBold, expected.FontStyleBold);
+    EXPECT_EQ(e.FontStyleUnderline, expected.FontStyleUnderline);
+    EXPECT_EQ(e.ColorStyleNormal, expected.ColorStyleNormal);
+    EXPECT_EQ(e.ColorStyleBlend, expected.ColorStyleBlend);
+    EXPECT_EQ(e.FontColor1, expected.FontColor1);
+    EXPECT_EQ(e.FontColor2, expected.FontColor2);
+  }
+}
+
+TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheText) {
+  ConnectedWithoutSocket();
+  RoomIn("Kuchnia");
+  RoomIn("Salon");
+  UserIn(0x00, "ala", "Kuchnia");
+  UserIn(0x00, "ola", "Salon");
+  logic.Timer().AwayActive = true;
+  const bool rejoinBefore = logic.Timer().RejoinDone;
+  view.Calls.clear();
+
+  client.OnError(111, "CONNECTION Refused");
+
+  for (const TRoomTabRecord& t : logic.RoomTabs()) {
+    EXPECT_TRUE(t.Users.empty()) << t.Name;
+    EXPECT_TRUE(t.InRoom) << t.Name << ": an error leaves the in-room mark to the disconnect";
+  }
+  EXPECT_EQ(view.With("ClearUsers:"), (std::vector<std::string>{"1:", "2:", "0:"}));
+  EXPECT_EQ(view.With("ShowConnection:"),
+            std::vector<std::string>{std::to_string(static_cast<int>(TConnectionLook::ButtonOnly)) + ":"});
+  EXPECT_EQ(view.Written(SystemTab),
+            std::vector<std::string>{"<font color=red><b>** B\xB3\xB9\x64: Connection refused</b></font>"});
+  // Menu items, title, away and the reconnect state stay as they were.
+  EXPECT_TRUE(view.With("ShowAway:").empty());
+  EXPECT_TRUE(logic.Timer().AwayActive);
+  EXPECT_EQ(logic.Timer().RejoinDone, rejoinBefore);
+  EXPECT_EQ(view.Active, logic.FindRoomTab("Salon")->Id) << "no page is activated";
 }
 
 TEST_F(MainFormLogicTest, TopicDescriptionAndBuddiesReachTheirTab) {
