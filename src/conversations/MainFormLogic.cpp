@@ -397,6 +397,9 @@ void TMainFormLogic::OnTopic(const std::string& topic, const std::string& room) 
 }
 
 void TMainFormLogic::OnServerSettings(const std::string&) {
+  // The settings were loaded before any server was known; the operator's
+  // colour box offers the server's guest colours once they are in.
+  Settings.Load(TSettingsGroup::Operator, client_.Model.GuestColors);
   ShowSystemText("<font color=red><b>** Wersja Tavolin " + client_.Model.ServerVersion + "</b></font>");
 }
 

@@ -178,6 +178,49 @@ TEST_F(MainFormLogicTest, ServerSettingsShowTheServerVersion) {
             std::vector<std::string>{"<font color=red><b>** Wersja Tavolin Tav 2.7</b></font>"});
 }
 
+TEST_F(MainFormLogicTest, TheServersGuestColoursRefillTheOperatorColourBox) {
+  using Strings = std::vector<std::string>;
+  struct TCase {
+    const char* name;
+    bool stored;  // "OpColorList" and "OpColor" are in the file
+    std::string serverSettings;
+    Strings list;
+    std::string chosen;
+  } cases[] = {
+      {"server list over the stored one, the choice kept", true,
+       "color_guest=#ff0000 #00ff00 #222222&server_version=1", {"#FF0000", "#00FF00", "#222222"}, "#222222"},
+      {"a choice the server does not offer is dropped", true, "color_guest=#ff0000&server_version=1",
+       {"#FF0000"}, ""},
+      {"nothing stored: the server's list", false, "color_guest=#ff0000 #00ff00&server_version=1",
+       {"#FF0000", "#00FF00"}, ""},
+      {"no colours from the server: the stored list", true, "server_version=1", {"#111111", "#222222"},
+       "#222222"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRegistry r((zelk::test::HomeDir() / ("op" + std::to_string(++n) + ".reg")).string());
+    if (c.stored) {
+      TOperatorSettings s;
+      s.OpColorList = {"#111111", "#222222"};
+      s.OpColor = "#222222";
+      s.OpColorChange = true;
+      ASSERT_TRUE(SaveOperatorSettings(r, s));
+    }
+    TSettingsOwner own(r, ExeDir());
+    own.LoadAll();
+    std::vector<TSettingsGroup> changed;
+    own.Changed.Add([&](TSettingsGroup g) { changed.push_back(g); });
+    TRecordingView v;
+    TMainFormLogic l(client, own, clock, v);
+    Feed(BuildPacket(626, {}, {c.serverSettings, "Og\xC3\xB3lne"}));
+    EXPECT_EQ(own.Operator.OpColorList, c.list);
+    EXPECT_EQ(own.Operator.OpColor, c.chosen);
+    EXPECT_EQ(own.Operator.OpColorChange, c.stored) << "the rest of the group as stored";
+    EXPECT_EQ(changed, std::vector<TSettingsGroup>{TSettingsGroup::Operator});
+  }
+}
+
 TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
   const std::string info = "<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>";
   struct TCase {
