@@ -12,6 +12,7 @@
 #include "protocol/UserListOrder.h"
 #include "settings/SettingsFormLogic.h"
 #include "text/TavolinFunctions.h"
+#include "text/TextEffects.h"
 #include "text/Zelk_Functions.h"
 
 namespace {
@@ -396,6 +397,9 @@ void TMainFormLogic::OnTopic(const std::string& topic, const std::string& room) 
 }
 
 void TMainFormLogic::OnServerSettings(const std::string&) {
+  // The settings were loaded before any server was known; the operator's
+  // colour box offers the server's guest colours once they are in.
+  Settings.Load(TSettingsGroup::Operator, client_.Model.GuestColors);
   ShowSystemText("<font color=red><b>** Wersja Tavolin " + client_.Model.ServerVersion + "</b></font>");
 }
 
@@ -448,6 +452,8 @@ void TMainFormLogic::GoAway() {
   if (!client_.Connected) return;
   timer_.AwayActive = true;
   view_.ShowAway(true);
+  // The away line goes out plain, not in the style of the last tab typed in.
+  ResetTextEffects(client_.TextEffects);
   for (const TRoomTabRecord& t : tabs_)
     if (t.InRoom) SendFirst("/away " + General.Away, t.Name);
 }
@@ -456,6 +462,7 @@ void TMainFormLogic::ComeBack() {
   if (!client_.Connected) return;
   timer_.AwayActive = false;
   view_.ShowAway(false);
+  ResetTextEffects(client_.TextEffects);
   for (const TRoomTabRecord& t : tabs_)
     if (t.InRoom) SendFirst("/back " + General.AwayBack, t.Name);
 }

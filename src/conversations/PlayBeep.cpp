@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/ContainedFailure.h"
 #include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
@@ -112,6 +113,7 @@ void TPlayBeep::Run() {
       }
     } catch (...) {
       // A player or speech link failure loses only this request.
+      ContainedFailure("TPlayBeep");
       handled = true;
     }
     busy_ = false;

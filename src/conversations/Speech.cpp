@@ -1,5 +1,7 @@
 #include "conversations/Speech.h"
 
+#include "conversations/PlayBeep.h"
+#include "platform/OwnerLink.h"
 #include "text/TavolinFunctions.h"
 
 const char* const kSpeechConnectCaption = "Pod\xB3\xB9\x63z do Expressivo";
@@ -109,4 +111,12 @@ void TSpeech::ValueChanged(const std::string& value) {
 
 void TSpeech::Repoll() {
   if (open_) link_.Poke("IsSpeaking");
+}
+
+void RepollThroughSoundWorker(TSpeech& speech, TPlayBeep& sound, std::shared_ptr<TOwnerLink> owner) {
+  speech.PostRepoll = [&sound](int delayMs) { sound.PostSpeechPoll(delayMs); };
+  // The link belongs to the owner thread; the worker only keeps the pace.
+  // Once the owner link is disabled the hand-over returns at once and the
+  // speech object is never reached.
+  sound.SetSpeechPoll([&speech, owner = std::move(owner)] { owner->HandOver([&speech] { speech.Repoll(); }); });
 }

@@ -4,10 +4,14 @@
 // synthesiser's values. The link is behind TSpeechLink; the host supplies the
 // delayed re-poll (the sound worker or a timer) and the System-tab line.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversations/SpeechLink.h"
+
+class TOwnerLink;
+class TPlayBeep;
 
 /// Menu captions of the link item (Windows-1250).
 extern const char* const kSpeechConnectCaption;     // "Podłącz do Expressivo"
@@ -64,3 +68,10 @@ class TSpeech {
   bool open_ = false;
   bool opening_ = false;
 };
+
+/// Paces the re-poll after "YES" through the sound worker (its 0x8D6
+/// message): the worker waits out the delay, then hands the poll over to the
+/// owner thread, where the link is used. Nothing is posted while the worker
+/// is stopped. The owner disables owner before speech goes and clears the
+/// worker's handler (SetSpeechPoll(nullptr)) before sound goes.
+void RepollThroughSoundWorker(TSpeech& speech, TPlayBeep& sound, std::shared_ptr<TOwnerLink> owner);

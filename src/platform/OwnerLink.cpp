@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/ContainedFailure.h"
+
 struct TOwnerLink::THandOver {
   enum class TState { Waiting, Ran, Dropped };
   TState State = TState::Waiting;
@@ -50,6 +52,7 @@ bool TOwnerLink::HandOver(std::function<void()> fn) {
         fn();
       } catch (...) {
         // The callback owns its failures; the worker is released either way.
+        ContainedFailure("TOwnerLink::HandOver");
       }
       std::lock_guard<std::mutex> lock(self->mutex_);
       item->State = THandOver::TState::Ran;
@@ -115,6 +118,7 @@ void TOwnerLink::WorkerLoop(std::function<void()> job) {
       job();
     } catch (...) {
       // A job's failure loses only its own result.
+      ContainedFailure("TOwnerLink::StartJob");
     }
     job = nullptr;  // drop the job's captures before it counts as ended
     std::lock_guard<std::mutex> lock(mutex_);

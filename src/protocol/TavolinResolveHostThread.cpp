@@ -24,16 +24,7 @@ std::string FormatRoomUsersLine(std::string_view room, std::string_view body) {
   if (text.empty()) return {};
   // One name per line. CR LF, LF and a lone CR all end a line, so an answer
   // written with CR LF does not gain an empty name per line.
-  std::vector<std::string_view> names;
-  std::string_view rest = text;
-  while (true) {
-    size_t eol = rest.find_first_of("\r\n");
-    names.push_back(rest.substr(0, eol));
-    if (eol == std::string_view::npos) break;
-    size_t next = eol + 1;
-    if (rest[eol] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
-    rest = rest.substr(next);
-  }
+  std::vector<std::string_view> names = SplitLineViews(text);
   std::stable_sort(names.begin(), names.end(), TextLessAnsi);
   std::string list;
   for (std::string_view name : names) {

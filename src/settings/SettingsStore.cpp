@@ -257,21 +257,7 @@ std::string DefaultRoomUsersURL() {
   return "http://" + std::string(kTavolinChatHost) + "/chat/dane.php?type=users&room={RoomName}&limit=200";
 }
 
-std::vector<std::string> SplitList(std::string_view text) {
-  std::vector<std::string> items;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      items.emplace_back(text.substr(pos));
-      break;
-    }
-    items.emplace_back(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  return items;
-}
+std::vector<std::string> SplitList(std::string_view text) { return SplitLines(text); }
 
 std::string JoinList(const std::vector<std::string>& items) {
   std::string out;

@@ -27,7 +27,8 @@ inline constexpr std::string_view kTavolinChatHost = "czat.tavolin.pl";
 /// Default template of the room user list address.
 std::string DefaultRoomUsersURL();
 
-/// Splits a stored list at CR LF, CR or LF; a trailing break adds no item.
+/// Splits a stored list at CR LF, CR or LF; a trailing break adds no item
+/// (the text primitives' SplitLines).
 std::vector<std::string> SplitList(std::string_view text);
 /// Every item followed by CR LF; an empty list is the empty text.
 std::string JoinList(const std::vector<std::string>& items);

@@ -68,21 +68,7 @@ TStatRec ParseOldLine(std::string_view line) {
   return rec;
 }
 
-std::vector<std::string_view> SplitOldFileLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  return lines;
-}
+std::vector<std::string_view> SplitOldFileLines(std::string_view text) { return SplitLineViews(text); }
 
 std::string LocalDateDaysBefore(const TClock& clock, int days) {
   using namespace std::chrono;

@@ -138,7 +138,8 @@ std::unique_ptr<TStats> OpenStats(const std::string& path, const TClock& clock, 
 /// of order is empty.
 TStatRec ParseOldLine(std::string_view line);
 
-/// Lines separated by CR LF, LF or CR; a final break adds no empty line.
+/// Lines separated by CR LF, LF or CR; a final break adds no empty line
+/// (SplitLineViews: an old file is read once, its lines are not copied).
 std::vector<std::string_view> SplitOldFileLines(std::string_view text);
 
 /// The local date (YYYY-MM-DD) that lies days calendar days before the

@@ -14,6 +14,9 @@ bool IsBlank(std::string_view text);
 /// Lines of a CR LF / CR / LF separated text; a final line break adds no
 /// empty line and an empty text has no lines.
 std::vector<std::string> SplitLines(std::string_view text);
+/// The same lines as views into text, for large texts read once; they are
+/// valid as long as text is.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 /// Replaces every occurrence of find (left to right, case-sensitive); the
 /// inserted replacement is never rescanned; an empty find changes nothing.

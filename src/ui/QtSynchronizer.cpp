@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/ContainedFailure.h"
+
 /// State of one Synchronize call, shared by the waiting worker and the
 /// queued invocation.
 struct TQtSynchronizer::TCall {
@@ -57,6 +59,7 @@ bool TQtSynchronizer::Synchronize(std::function<void()> fn) {
           call->Fn();
         } catch (...) {
           // The worker's own failure must not escape into the event loop.
+          ContainedFailure("TQtSynchronizer::Synchronize");
         }
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -83,6 +86,7 @@ void TQtSynchronizer::Post(std::function<void()> fn) {
         try {
           fn();
         } catch (...) {
+          ContainedFailure("TQtSynchronizer::Post");
         }
       },
       Qt::QueuedConnection);

@@ -86,7 +86,8 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };
-  logic_->LoginRoom = [this] { return loginForm_ ? loginForm_->Values().RoomName : std::string(); };
+  // The room and nick of the last login, not what the dialog's boxes hold now.
+  logic_->LoginRoom = [this] { return settings_->Login.RoomName; };
 
   PrepareProgramFolder(InstallDataDir(), ExeDir());
   WriteMissingLogos(ExeDir());
@@ -105,7 +106,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   logFilesForm_->ApplyScheme = [this](QWidget* w) {
     ApplyColorScheme(w, WindowSettings.ColorScheme, General.Przezroczystosc);
   };
-  loginForm_ = new TLoginForm(reg_, *chatClient_, this);
+  loginForm_ = new TLoginForm(*settings_, *chatClient_, this);
   loginForm_->ExeDir = ExeDir();
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
@@ -484,7 +485,7 @@ void TMainForm::ShowAway(bool away) {
 void TMainForm::WirePrivate() {
   privWindows_ = std::make_unique<TPrivWindows>(*chatClient_, reg_, clock_, ExeDir());
   TPrivRouter& priv = privWindows_->Router;
-  priv.LoginNick = [this] { return FromQ(loginForm_->User->currentText()); };
+  priv.LoginNick = [this] { return settings_->Login.User; };
   priv.AwayActive = [this] { return logic_->Timer().AwayActive; };
   priv.AwayText = [this] { return logic_->General.Away; };
   priv.NewPrivSound = [this] { return logic_->Sounds.PlayPriv; };

@@ -15,6 +15,7 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Tray.h"
+#include "ui/pictures/PicturesUi.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
     menuItemConnectExpressivo_->setText(ToQ(caption));
   };
   speech_->ShowSystemText = [this](const std::string& html) { main_.ShowSystemText(html); };
-  // The sound worker paces the re-poll in the original design; a single-shot
-  // timer gives the same 100 ms without tying speech to sound.
-  speech_->PostRepoll = [this](int ms) { QTimer::singleShot(ms, this, [this] { speech_->Repoll(); }); };
+  RepollThroughSoundWorker(*speech_, main_.Pictures().Service().Sound(), owner_);
   main_.Logic().Speak = [this](const std::string& text) { speech_->Speak(text); };
 
   QueryPlayer = [] { return QueryMprisPlayer(QDBusConnection::sessionBus()); };
@@ -88,7 +87,9 @@ TSpeechTrayBinding::~TSpeechTrayBinding() {
   main_.Logic().Speak = nullptr;
   // Its callbacks point here.
   delete tray_;
-  // The link goes first so no late answer meets a half-destroyed loop.
+  // The link goes first so no late answer meets a half-destroyed loop; the
+  // sound worker outlives this object and must not keep our poll.
+  main_.Pictures().Service().Sound().SetSpeechPoll(nullptr);
   speech_->Close();
   owner_->Disable();
   speech_.reset();

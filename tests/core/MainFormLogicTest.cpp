@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
+#include "text/TextEffects.h"
 
 namespace {
 
@@ -177,6 +178,49 @@ TEST_F(MainFormLogicTest, ServerSettingsShowTheServerVersion) {
             std::vector<std::string>{"<font color=red><b>** Wersja Tavolin Tav 2.7</b></font>"});
 }
 
+TEST_F(MainFormLogicTest, TheServersGuestColoursRefillTheOperatorColourBox) {
+  using Strings = std::vector<std::string>;
+  struct TCase {
+    const char* name;
+    bool stored;  // "OpColorList" and "OpColor" are in the file
+    std::string serverSettings;
+    Strings list;
+    std::string chosen;
+  } cases[] = {
+      {"server list over the stored one, the choice kept", true,
+       "color_guest=#ff0000 #00ff00 #222222&server_version=1", {"#FF0000", "#00FF00", "#222222"}, "#222222"},
+      {"a choice the server does not offer is dropped", true, "color_guest=#ff0000&server_version=1",
+       {"#FF0000"}, ""},
+      {"nothing stored: the server's list", false, "color_guest=#ff0000 #00ff00&server_version=1",
+       {"#FF0000", "#00FF00"}, ""},
+      {"no colours from the server: the stored list", true, "server_version=1", {"#111111", "#222222"},
+       "#222222"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRegistry r((zelk::test::HomeDir() / ("op" + std::to_string(++n) + ".reg")).string());
+    if (c.stored) {
+      TOperatorSettings s;
+      s.OpColorList = {"#111111", "#222222"};
+      s.OpColor = "#222222";
+      s.OpColorChange = true;
+      ASSERT_TRUE(SaveOperatorSettings(r, s));
+    }
+    TSettingsOwner own(r, ExeDir());
+    own.LoadAll();
+    std::vector<TSettingsGroup> changed;
+    own.Changed.Add([&](TSettingsGroup g) { changed.push_back(g); });
+    TRecordingView v;
+    TMainFormLogic l(client, own, clock, v);
+    Feed(BuildPacket(626, {}, {c.serverSettings, "Og\xC3\xB3lne"}));
+    EXPECT_EQ(own.Operator.OpColorList, c.list);
+    EXPECT_EQ(own.Operator.OpColor, c.chosen);
+    EXPECT_EQ(own.Operator.OpColorChange, c.stored) << "the rest of the group as stored";
+    EXPECT_EQ(changed, std::vector<TSettingsGroup>{TSettingsGroup::Operator});
+  }
+}
+
 TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
   const std::string info = "<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>";
   struct TCase {
@@ -303,6 +347,73 @@ TEST_F(MainFormLogicTest, AwayGoesToRoomsTheClientIsIn) {
   logic.General.AwayEnabled = true;  // the automatic away owns the status then
   logic.ToggleAway();
   EXPECT_EQ(Queued().size(), 2u);
+}
+
+TEST_F(MainFormLogicTest, AwayAndBackPutTheTextEffectsBackToPlainText) {
+  // A styled tab's effects would otherwise colour the away line and every
+  // line sent after it.
+  TTextEffects styled;
+  styled.FontStyleBold = true;
+  styled.FontStyleUnderline = true;
+  styled.ColorStyleNormal = false;
+  styled.ColorStyleBlend = true;
+  styled.FontColor1 = 0x0000FF;
+  styled.FontColor2 = 0x00FF00;
+  struct TCase {
+    const char* name;
+    bool connected;
+    void (TMainFormLogic::*step)();
+    bool reset;
+  } cases[] = {
+      {"away", true, &TMainFormLogic::GoAway, true},
+      {"back", true, &TMainFormLogic::ComeBack, true},
+      {"away while disconnected", false, &TMainFormLogic::GoAway, false},
+      {"back while disconnected", false, &TMainFormLogic::ComeBack, false},
+  };
+  RoomIn("Kuchnia");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.Connected = c.connected;
+    client.SendQueue.IsConnected = [&] { return client.Connected; };
+    client.TextEffects = styled;
+    (logic.*c.step)();
+    const TTextEffects& e = client.TextEffects;
+    const TTextEffects expected = c.reset ? TTextEffects{} : styled;
+    EXPECT_EQ(e.FontStyleBold, expected.FontStyleBold);
+    EXPECT_EQ(e.FontStyleUnderline, expected.FontStyleUnderline);
+    EXPECT_EQ(e.ColorStyleNormal, expected.ColorStyleNormal);
+    EXPECT_EQ(e.ColorStyleBlend, expected.ColorStyleBlend);
+    EXPECT_EQ(e.FontColor1, expected.FontColor1);
+    EXPECT_EQ(e.FontColor2, expected.FontColor2);
+  }
+}
+
+TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheText) {
+  ConnectedWithoutSocket();
+  RoomIn("Kuchnia");
+  RoomIn("Salon");
+  UserIn(0x00, "ala", "Kuchnia");
+  UserIn(0x00, "ola", "Salon");
+  logic.Timer().AwayActive = true;
+  const bool rejoinBefore = logic.Timer().RejoinDone;
+  view.Calls.clear();
+
+  client.OnError(111, "CONNECTION Refused");
+
+  for (const TRoomTabRecord& t : logic.RoomTabs()) {
+    EXPECT_TRUE(t.Users.empty()) << t.Name;
+    EXPECT_TRUE(t.InRoom) << t.Name << ": an error leaves the in-room mark to the disconnect";
+  }
+  EXPECT_EQ(view.With("ClearUsers:"), (std::vector<std::string>{"1:", "2:", "0:"}));
+  EXPECT_EQ(view.With("ShowConnection:"),
+            std::vector<std::string>{std::to_string(static_cast<int>(TConnectionLook::ButtonOnly)) + ":"});
+  EXPECT_EQ(view.Written(SystemTab),
+            std::vector<std::string>{"<font color=red><b>** B\xB3\xB9\x64: Connection refused</b></font>"});
+  // Menu items, title, away and the reconnect state stay as they were.
+  EXPECT_TRUE(view.With("ShowAway:").empty());
+  EXPECT_TRUE(logic.Timer().AwayActive);
+  EXPECT_EQ(logic.Timer().RejoinDone, rejoinBefore);
+  EXPECT_EQ(view.Active, logic.FindRoomTab("Salon")->Id) << "no page is activated";
 }
 
 TEST_F(MainFormLogicTest, TopicDescriptionAndBuddiesReachTheirTab) {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "TestQueueSync.h"
+#include "conversations/PlayBeep.h"
 #include "conversations/Speech.h"
 #include "platform/Clock.h"
+#include "platform/OwnerLink.h"
 
 namespace {
 
@@ -17,6 +23,7 @@ class TScriptedLink : public TSpeechLink {
   void Close() override { ++closes; }
   void Poke(const std::string& text) override {
     pokes.push_back(text);
+    pokeThreads.push_back(std::this_thread::get_id());
     if (text == "IsSpeaking" && !answers.empty()) {
       std::string a = answers.front();
       answers.pop_front();
@@ -25,6 +32,7 @@ class TScriptedLink : public TSpeechLink {
   }
   int opens = 0, closes = 0;
   std::vector<std::string> pokes;
+  std::vector<std::thread::id> pokeThreads;
   std::deque<std::string> answers;
 };
 
@@ -191,4 +199,80 @@ TEST_F(TSpeechFixture, ALostOrClosedLinkStopsTheLoopAndRestoresTheCaption) {
   link.OnOpened();
   EXPECT_FALSE(speech.IsOpen());
   EXPECT_EQ(speech.MenuCaption(), kSpeechConnectCaption);
+}
+
+namespace {
+
+/// Generous bound on waiting for the sound worker; never a measured time.
+constexpr int kGuardMs = 10000;
+
+/// The program's arrangement: the sound worker paces the re-poll and hands it
+/// over to the owner (here the test body, draining its queue).
+struct TSpeechWorkerFixture : ::testing::Test {
+  zelk::test::TTestQueueSync sync;
+  std::shared_ptr<TOwnerLink> owner = TOwnerLink::Create(sync);
+  TScriptedLink link;
+  TSpeech speech{link};
+  TPlayBeep sound{nullptr};
+
+  void SetUp() override {
+    RepollThroughSoundWorker(speech, sound, owner);
+    link.answers = {"NO"};
+    speech.MenuItemConnectExpressivoClick();
+    link.OnOpened();
+    link.pokes.clear();
+    link.pokeThreads.clear();
+  }
+  void TearDown() override {
+    owner->Disable();
+    sound.SetSpeechPoll(nullptr);
+    sound.Stop();
+  }
+  /// Waits until the worker has handled n requests.
+  bool WaitHandled(uint64_t n) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (sound.Handled() < n) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(TSpeechWorkerFixture, YesIsPolledAgainThroughTheSoundWorkerOnTheOwnerThread) {
+  link.answers = {"YES", "YES", "NO"};
+  speech.Speak(kChatLine);
+  ASSERT_EQ(link.pokes, (std::vector<std::string>{"Stop", "IsSpeaking"}));
+
+  // Each "YES" goes through one request of the worker; the link is only
+  // touched when the owner runs what the worker handed over.
+  ASSERT_TRUE(sync.DrainUntil([&] { return link.pokes.size() == 5; }, kGuardMs));
+  EXPECT_EQ(link.pokes,
+            (std::vector<std::string>{"Stop", "IsSpeaking", "IsSpeaking", "IsSpeaking", "SayIt|hej ty\r\n"}));
+  for (std::thread::id t : link.pokeThreads) EXPECT_EQ(t, std::this_thread::get_id());
+  // Counted once the hand-over has come back to the worker.
+  ASSERT_TRUE(WaitHandled(2));
+  EXPECT_EQ(sound.Handled(), 2u);
+  EXPECT_EQ(sync.Pending(), 0u);
+}
+
+TEST_F(TSpeechWorkerFixture, AfterTheOwnerIsGoneTheWorkersPollReachesNothing) {
+  link.answers = {"YES"};
+  speech.Speak(kChatLine);
+  owner->Disable();
+  // The worker neither waits for the owner nor reaches the loop.
+  ASSERT_TRUE(WaitHandled(1));
+  EXPECT_EQ(sync.Drain(), 0u);
+  EXPECT_EQ(link.pokes, (std::vector<std::string>{"Stop", "IsSpeaking"}));
+}
+
+TEST_F(TSpeechWorkerFixture, AStoppedWorkerTakesNoPoll) {
+  sound.Stop();
+  link.answers = {"YES"};
+  speech.Speak(kChatLine);
+  EXPECT_EQ(sound.Handled(), 0u);
+  EXPECT_EQ(sync.Drain(), 0u);
+  EXPECT_EQ(link.pokes, (std::vector<std::string>{"Stop", "IsSpeaking"}));
 }

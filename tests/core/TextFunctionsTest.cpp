@@ -47,6 +47,35 @@ TEST(ReplaceAll, Cases) {
   }
 }
 
+TEST(SplitLineViews, SameLinesAsSplitLinesPointingIntoTheText) {
+  using V = std::vector<std::string>;
+  struct TCase {
+    std::string text;
+    V lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {"\r\r\n", {"", ""}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string_view> views = SplitLineViews(c.text);
+    EXPECT_EQ(V(views.begin(), views.end()), c.lines);
+    EXPECT_EQ(SplitLines(c.text), c.lines);
+    for (std::string_view v : views) {
+      EXPECT_GE(v.data(), c.text.data());
+      EXPECT_LE(v.data() + v.size(), c.text.data() + c.text.size());
+    }
+  }
+}
+
 TEST(ReplaceChar, ReplacesEveryOccurrence) {
   EXPECT_EQ(ReplaceChar("a/b//c", '/', '\\'), "a\\b\\\\c");
   EXPECT_EQ(ReplaceChar("abc", 'x', 'y'), "abc");

@@ -74,6 +74,34 @@ TEST(ZelkCli, ChatsInARoomThroughTheTestServer) {
   EXPECT_EQ(bob.Wait(), 0);
 }
 
+TEST(ZelkCli, LeavingARoomAndJoiningAgainLeavesOneRecordOfTheOwnNick) {
+  TTestServer server;
+  ASSERT_TRUE(server.Running());
+  TChildProcess bob;
+  ASSERT_TRUE(bob.Start(
+      {CliPath(), "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--nick", "bob", "--room", "abc"}));
+  ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnRoomIn\",\"Room\":\"abc\"}"));
+  bob.WriteInput("/part\n");
+  ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnRoomOut\",\"Room\":\"abc\"}"));
+  bob.WriteInput("/join abc\n");
+  ASSERT_TRUE(bob.WaitForLine("{\"event\":\"OnRoomIn\",\"Room\":\"abc\"}"));
+  const size_t before = bob.Lines().size();
+  // A mute notice makes the client report the status of every user record
+  // it keeps, so the own nick shows once per record.
+  bob.WriteInput("/mute bob\n");
+  ASSERT_TRUE(bob.WaitForLine("wykonano <b>/mute</b> na bob"));
+  bob.CloseInput();
+  EXPECT_FALSE(bob.WaitForLine("the end of output"));
+  EXPECT_EQ(bob.Wait(), 0);
+  const std::vector<std::string>& lines = bob.Lines();
+  size_t records = 0;
+  for (size_t i = before; i < lines.size(); ++i)
+    if (lines[i].find("\"event\":\"OnUserStatus\"") != std::string::npos &&
+        lines[i].find("\"Nick\":\"bob\",\"Room\":\"abc\"") != std::string::npos)
+      ++records;
+  EXPECT_EQ(records, 1u);
+}
+
 TEST(ZelkCli, AFailedConnectionIsPrintedAndEndsTheProgram) {
   TChildProcess cli;
   ASSERT_TRUE(cli.Start({CliPath(), "--host", "127.0.0.1", "--port", std::to_string(FreeLoopbackPort()), "--nick",

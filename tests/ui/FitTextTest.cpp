@@ -14,6 +14,7 @@
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
+#include "settings/SettingsOwner.h"
 #include "ui/settings/Zelk_Login.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
@@ -82,7 +83,8 @@ TEST(FitText, TheLoginDialogAndTheToolButtonsShowTheirCaptionsInFull) {
   TQueueSynchronizer sync;
   TTavolin client{sync};
   TRegistry reg(RegistryFileName());
-  TLoginForm login(reg, client);
+  TSettingsOwner settings(reg, ExeDir());
+  TLoginForm login(settings, client);
   EXPECT_TRUE(CaptionsFit(&login));
 
   TManualClock clock(1'700'000'000'000);

@@ -15,6 +15,7 @@
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
+#include "settings/SettingsOwner.h"
 #include "settings/SettingsStore.h"
 #include "ui/settings/Zelk_Login.h"
 #include "ui/QtText.h"
@@ -25,10 +26,11 @@ struct TLoginFixture : ::testing::Test {
   TQueueSynchronizer sync;
   TTavolin client{sync};
   std::unique_ptr<TRegistry> reg = std::make_unique<TRegistry>(RegistryFileName());
+  TSettingsOwner settings{*reg, ExeDir()};
   std::vector<std::string> system, menu;
 
   std::unique_ptr<TLoginForm> Make() {
-    auto form = std::make_unique<TLoginForm>(*reg, client);
+    auto form = std::make_unique<TLoginForm>(settings, client);
     form->ShowSystemText = [this](const std::string& s) { system.push_back(s); };
     form->AddRoomMenuItem = [this](const std::string& s) { menu.push_back(s); };
     return form;
@@ -217,7 +219,7 @@ TEST_F(TLoginFixture, ComesUpCentredOnTheMainWindowEveryTime) {
   owner.resize(754, 491);
   owner.move(300, 200);
   owner.show();
-  TLoginForm f(*reg, client, &owner);
+  TLoginForm f(settings, client, &owner);
   for (QPoint place : {QPoint(300, 200), QPoint(20, 40), QPoint(500, 10)}) {
     owner.move(place);
     QApplication::processEvents();

@@ -330,4 +330,28 @@ TEST_F(MainPrivTest, UserListOpenersBringUpTheConversation) {
   EXPECT_EQ(main->PrivWindows().Router.PrivWindowCount(), 1);
 }
 
+TEST_F(MainPrivTest, TheOwnNickIsTheOneLoggedInWithNotWhatTheDialogHoldsNow) {
+  TMainFrame* tab = Login("Pokoj", 1);
+  ASSERT_NE(tab, nullptr);
+  // The dialog is opened again and other names typed, without logging in.
+  main->LoginForm().User->setEditText(QStringLiteral("inny"));
+  main->LoginForm().Room->setEditText(QStringLiteral("Gdzies"));
+  EXPECT_EQ(main->Logic().LoginRoom(), "Pokoj");
+
+  main->Logic().General.Away = "zaraz";
+  main->GoAway();
+  TTavolin& c = main->ChatClient();
+  auto awayAnswers = [&] {
+    std::vector<std::string> out;
+    for (const auto& item : c.SendQueue.Items())
+      if (item.Text.rfind("/raw /msg ", 0) == 0) out.push_back(item.Text);
+    return out;
+  };
+  // The echo of an own line is no partner's message: no answer goes back.
+  c.OnHTMLPriv("<b>tester</b>: do oli", "tester", "ola");
+  EXPECT_TRUE(awayAnswers().empty());
+  c.OnHTMLPriv("<b>ola</b>: hej", "ola", "tester");
+  EXPECT_EQ(awayAnswers(), std::vector<std::string>{"/raw /msg ola zaraz"});
+}
+
 }  // namespace

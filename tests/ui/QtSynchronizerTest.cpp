@@ -5,8 +5,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include "platform/ContainedFailure.h"
 #include "ui/QtSynchronizer.h"
 
 namespace {
@@ -93,4 +98,40 @@ TEST(QtSynchronizer, DestructionWithWorkersWaitingDoesNotHang) {
   for (auto& w : workers) w.join();
   QCoreApplication::processEvents();
   EXPECT_EQ(released, 4);
+}
+
+TEST(QtSynchronizer, WorkThatFailsReportsAProgrammingErrorAndTheLoopGoesOn) {
+  struct TCase {
+    const char* name;
+    std::function<void()> fail;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"outside failure", [] { throw std::runtime_error("disk"); }, {}},
+      {"programming error", [] { throw std::logic_error("state"); },
+       {"TQtSynchronizer::Synchronize", "TQtSynchronizer::Post"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex m;
+    std::vector<std::string> reports;
+    struct TRestore {
+      TContainedFailureReporter Before;
+      ~TRestore() { SetContainedFailureReporter(Before); }
+    } restore{SetContainedFailureReporter([&](std::string_view where, const std::string&) {
+      std::lock_guard<std::mutex> lock(m);
+      reports.emplace_back(where);
+    })};
+    TQtSynchronizer sync;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = sync.Synchronize(c.fail) ? 1 : 0; });
+    ASSERT_TRUE(SpinUntil([&] { return result != -1; }));
+    worker.join();
+    EXPECT_EQ(result, 1) << "the worker is released";
+    bool after = false;
+    sync.Post(c.fail);
+    sync.Post([&] { after = true; });
+    ASSERT_TRUE(SpinUntil([&] { return after; }));
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(reports, c.reports);
+  }
 }

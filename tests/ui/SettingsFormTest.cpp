@@ -26,6 +26,8 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "protocol/Tavolin.h"
+#include "protocol/TavolinCodec.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_PrivWindows.h"
@@ -293,4 +295,21 @@ TEST_F(TSettingsFormFixture, SavedPrivateSettingsReachThePrivateWindows) {
   Form().btnSave->click();
   EXPECT_FALSE(main->PrivWindows().Settings.IgnorujPrivy);
   EXPECT_FALSE(w->AutoReplySent);
+}
+
+TEST_F(TSettingsFormFixture, TheOperatorColourBoxOffersTheServersGuestColours) {
+  main->ChatClient().HandleChunk(
+      BuildPacket(626, {}, {"color_guest=#ff0000 #00ff00&server_version=1", "Og\xC3\xB3lne"}));
+  PanelButton(QStringLiteral("Operator"))->click();
+  ASSERT_TRUE(Form().isVisible());
+  QComboBox* box = Form().OpColor;
+  ASSERT_EQ(box->count(), 2);
+  EXPECT_EQ(box->itemText(0), QStringLiteral("Kolor 1   (#FF0000)"));
+  EXPECT_EQ(box->itemData(1).toString(), QStringLiteral("#00FF00"));
+
+  // Chosen and saved, the entry is what the operator start sends.
+  box->setCurrentIndex(1);
+  emit box->activated(1);
+  Form().btnSave->click();
+  EXPECT_EQ(main->Settings().Operator.OpColor, "#00FF00");
 }

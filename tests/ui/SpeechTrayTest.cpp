@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "UiTestSupport.h"
+#include "conversations/PlayBeep.h"
+#include "conversations/PicturesService.h"
 #include "conversations/SpeechLink.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
@@ -22,6 +24,7 @@
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_SpeechTray.h"
 #include "ui/Zelk_Tray.h"
+#include "ui/pictures/PicturesUi.h"
 #include "ui/settings/Zelk_Login.h"
 
 namespace {
@@ -88,6 +91,26 @@ TEST_F(TSpeechTrayFixture, TheMenuItemOpensTheLinkAndActiveRoomLinesAreSpoken) {
   item->trigger();
   EXPECT_EQ(link->closes, 1);
   EXPECT_EQ(item->text(), QStringLiteral("Podłącz do Expressivo"));
+}
+
+TEST_F(TSpeechTrayFixture, AYesIsPolledAgainThroughTheSoundWorker) {
+  TPlayBeep& sound = main->Pictures().Service().Sound();
+  ASSERT_TRUE(sound.Running());
+  binding->MenuItemConnectExpressivo()->trigger();
+  link->OnOpened();
+  link->pokes.clear();
+  const uint64_t handled = sound.Handled();
+
+  link->OnValue("YES");
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return !link->pokes.empty() && sound.Handled() == handled + 1; }));
+  EXPECT_EQ(link->pokes, std::vector<std::string>{"IsSpeaking"});
+
+  // With the link closed the worker's poll pokes nothing.
+  link->OnValue("YES");
+  binding->MenuItemConnectExpressivo()->trigger();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return sound.Handled() == handled + 2; }));
+  zelk::test::Spin(5);
+  EXPECT_EQ(link->pokes, std::vector<std::string>{"IsSpeaking"});
 }
 
 TEST_F(TSpeechTrayFixture, ThePlayerItemSendsFirstToTheActivePageOnlyWhileConnected) {

@@ -59,8 +59,8 @@ void SortRooms(std::vector<std::string>& rooms) {
 
 }  // namespace
 
-TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
-    : QDialog(parent), reg_(reg), client_(client) {
+TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* parent)
+    : QDialog(parent), settingsOwner_(settings), client_(client), settings_(settings.Login) {
   setWindowTitle(QStringLiteral("Zelk Połącz i zaloguj"));
   setModal(true);
   setFixedWidth(353);
@@ -152,7 +152,7 @@ TLoginForm::TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent)
 
   // FormCreate: the settings, then the collapsed height.
   try {
-    LoadLoginSettings(reg_, settings_);
+    settingsOwner_.Load(TSettingsGroup::Login);
   } catch (...) {
     // An unreadable key leaves the defaults.
   }
@@ -325,6 +325,7 @@ void TLoginForm::LoginClick() {
   else
     client_.Connect(s.Server, port, s.CodeBase, s.RoomName, s.Pass, s.User);
   // 5. A new favourite room.
+  const TLoginSettings before = settings_;
   settings_ = s;
   if (AddFavourite(s.RoomName) && AddRoomMenuItem) AddRoomMenuItem(s.RoomName);
   s.RoomList = settings_.RoomList;
@@ -335,8 +336,10 @@ void TLoginForm::LoginClick() {
   User->setEditText(ToQ(s.User));
   User->blockSignals(false);
   Room->setEditText(ToQ(s.RoomName));
-  // 6. Everything is written in the order of a login.
-  SaveLoginSettings(reg_, settings_);
+  // 6. Everything is written in the order of a login, even when nothing
+  // changed.
+  settingsOwner_.Save(TSettingsGroup::Login);
+  if (!(settings_ == before)) settingsOwner_.Changed(TSettingsGroup::Login);
   // 7. Close, after collapsing when expanded.
   loginDone_ = true;
   if (tag_ == 1)
@@ -403,7 +406,7 @@ void TLoginForm::Def() {
   }
   settings_.Room = settings_.RoomList.empty() ? -1 : 0;
   settings_.RoomName = FromQ(Room->currentText());
-  SaveLoginRooms(reg_, settings_);
+  SaveLoginRooms(settingsOwner_.Registry(), settings_);
 }
 
 void TLoginForm::ValuesClick() {

@@ -1,14 +1,14 @@
 #pragma once
 // TLoginForm: nickname, password and room, with an expandable lower part for
-// the server, the code base and the SOCKS proxy. Reads and writes the key
-// "SOFTWARE\Zelk\Login" through TLoginSettings.
+// the server, the code base and the SOCKS proxy. Its values are the settings
+// owner's "Login" group, which it reads at creation and writes at a login.
 #include <QDialog>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "settings/SettingsStore.h"
+#include "settings/SettingsOwner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +16,6 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TRegistry;
 class TTavolin;
 
 class TLoginForm : public QDialog {
@@ -25,9 +24,9 @@ class TLoginForm : public QDialog {
   static constexpr int TopHeight = 155;
   static constexpr int FullHeight = 325;
 
-  /// Reads the settings (FormCreate). The client and the hooks belong to the
-  /// main window.
-  TLoginForm(TRegistry& reg, TTavolin& client, QWidget* parent = nullptr);
+  /// Reads the settings' "Login" group (FormCreate). The settings, the
+  /// client and the hooks belong to the main window.
+  TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* parent = nullptr);
 
   /// Adds a favourite room to the main window's "Po&koje" menu.
   std::function<void(const std::string& room)> AddRoomMenuItem;
@@ -92,9 +91,10 @@ class TLoginForm : public QDialog {
   /// Centres the dialog on its owner's window.
   void CentreOnOwner();
 
-  TRegistry& reg_;
+  TSettingsOwner& settingsOwner_;
   TTavolin& client_;
-  TLoginSettings settings_;
+  /// The owner's live "Login" group.
+  TLoginSettings& settings_;
   bool loginDone_ = false;
   int tag_ = 0;
   QTimer* timer1_;
