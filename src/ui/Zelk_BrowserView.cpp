@@ -423,7 +423,7 @@ void TBrowserView::Relayout() {
   laidOut_.clear();
   // The reader keeps the piece he was reading at the top of the screen.
   QScrollBar* bar = verticalScrollBar();
-  bool atEnd = bar->value() >= bar->maximum();
+  bool atEnd = bar->value() >= bar->maximum() || (followEnd_ && measured_ < pieces_.size());
   uint64_t topSerial = 0;
   double within = 0;
   if (!atEnd && measured_ > 0) {
@@ -518,11 +518,14 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       Initialise();
     } else {
       QScrollBar* bar = verticalScrollBar();
+      // Whether the view follows the end is decided by where the reader was
+      // when the first of the lines waiting for the frame came.
+      if (measured_ == pieces_.size()) followEnd_ = bar->maximum() - bar->value() < bar->pageStep();
       if (trim) {
         // Drop the oldest pieces so that, with this one, the last MaxPieces
         // stay. A reader who has scrolled back keeps his place: the height
         // removed above him is taken off his position.
-        bool atEnd = bar->maximum() - bar->value() < bar->pageStep();
+        bool atEnd = followEnd_;
         int removed = 0;
         int viewTop = ViewTop();
         while (static_cast<int>(pieces_.size()) >= MaxPieces) {
@@ -582,21 +585,13 @@ void TBrowserView::Write(std::string_view html, bool trim) {
           piece->Paras.push_back(std::move(p));
         }
       }
-      int top = nextTop_;
-      bool measureNow = isVisible() && measured_ == pieces_.size();
+      // Laid out when the frame comes: in a flood most pieces are dropped
+      // again before anybody could see them.
       pieces_.push_back(std::move(piece));
-      if (measureNow) {
-        EnsureMeasured();
-        if (appendedFrom_ < 0) appendedFrom_ = top;
-      } else {
-        fullRepaint_ = true;
-      }
-      UpdateScrollRange();
     }
   } catch (...) {
     // A piece that cannot be shown is lost; the view stays usable.
   }
-  ScrollToEnd(this);
   inWrite_ = false;
   RequestFrame();
 }
@@ -608,6 +603,7 @@ void TBrowserView::ClearContent() {
   nextTop_ = originY_;
   hasSelection_ = false;
   selecting_ = false;
+  followEnd_ = true;
   inWrite_ = true;
   UpdateScrollRange();
   inWrite_ = false;
@@ -624,7 +620,25 @@ void TBrowserView::RequestFrame() {
   frameTimer_.start(since >= MinPaintGapMs ? 0 : static_cast<int>(MinPaintGapMs - since));
 }
 
+void TBrowserView::Settle() {
+  if (measured_ >= pieces_.size()) return;
+  bool wasInWrite = inWrite_;
+  inWrite_ = true;
+  int top = nextTop_;
+  EnsureMeasured();
+  if (appendedFrom_ < 0 || top < appendedFrom_) appendedFrom_ = top;
+  UpdateScrollRange();
+  QScrollBar* bar = verticalScrollBar();
+  if (followEnd_) bar->setValue(bar->maximum());
+  inWrite_ = wasInWrite;
+}
+
 void TBrowserView::Flush() {
+  if (!isVisible()) {
+    fullRepaint_ = true;
+    return;
+  }
+  Settle();
   int top = ViewTop();
   int dy = top - shownTop_;
   int height = viewport()->height();
@@ -648,7 +662,9 @@ void TBrowserView::scrollContentsBy(int, int) {
   // The scroll bar's value also moves when old pieces go, so the distance
   // the text moved is worked out from the pieces' places, not from dy.
   if (inWrite_) return;
-  // The reader's own scrolling does not wait for the frame.
+  // The reader's own scrolling does not wait for the frame, and where he
+  // went he stays.
+  if (measured_ < pieces_.size()) followEnd_ = false;
   frameTimer_.stop();
   Flush();
 }
@@ -658,7 +674,7 @@ void TBrowserView::paintEvent(QPaintEvent* e) {
   QPainter painter(viewport());
   const QRect clip = e->rect();
   painter.fillRect(clip, palette().color(QPalette::Base));
-  EnsureMeasured();
+  Settle();
   const int top = ViewTop();
   int index = PieceIndexAt(top + clip.top());
   if (index < 0) return;
@@ -795,19 +811,13 @@ void TBrowserView::resizeEvent(QResizeEvent* e) {
 
 void TBrowserView::showEvent(QShowEvent* e) {
   QAbstractScrollArea::showEvent(e);
-  if (measured_ < pieces_.size() || layoutWidth_ != std::max(1, viewport()->width() - 2 * Margin)) {
-    inWrite_ = true;
-    QScrollBar* bar = verticalScrollBar();
-    bool atEnd = bar->maximum() - bar->value() < bar->pageStep();
-    if (layoutWidth_ != std::max(1, viewport()->width() - 2 * Margin)) {
-      Relayout();
-    } else {
-      EnsureMeasured();
-      UpdateScrollRange();
-    }
-    if (atEnd) bar->setValue(bar->maximum());
-    inWrite_ = false;
-  }
+  // A hidden view only keeps what it is given; it is laid out when shown.
+  inWrite_ = true;
+  if (layoutWidth_ != std::max(1, viewport()->width() - 2 * Margin))
+    Relayout();
+  else
+    Settle();
+  inWrite_ = false;
   fullRepaint_ = true;
   shownTop_ = ViewTop();
 }
@@ -826,7 +836,7 @@ void TBrowserView::changeEvent(QEvent* e) {
 
 TBrowserView::TPos TBrowserView::PosAt(const QPoint& point, bool exact, bool* hit) const {
   if (hit) *hit = false;
-  EnsureMeasured();
+  const_cast<TBrowserView*>(this)->Settle();
   if (measured_ == 0) return {};
   int y = ViewTop() + point.y();
   int index = PieceIndexAt(y);
@@ -982,7 +992,10 @@ QStringList TBrowserView::LinkTargets() const {
   return out;
 }
 
-QImage TBrowserView::ShownPicture(const QString& src) const { return PictureCache().value(src); }
+QImage TBrowserView::ShownPicture(const QString& src) const {
+  const_cast<TBrowserView*>(this)->Settle();
+  return PictureCache().value(src);
+}
 
 QString TBrowserView::LineAt(const QPoint& point) const {
   TPos pos = PosAt(point, false);
@@ -1005,7 +1018,7 @@ QString TBrowserView::LineAt(const QPoint& point) const {
 }
 
 QRect TBrowserView::TextRect(const QString& text) const {
-  EnsureMeasured();
+  const_cast<TBrowserView*>(this)->Settle();
   const int top = ViewTop();
   for (size_t i = 0; i < measured_; ++i) {
     TPiece& piece = *pieces_[i];
@@ -1219,6 +1232,7 @@ void ClearView(TBrowserView* view) {
 
 void ScrollToEnd(TBrowserView* view) {
   if (!view) return;
+  view->Settle();
   QScrollBar* bar = view->verticalScrollBar();
   if (bar->maximum() - bar->value() < bar->pageStep()) bar->setValue(bar->maximum());
 }

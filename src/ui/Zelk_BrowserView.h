@@ -69,6 +69,9 @@ class TBrowserView : public QAbstractScrollArea {
   void SelectAll();
   /// Puts the selection on the clipboard.
   void Copy() const;
+  /// Lays out the pieces written since the last frame and brings the
+  /// scroll bar up to date (the next frame does it anyway).
+  void Settle();
 
   // What the view shows, for tests and tools that read it.
 
@@ -178,6 +181,8 @@ class TBrowserView : public QAbstractScrollArea {
   QString statusText_;
 
   bool inWrite_ = false;
+  /// The view scrolls to the end at the next frame.
+  bool followEnd_ = true;
   /// Absolute y of the viewport top when the screen was last brought up to date.
   int shownTop_ = 0;
   bool fullRepaint_ = true;

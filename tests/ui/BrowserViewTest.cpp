@@ -29,6 +29,13 @@ std::unique_ptr<TBrowserView> MakeView() {
 
 QString TopVisibleLine(TBrowserView* view) { return view->LineAt(QPoint(8, 8)); }
 
+// The scroll bar once the lines written so far are laid out (the view does
+// that at its next frame).
+QScrollBar* SettledBar(TBrowserView* view) {
+  view->Settle();
+  return view->verticalScrollBar();
+}
+
 // Longer than a frame of the view's paint pacing.
 int BrowserViewQuietMs() { return TBrowserView::MinPaintGapMs + 20; }
 
@@ -102,7 +109,7 @@ TEST(BrowserView, RoomViewKeepsTheLastHundredPiecesAndPrivateViewKeepsAll) {
 TEST(BrowserView, FollowsTheEndButKeepsAReaderWhoScrolledBack) {
   auto view = MakeView();
   for (int i = 0; i < 60; ++i) WriteToView(view.get(), "line " + std::to_string(i));
-  QScrollBar* bar = view->verticalScrollBar();
+  QScrollBar* bar = SettledBar(view.get());
   ASSERT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
 
@@ -117,11 +124,13 @@ TEST(BrowserView, FollowsTheEndButKeepsAReaderWhoScrolledBack) {
   for (int i = 100; i < 120; ++i) WriteToView(view.get(), "line " + std::to_string(i));
   EXPECT_EQ(view->PieceCount(), 100);
   EXPECT_EQ(TopVisibleLine(view.get()).toStdString(), top.toStdString());
+  view->Settle();
   EXPECT_LT(bar->value(), bar->maximum());
 
   // Back at the end, the view follows again.
   bar->setValue(bar->maximum());
   WriteToView(view.get(), "last");
+  view->Settle();
   EXPECT_EQ(bar->value(), bar->maximum());
 }
 
@@ -181,9 +190,12 @@ TEST(BrowserView, ABurstOfLinesAfterAPaintIsShownWholeAndTheViewDrawsAgain) {
   QString text = view->toPlainText();
   EXPECT_TRUE(text.contains(QStringLiteral("burst 129")));
   EXPECT_EQ(view->PieceCount(), 100);
-  QScrollBar* bar = view->verticalScrollBar();
-  EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !view->PaintHeld(); }, 5000));
+  // The frame itself laid the burst out and went to its end.
+  QScrollBar* bar = view->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(view->LineAt(QPoint(8, view->viewport()->height() - 8)), QStringLiteral("burst 129"));
   // Once drawing again, a line after a quiet spell is not held.
   QTest::qWait(BrowserViewQuietMs());
   view->viewport()->repaint();
@@ -261,7 +273,7 @@ TEST(BrowserView, SelectionAcrossPiecesIsCopiedAsPlainText) {
 TEST(BrowserView, KeysThatWouldNavigateDoNothing) {
   auto view = MakeView();
   for (int i = 0; i < 40; ++i) WriteToView(view.get(), "line " + std::to_string(i));
-  QScrollBar* bar = view->verticalScrollBar();
+  QScrollBar* bar = SettledBar(view.get());
   ASSERT_EQ(bar->value(), bar->maximum());
   QSignalSpy keys(view.get(), &TBrowserView::ViewKeyPress);
   QString before = view->toPlainText();
@@ -286,7 +298,7 @@ TEST(BrowserView, ReaderKeepsHisPlaceWhileOldPiecesGoAndNewOnesCome) {
   };
   int i = 0;
   for (; i < 100; ++i) WriteToView(view.get(), piece(i));
-  QScrollBar* bar = view->verticalScrollBar();
+  QScrollBar* bar = SettledBar(view.get());
   bar->setValue(bar->maximum() * 3 / 4);
   auto screen = [&] {
     QStringList lines;
@@ -311,7 +323,7 @@ TEST(BrowserView, PrivateViewKeepsEveryPieceAndShowsTheOldestAgain) {
     if (i % 50 == 0) view->viewport()->repaint();
   }
   EXPECT_EQ(view->PieceCount(), 600);
-  QScrollBar* bar = view->verticalScrollBar();
+  QScrollBar* bar = SettledBar(view.get());
   EXPECT_EQ(bar->value(), bar->maximum());
   view->viewport()->repaint();
   bar->setValue(0);
