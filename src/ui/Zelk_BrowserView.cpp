@@ -542,10 +542,14 @@ void TBrowserView::Write(std::string_view html, bool trim) {
         }
         if (measured_ == 0) originY_ = nextTop_;
         while (!laidOut_.empty() && !pieces_.empty() && laidOut_.front() < pieces_.front()->Serial) laidOut_.pop_front();
-        if (removed > 0) {
+        // A view that follows the end gets its range at the frame, once: a
+        // scroll bar whose range moves back and forth repaints every time.
+        if (removed > 0 && !atEnd) {
           int value = bar->value();
           UpdateScrollRange();
-          if (!atEnd) bar->setValue(std::max(0, value - removed));
+          bar->setValue(std::max(0, value - removed));
+        } else if (removed > 0) {
+          rangeStale_ = true;
         }
       }
       auto piece = std::make_unique<TPiece>();
@@ -621,7 +625,8 @@ void TBrowserView::RequestFrame() {
 }
 
 void TBrowserView::Settle() {
-  if (measured_ >= pieces_.size()) return;
+  if (measured_ >= pieces_.size() && !rangeStale_) return;
+  rangeStale_ = false;
   bool wasInWrite = inWrite_;
   inWrite_ = true;
   int top = nextTop_;

@@ -183,6 +183,8 @@ class TBrowserView : public QAbstractScrollArea {
   bool inWrite_ = false;
   /// The view scrolls to the end at the next frame.
   bool followEnd_ = true;
+  /// Pieces went without the scroll bar being told yet.
+  bool rangeStale_ = false;
   /// Absolute y of the viewport top when the screen was last brought up to date.
   int shownTop_ = 0;
   bool fullRepaint_ = true;
