@@ -773,13 +773,28 @@ void TBrowserView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRe
         e = to.Serial == piece.Serial && to.Para == static_cast<int>(k) ? to.Offset : static_cast<int>(p.Text.size());
       }
     }
+    // The selection is painted over the whole height of each screen line,
+    // so that selected lines join up as in a text editor.
+    if (s < e) {
+      for (const TScreenLine& line : p.Lines) {
+        for (const TFrag& f : line.Frags) {
+          int a = std::max(s, f.Start), b = std::min(e, f.End);
+          if (a >= b || f.Chunk < 0) continue;
+          QTextLine tl = p.Chunks[f.Chunk]->lineAt(f.Line);
+          int base = p.ChunkStart[f.Chunk];
+          qreal x1 = tl.cursorToX(a - base), x2 = tl.cursorToX(b - base);
+          painter.fillRect(QRectF(QPointF(std::min(x1, x2), line.Top), QPointF(std::max(x1, x2), line.Top + line.Height))
+                               .translated(origin),
+                           highlight);
+        }
+      }
+    }
     for (size_t c = 0; c < p.Chunks.size(); ++c) {
       QList<QTextLayout::FormatRange> selections;
       int cs = p.ChunkStart[c], ce = cs + static_cast<int>(p.Chunks[c]->text().size());
       int a = std::max(s, cs), b = std::min(e, ce);
       if (a < b) {
         QTextCharFormat f;
-        f.setBackground(highlight);
         f.setForeground(highlightedText);
         selections.append({a - cs, b - a, f});
       }
