@@ -122,15 +122,16 @@ size_t DecodeEntity(std::string_view text, size_t at, std::u16string& out) {
     AppendCodePoint(out, cp);
     return semi - at + 1;
   }
-  for (size_t k = 0; k < kLatin1Entities.size(); ++k) {
-    if (kLatin1Entities[k] == name) {
-      out.push_back(static_cast<char16_t>(0xA0 + k));
-      return semi - at + 1;
-    }
-  }
+  // The filter's own "&lt;" and "&gt;" and the other frequent ones first.
   for (const TNamed& e : kOtherEntities) {
     if (e.Name == name) {
       out.push_back(e.Unit);
+      return semi - at + 1;
+    }
+  }
+  for (size_t k = 0; k < kLatin1Entities.size(); ++k) {
+    if (kLatin1Entities[k] == name) {
+      out.push_back(static_cast<char16_t>(0xA0 + k));
       return semi - at + 1;
     }
   }
@@ -332,6 +333,7 @@ class TBuilder {
     cur_ = TChatParagraph{};
     cur_.Align = Align();
     lastSpace_ = true;
+    ++lookSerial_;
   }
 
   // A block starts or ends: a paragraph with content ends; an empty one only
@@ -344,10 +346,15 @@ class TBuilder {
   }
 
   void Append(char16_t unit) {
-    const TChatRun& look = Look();
-    if (cur_.Runs.empty() || cur_.Runs.back().Picture || !cur_.Runs.back().SameLook(look)) {
-      cur_.Runs.push_back(look);
-      cur_.Runs.back().Text.clear();
+    // The look only changes at a tag, so a run that took the current look
+    // takes the following characters without comparing looks again.
+    if (runLook_ != lookSerial_ || cur_.Runs.empty() || cur_.Runs.back().Picture) {
+      const TChatRun& look = Look();
+      if (cur_.Runs.empty() || cur_.Runs.back().Picture || !cur_.Runs.back().SameLook(look)) {
+        cur_.Runs.push_back(look);
+        cur_.Runs.back().Text.clear();
+      }
+      runLook_ = lookSerial_;
     }
     cur_.Runs.back().Text.push_back(unit);
   }
@@ -450,6 +457,7 @@ class TBuilder {
     }
     if (kind == TKind::Table) piece_.HasTable = true;
     stack_.push_back(std::move(state));
+    ++lookSerial_;
     if (kind != TKind::Inline) Block();
   }
 
@@ -461,6 +469,7 @@ class TBuilder {
         block = block || KindOf(stack_.back().Name) != TKind::Inline;
         stack_.pop_back();
       }
+      ++lookSerial_;
       if (block) Block();
       return;
     }
@@ -490,6 +499,9 @@ class TBuilder {
   TChatRun base_;
   std::vector<TState> stack_;
   bool lastSpace_ = true;
+  // Bumped whenever the look may change or a paragraph ends.
+  uint64_t lookSerial_ = 1;
+  uint64_t runLook_ = 0;
 };
 
 }  // namespace
