@@ -408,3 +408,32 @@ TEST(BrowserView, PiecesWithTablesAreLaidOutAndReadLikeTheRest) {
   Drag(view.get(), StartOf(view.get(), QStringLiteral("before")), EndOf(view.get(), QStringLiteral("after")));
   EXPECT_EQ(view->SelectedText(), QStringLiteral("before\ncell tl\nafter"));
 }
+
+TEST(BrowserView, ANewFontLaysTheTextOutAgain) {
+  int size = 15;
+  auto view = MakeView();
+  view->FontSource = [&size] { return TViewFont{"DejaVu Sans", size, 130}; };
+  WriteToView(view.get(), "short words here");
+  WriteToView(view.get(), "below");
+  QRect before = view->TextRect(QStringLiteral("short words here"));
+  int belowBefore = view->TextRect(QStringLiteral("below")).top();
+  size = 30;
+  view->ApplyFont();
+  EXPECT_EQ(view->ViewFont().pixelSize(), 30);
+  QRect after = view->TextRect(QStringLiteral("short words here"));
+  EXPECT_GT(after.width(), before.width() * 3 / 2);
+  EXPECT_GT(view->TextRect(QStringLiteral("below")).top(), belowBefore);
+}
+
+TEST(BrowserView, AHiddenViewKeepsItsLinesAndShowsTheEndWhenShown) {
+  auto view = MakeView();
+  view->hide();
+  for (int i = 0; i < 150; ++i) WriteToView(view.get(), "hidden " + std::to_string(i));
+  EXPECT_EQ(view->PieceCount(), 100);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  QScrollBar* bar = view->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(view->LineAt(QPoint(8, view->viewport()->height() - 8)), QStringLiteral("hidden 149"));
+}
