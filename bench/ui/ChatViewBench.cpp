@@ -22,8 +22,9 @@ namespace {
 
 // A line as the flood sends it: a coloured nick and about 100 characters.
 std::string RoomLine(int i) {
-  static const char* words[] = {"ala", "ma", "kota", "dzisiaj", "wieczorem", "pada", "deszcz", "ktos", "pisze",
-                                "bardzo", "szybko", "a", "reszta", "czyta", "powoli", "serwer"};
+  static const char* words[] = {"ala",    "ma",    "kota",   "dzisiaj", "wieczorem", "pada",
+                                "deszcz", "ktos",  "pisze",  "bardzo",  "szybko",    "a",
+                                "reszta", "czyta", "powoli", "serwer"};
   std::string text = "<b><font color=#0000DF>u" + std::to_string(i % 19) + "</font></b>: ";
   for (int k = 0; text.size() < 130; ++k) text += std::string(words[(i + k * 7) % 16]) + " ";
   return text + "zq" + std::to_string(10000 + i);
@@ -105,5 +106,17 @@ void BM_TextBrowserView(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ChatView)->ArgNames({"lines", "frame"})->Args({10000, 20})->Args({2000, 1})->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextBrowserView)->ArgNames({"lines", "frame"})->Args({10000, 20})->Args({2000, 1})->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatView)
+    ->ArgNames({"lines", "frame"})
+    ->Args({10000, 20})
+    ->Args({2000, 1})
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBrowserView)
+    ->ArgNames({"lines", "frame"})
+    ->Args({10000, 20})
+    ->Args({2000, 1})
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);

@@ -11,8 +11,9 @@
 
 bool TChatRun::SameLook(const TChatRun& o) const {
   return Bold == o.Bold && Italic == o.Italic && Underline == o.Underline && Strike == o.Strike &&
-         HasColor == o.HasColor && Color == o.Color && FontSize == o.FontSize && Face == o.Face && Href == o.Href &&
-         Picture == o.Picture && Src == o.Src && Width == o.Width && Height == o.Height && Alt == o.Alt;
+         HasColor == o.HasColor && Color == o.Color && FontSize == o.FontSize && Face == o.Face &&
+         Href == o.Href && Picture == o.Picture && Src == o.Src && Width == o.Width && Height == o.Height &&
+         Alt == o.Alt;
 }
 
 std::u16string ChatParagraphText(const TChatParagraph& paragraph) {
@@ -37,25 +38,28 @@ struct TNamed {
 
 // The entities of HTML 4 a chat line may carry; names are case-sensitive.
 constexpr std::array<std::string_view, 96> kLatin1Entities = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
-    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
-    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
-    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
-    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
-    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
 constexpr TNamed kOtherEntities[] = {
-    {"quot", u'"'},        {"amp", u'&'},         {"lt", u'<'},          {"gt", u'>'},          {"apos", u'\''},
-    {"euro", u'\u20AC'},   {"hellip", u'\u2026'}, {"mdash", u'\u2014'},  {"ndash", u'\u2013'},  {"lsquo", u'\u2018'},
-    {"rsquo", u'\u2019'},  {"ldquo", u'\u201C'},  {"rdquo", u'\u201D'},  {"sbquo", u'\u201A'},  {"bdquo", u'\u201E'},
-    {"bull", u'\u2022'},   {"trade", u'\u2122'},  {"dagger", u'\u2020'}, {"Dagger", u'\u2021'}, {"permil", u'\u2030'},
-    {"lsaquo", u'\u2039'}, {"rsaquo", u'\u203A'}, {"OElig", u'\u0152'},  {"oelig", u'\u0153'},  {"Scaron", u'\u0160'},
-    {"scaron", u'\u0161'}, {"Yuml", u'\u0178'},   {"fnof", u'\u0192'},   {"circ", u'\u02C6'},   {"tilde", u'\u02DC'},
-    {"ensp", u'\u2002'},   {"emsp", u'\u2003'},   {"thinsp", u'\u2009'}, {"zwnj", u'\u200C'},   {"zwj", u'\u200D'},
-    {"lrm", u'\u200E'},    {"rlm", u'\u200F'},
+    {"quot", u'"'},        {"amp", u'&'},         {"lt", u'<'},          {"gt", u'>'},
+    {"apos", u'\''},       {"euro", u'\u20AC'},   {"hellip", u'\u2026'}, {"mdash", u'\u2014'},
+    {"ndash", u'\u2013'},  {"lsquo", u'\u2018'},  {"rsquo", u'\u2019'},  {"ldquo", u'\u201C'},
+    {"rdquo", u'\u201D'},  {"sbquo", u'\u201A'},  {"bdquo", u'\u201E'},  {"bull", u'\u2022'},
+    {"trade", u'\u2122'},  {"dagger", u'\u2020'}, {"Dagger", u'\u2021'}, {"permil", u'\u2030'},
+    {"lsaquo", u'\u2039'}, {"rsaquo", u'\u203A'}, {"OElig", u'\u0152'},  {"oelig", u'\u0153'},
+    {"Scaron", u'\u0160'}, {"scaron", u'\u0161'}, {"Yuml", u'\u0178'},   {"fnof", u'\u0192'},
+    {"circ", u'\u02C6'},   {"tilde", u'\u02DC'},  {"ensp", u'\u2002'},   {"emsp", u'\u2003'},
+    {"thinsp", u'\u2009'}, {"zwnj", u'\u200C'},   {"zwj", u'\u200D'},    {"lrm", u'\u200E'},
+    {"rlm", u'\u200F'},
 };
 
 struct TNamedColor {
@@ -64,20 +68,20 @@ struct TNamedColor {
 };
 
 constexpr TNamedColor kColors[] = {
-    {"black", 0x000000},     {"silver", 0xC0C0C0},      {"gray", 0x808080},       {"grey", 0x808080},
-    {"white", 0xFFFFFF},     {"maroon", 0x800000},      {"red", 0xFF0000},        {"purple", 0x800080},
-    {"fuchsia", 0xFF00FF},   {"magenta", 0xFF00FF},     {"green", 0x008000},      {"lime", 0x00FF00},
-    {"olive", 0x808000},     {"yellow", 0xFFFF00},      {"navy", 0x000080},       {"blue", 0x0000FF},
-    {"teal", 0x008080},      {"aqua", 0x00FFFF},        {"cyan", 0x00FFFF},       {"orange", 0xFFA500},
-    {"pink", 0xFFC0CB},      {"brown", 0xA52A2A},       {"gold", 0xFFD700},       {"violet", 0xEE82EE},
-    {"orchid", 0xDA70D6},    {"darkred", 0x8B0000},     {"darkgreen", 0x006400},  {"darkblue", 0x00008B},
-    {"darkorange", 0xFF8C00}, {"darkviolet", 0x9400D3}, {"darkgray", 0xA9A9A9},   {"darkgrey", 0xA9A9A9},
-    {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3},   {"lightblue", 0xADD8E6},  {"lightgreen", 0x90EE90},
-    {"indigo", 0x4B0082},    {"crimson", 0xDC143C},     {"coral", 0xFF7F50},      {"salmon", 0xFA8072},
-    {"tomato", 0xFF6347},    {"khaki", 0xF0E68C},       {"chocolate", 0xD2691E},  {"tan", 0xD2B48C},
-    {"beige", 0xF5F5DC},     {"turquoise", 0x40E0D0},   {"skyblue", 0x87CEEB},    {"steelblue", 0x4682B4},
-    {"royalblue", 0x4169E1}, {"limegreen", 0x32CD32},   {"forestgreen", 0x228B22}, {"seagreen", 0x2E8B57},
-    {"olivedrab", 0x6B8E23}, {"deeppink", 0xFF1493},    {"hotpink", 0xFF69B4},    {"plum", 0xDDA0DD},
+    {"black", 0x000000},      {"silver", 0xC0C0C0},     {"gray", 0x808080},        {"grey", 0x808080},
+    {"white", 0xFFFFFF},      {"maroon", 0x800000},     {"red", 0xFF0000},         {"purple", 0x800080},
+    {"fuchsia", 0xFF00FF},    {"magenta", 0xFF00FF},    {"green", 0x008000},       {"lime", 0x00FF00},
+    {"olive", 0x808000},      {"yellow", 0xFFFF00},     {"navy", 0x000080},        {"blue", 0x0000FF},
+    {"teal", 0x008080},       {"aqua", 0x00FFFF},       {"cyan", 0x00FFFF},        {"orange", 0xFFA500},
+    {"pink", 0xFFC0CB},       {"brown", 0xA52A2A},      {"gold", 0xFFD700},        {"violet", 0xEE82EE},
+    {"orchid", 0xDA70D6},     {"darkred", 0x8B0000},    {"darkgreen", 0x006400},   {"darkblue", 0x00008B},
+    {"darkorange", 0xFF8C00}, {"darkviolet", 0x9400D3}, {"darkgray", 0xA9A9A9},    {"darkgrey", 0xA9A9A9},
+    {"lightgray", 0xD3D3D3},  {"lightgrey", 0xD3D3D3},  {"lightblue", 0xADD8E6},   {"lightgreen", 0x90EE90},
+    {"indigo", 0x4B0082},     {"crimson", 0xDC143C},    {"coral", 0xFF7F50},       {"salmon", 0xFA8072},
+    {"tomato", 0xFF6347},     {"khaki", 0xF0E68C},      {"chocolate", 0xD2691E},   {"tan", 0xD2B48C},
+    {"beige", 0xF5F5DC},      {"turquoise", 0x40E0D0},  {"skyblue", 0x87CEEB},     {"steelblue", 0x4682B4},
+    {"royalblue", 0x4169E1},  {"limegreen", 0x32CD32},  {"forestgreen", 0x228B22}, {"seagreen", 0x2E8B57},
+    {"olivedrab", 0x6B8E23},  {"deeppink", 0xFF1493},   {"hotpink", 0xFF69B4},     {"plum", 0xDDA0DD},
     {"lavender", 0xE6E6FA},
 };
 
@@ -193,9 +197,8 @@ int ParseFontSize(std::string_view value) {
     sign = value.front() == '+' ? 1 : -1;
     value.remove_prefix(1);
   }
-  if (value.empty() || value.size() > 2 || !std::all_of(value.begin(), value.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (value.empty() || value.size() > 2 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return 0;
   int n = std::stoi(std::string(value));
   int size = sign == 0 ? n : 3 + sign * n;

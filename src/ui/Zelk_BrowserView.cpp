@@ -71,8 +71,8 @@ constexpr double kFontScale[7] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
 QColor WindowsColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 bool Plain(const TChatRun& r) {
-  return !r.Bold && !r.Italic && !r.Underline && !r.Strike && !r.HasColor && r.FontSize == 0 && r.Face.empty() &&
-         r.Href.empty();
+  return !r.Bold && !r.Italic && !r.Underline && !r.Strike && !r.HasColor && r.FontSize == 0 &&
+         r.Face.empty() && r.Href.empty();
 }
 
 QFont RunFont(const TChatRun& r, const QFont& base) {
@@ -81,7 +81,9 @@ QFont RunFont(const TChatRun& r, const QFont& base) {
   if (r.Italic) font.setItalic(true);
   if (r.Underline || !r.Href.empty()) font.setUnderline(true);
   if (r.Strike) font.setStrikeOut(true);
-  if (r.FontSize > 0) font.setPixelSize(std::max(1, static_cast<int>(std::lround(base.pixelSize() * kFontScale[r.FontSize - 1]))));
+  if (r.FontSize > 0)
+    font.setPixelSize(
+        std::max(1, static_cast<int>(std::lround(base.pixelSize() * kFontScale[r.FontSize - 1]))));
   if (!r.Face.empty()) {
     QStringList families;
     for (const QString& f : QString::fromStdU16String(r.Face).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -473,7 +475,8 @@ void TBrowserView::EnsureLayout(TPiece& piece) const {
 
 void TBrowserView::EnsureMeasured() const {
   if (measured_ >= pieces_.size()) return;
-  if (layoutWidth_ <= 0) const_cast<TBrowserView*>(this)->layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
+  if (layoutWidth_ <= 0)
+    const_cast<TBrowserView*>(this)->layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
   while (measured_ < pieces_.size()) {
     TPiece& piece = *pieces_[measured_];
     EnsureLayout(piece);
@@ -537,11 +540,13 @@ void TBrowserView::Write(std::string_view html, bool trim) {
             originY_ += first.Height;
             --measured_;
           }
-          if (hasSelection_ && anchor_.Serial <= first.Serial && cursor_.Serial <= first.Serial) hasSelection_ = false;
+          if (hasSelection_ && anchor_.Serial <= first.Serial && cursor_.Serial <= first.Serial)
+            hasSelection_ = false;
           pieces_.pop_front();
         }
         if (measured_ == 0) originY_ = nextTop_;
-        while (!laidOut_.empty() && !pieces_.empty() && laidOut_.front() < pieces_.front()->Serial) laidOut_.pop_front();
+        while (!laidOut_.empty() && !pieces_.empty() && laidOut_.front() < pieces_.front()->Serial)
+          laidOut_.pop_front();
         // A view that follows the end gets its range at the frame, once: a
         // scroll bar whose range moves back and forth repaints every time.
         if (removed > 0 && !atEnd) {
@@ -655,7 +660,8 @@ void TBrowserView::Flush() {
     if (dy != 0) viewport()->scroll(0, -dy);
     if (appendedFrom_ >= 0) {
       int from = appendedFrom_ - top;
-      if (from < height) viewport()->update(QRect(0, std::max(0, from), viewport()->width(), height - std::max(0, from)));
+      if (from < height)
+        viewport()->update(QRect(0, std::max(0, from), viewport()->width(), height - std::max(0, from)));
     }
   }
   shownTop_ = top;
@@ -695,7 +701,8 @@ void TBrowserView::paintEvent(QPaintEvent* e) {
   // screen go, their heights stay.
   if (laidOut_.size() > 2u * MaxPieces) {
     int first = index, last = PieceIndexAt(top + viewport()->height());
-    uint64_t lo = pieces_[static_cast<size_t>(first)]->Serial, hi = pieces_[static_cast<size_t>(last)]->Serial;
+    uint64_t lo = pieces_[static_cast<size_t>(first)]->Serial,
+             hi = pieces_[static_cast<size_t>(last)]->Serial;
     std::deque<uint64_t> keep;
     for (uint64_t serial : laidOut_) {
       TPiece* piece = PieceBySerial(serial);
@@ -770,7 +777,8 @@ void TBrowserView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRe
       TPos paraEnd{piece.Serial, static_cast<int>(k), static_cast<int>(p.Text.size()) + 1};
       if (from < paraEnd && here <= to) {
         s = from.Serial == piece.Serial && from.Para == static_cast<int>(k) ? from.Offset : 0;
-        e = to.Serial == piece.Serial && to.Para == static_cast<int>(k) ? to.Offset : static_cast<int>(p.Text.size());
+        e = to.Serial == piece.Serial && to.Para == static_cast<int>(k) ? to.Offset
+                                                                        : static_cast<int>(p.Text.size());
       }
     }
     // The selection is painted over the whole height of each screen line,
@@ -783,9 +791,10 @@ void TBrowserView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRe
           QTextLine tl = p.Chunks[f.Chunk]->lineAt(f.Line);
           int base = p.ChunkStart[f.Chunk];
           qreal x1 = tl.cursorToX(a - base), x2 = tl.cursorToX(b - base);
-          painter.fillRect(QRectF(QPointF(std::min(x1, x2), line.Top), QPointF(std::max(x1, x2), line.Top + line.Height))
-                               .translated(origin),
-                           highlight);
+          painter.fillRect(
+              QRectF(QPointF(std::min(x1, x2), line.Top), QPointF(std::max(x1, x2), line.Top + line.Height))
+                  .translated(origin),
+              highlight);
         }
       }
     }
@@ -887,7 +896,8 @@ TBrowserView::TPos TBrowserView::EndPos() const {
   const TPiece& last = *pieces_.back();
   if (last.Doc) return {last.Serial, 0, last.Doc->characterCount() - 1};
   if (last.Paras.empty()) return {last.Serial, 0, 0};
-  return {last.Serial, static_cast<int>(last.Paras.size()) - 1, static_cast<int>(last.Paras.back().Text.size())};
+  return {last.Serial, static_cast<int>(last.Paras.size()) - 1,
+          static_cast<int>(last.Paras.back().Text.size())};
 }
 
 QString TBrowserView::TextBetween(TPos from, TPos to, bool forCopy) const {
@@ -979,7 +989,8 @@ QStringList TBrowserView::PictureSources() const {
     if (piece->Doc) {
       for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
-          if (it.fragment().charFormat().isImageFormat()) out << it.fragment().charFormat().toImageFormat().name();
+          if (it.fragment().charFormat().isImageFormat())
+            out << it.fragment().charFormat().toImageFormat().name();
       continue;
     }
     for (const TPara& p : piece->Paras)
@@ -1155,7 +1166,8 @@ void TBrowserView::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !selecting_) return;
   selecting_ = false;
   QClipboard* clipboard = QApplication::clipboard();
-  if (HasSelection() && clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 void TBrowserView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -1167,9 +1179,12 @@ void TBrowserView::mouseDoubleClickEvent(QMouseEvent* e) {
   TPos pos = PosAt(at, true);
   TPiece* piece = PieceBySerial(pos.Serial);
   if (!piece) return;
-  QString text = piece->Doc ? piece->Doc->toRawText() : piece->Paras.empty() ? QString()
-                                                                             : piece->Paras[static_cast<size_t>(pos.Para)].Text;
-  auto word = [&](int i) { return i >= 0 && i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_')); };
+  QString text = piece->Doc             ? piece->Doc->toRawText()
+                 : piece->Paras.empty() ? QString()
+                                        : piece->Paras[static_cast<size_t>(pos.Para)].Text;
+  auto word = [&](int i) {
+    return i >= 0 && i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
+  };
   int s = pos.Offset, t = pos.Offset;
   while (word(s - 1)) --s;
   while (word(t)) ++t;

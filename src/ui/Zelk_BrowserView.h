@@ -7,8 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTextEdit>
 #include <QTextCharFormat>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVariant>
 

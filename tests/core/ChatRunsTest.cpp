@@ -13,7 +13,8 @@ std::string Utf8(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size()) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size())
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -43,10 +44,17 @@ std::string Describe(const TChatPiece& piece) {
     const TChatParagraph& para = piece.Paragraphs[p];
     if (p > 0) out += " | ";
     switch (para.Align) {
-      case TChatAlign::Center: out += "C:"; break;
-      case TChatAlign::Right: out += "R:"; break;
-      case TChatAlign::Justify: out += "J:"; break;
-      case TChatAlign::Left: break;
+      case TChatAlign::Center:
+        out += "C:";
+        break;
+      case TChatAlign::Right:
+        out += "R:";
+        break;
+      case TChatAlign::Justify:
+        out += "J:";
+        break;
+      case TChatAlign::Left:
+        break;
     }
     if (para.Rule) out += "---";
     for (const TChatRun& r : para.Runs) {
@@ -161,7 +169,8 @@ TEST(ChatRuns, UnfilteredInputStillParses) {
       {"<img src=a.gif width=x height=7 alt>", "{a.gif 0x7}"},
       {"<p align>x</p>", "x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Describe(ChatPieceFromFiltered(c.Html)), c.Expected) << "html=" << c.Html;
+  for (const auto& c : cases)
+    EXPECT_EQ(Describe(ChatPieceFromFiltered(c.Html)), c.Expected) << "html=" << c.Html;
 }
 
 TEST(ChatRuns, ParagraphTextMarksPictures) {

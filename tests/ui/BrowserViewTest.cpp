@@ -136,7 +136,8 @@ TEST(BrowserView, FollowsTheEndButKeepsAReaderWhoScrolledBack) {
 
 TEST(BrowserView, HoverReportsTheLinkAndClicksNeverNavigate) {
   auto view = MakeView();
-  WriteToView(view.get(), "see <a href=\"http://127.0.0.1/x\">LINK</a> and <a href=\"/join Kuchnia\">room</a>");
+  WriteToView(view.get(),
+              "see <a href=\"http://127.0.0.1/x\">LINK</a> and <a href=\"/join Kuchnia\">room</a>");
   QSignalSpy spy(view.get(), &TBrowserView::StatusTextChange);
   QRect link = view->TextRect(QStringLiteral("LINK"));
   ASSERT_FALSE(link.isEmpty());
@@ -263,10 +264,11 @@ TEST(BrowserView, SelectionAcrossPiecesIsCopiedAsPlainText) {
   EXPECT_TRUE(view->SelectedText().startsWith(QStringLiteral("ala: first line\n")));
 
   // A plain click drops the selection; a double click selects a word.
-  Drag(view.get(), StartOf(view.get(), QStringLiteral("first")), StartOf(view.get(), QStringLiteral("first")));
+  Drag(view.get(), StartOf(view.get(), QStringLiteral("first")),
+       StartOf(view.get(), QStringLiteral("first")));
   EXPECT_FALSE(view->HasSelection());
-  Mouse(view.get(), QEvent::MouseButtonDblClick, view->TextRect(QStringLiteral("third")).center(), Qt::LeftButton,
-        Qt::LeftButton);
+  Mouse(view.get(), QEvent::MouseButtonDblClick, view->TextRect(QStringLiteral("third")).center(),
+        Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(view->SelectedText(), QStringLiteral("third"));
 }
 
@@ -386,16 +388,20 @@ TEST(BrowserView, PicturesAndLinksAreListedAndPictureLinksReportTheirAddress) {
               "<a href=\"http://127.0.0.1/p\"><img src=\"file:///nowhere/a.png\" width=16 height=16></a> and "
               "<a href=\"/join Kuchnia\">Kuchnia</a>");
   EXPECT_EQ(view->PictureSources(), QStringList{QStringLiteral("file:///nowhere/a.png")});
-  EXPECT_EQ(view->LinkTargets(), (QStringList{QStringLiteral("http://127.0.0.1/p"), QStringLiteral("/join Kuchnia")}));
+  EXPECT_EQ(view->LinkTargets(),
+            (QStringList{QStringLiteral("http://127.0.0.1/p"), QStringLiteral("/join Kuchnia")}));
   EXPECT_EQ(view->LinkAt(QPoint(5 + 8, 5 + 8)), QStringLiteral("http://127.0.0.1/p"));
-  EXPECT_EQ(view->LinkAt(view->TextRect(QStringLiteral("Kuchnia")).center()), QStringLiteral("/join Kuchnia"));
+  EXPECT_EQ(view->LinkAt(view->TextRect(QStringLiteral("Kuchnia")).center()),
+            QStringLiteral("/join Kuchnia"));
   EXPECT_TRUE(view->LinkAt(view->TextRect(QStringLiteral("and")).center()).isEmpty());
 }
 
 TEST(BrowserView, PiecesWithTablesAreLaidOutAndReadLikeTheRest) {
   auto view = MakeView();
   WriteToView(view.get(), "before");
-  WriteToView(view.get(), "<table border=0><tr><td align=center>cell <a href=\"http://127.0.0.1/t\">tl</a></td></tr></table>");
+  WriteToView(
+      view.get(),
+      "<table border=0><tr><td align=center>cell <a href=\"http://127.0.0.1/t\">tl</a></td></tr></table>");
   WriteToView(view.get(), "after");
   EXPECT_EQ(view->toPlainText(), QStringLiteral("before\ncell tl\nafter"));
   ASSERT_NE(view->PieceDocument(1), nullptr);
@@ -404,7 +410,8 @@ TEST(BrowserView, PiecesWithTablesAreLaidOutAndReadLikeTheRest) {
   ASSERT_FALSE(cell.isEmpty());
   EXPECT_GT(cell.top(), view->TextRect(QStringLiteral("before")).top());
   EXPECT_LT(cell.top(), view->TextRect(QStringLiteral("after")).top());
-  EXPECT_EQ(view->LinkAt(view->TextRect(QStringLiteral("tl")).center()), QStringLiteral("http://127.0.0.1/t"));
+  EXPECT_EQ(view->LinkAt(view->TextRect(QStringLiteral("tl")).center()),
+            QStringLiteral("http://127.0.0.1/t"));
   Drag(view.get(), StartOf(view.get(), QStringLiteral("before")), EndOf(view.get(), QStringLiteral("after")));
   EXPECT_EQ(view->SelectedText(), QStringLiteral("before\ncell tl\nafter"));
 }
