@@ -29,6 +29,7 @@
 #include "text/ChatRuns.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
+#include "ui/ColorScheme.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -68,8 +69,6 @@ class TPieceDocument : public QTextDocument {
 // "<font size>" 1..7 relative to the normal size 3, as browsers scale it.
 constexpr double kFontScale[7] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
 
-QColor WindowsColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 bool Plain(const TChatRun& r) {
   return !r.Bold && !r.Italic && !r.Underline && !r.Strike && !r.HasColor && r.FontSize == 0 &&
          r.Face.empty() && r.Href.empty();
@@ -98,7 +97,7 @@ QTextCharFormat RunFormat(const TChatRun& r, const QFont& base, const QPalette& 
   QTextCharFormat f;
   f.setFont(RunFont(r, base));
   if (r.HasColor)
-    f.setForeground(WindowsColor(r.Color));
+    f.setForeground(WinToQColor(r.Color));
   else if (!r.Href.empty())
     f.setForeground(palette.color(QPalette::Link));
   if (!r.Href.empty()) {
@@ -359,6 +358,17 @@ struct TBrowserView::TPiece {
   /// Only for a piece holding a table.
   std::unique_ptr<TPieceDocument> Doc;
 
+  /// Frees the layouts; the height stays until the next layout.
+  void DropLayout() {
+    HasLayout = false;
+    for (TPara& p : Paras) {
+      p.Chunks.clear();
+      p.ChunkStart.clear();
+      p.Pictures.clear();
+      p.Lines.clear();
+    }
+  }
+
   int ParaAt(int y) const {
     size_t k = 0;
     while (k + 1 < Paras.size() && y >= Paras[k].Top + Paras[k].Height) ++k;
@@ -413,15 +423,7 @@ void TBrowserView::ApplyFont() {
 }
 
 void TBrowserView::Relayout() {
-  for (auto& piece : pieces_) {
-    piece->HasLayout = false;
-    for (TPara& p : piece->Paras) {
-      p.Chunks.clear();
-      p.ChunkStart.clear();
-      p.Pictures.clear();
-      p.Lines.clear();
-    }
-  }
+  for (auto& piece : pieces_) piece->DropLayout();
   laidOut_.clear();
   // The reader keeps the piece he was reading at the top of the screen.
   QScrollBar* bar = verticalScrollBar();
@@ -711,13 +713,7 @@ void TBrowserView::paintEvent(QPaintEvent* e) {
         keep.push_back(serial);
         continue;
       }
-      piece->HasLayout = false;
-      for (TPara& p : piece->Paras) {
-        p.Chunks.clear();
-        p.ChunkStart.clear();
-        p.Pictures.clear();
-        p.Lines.clear();
-      }
+      piece->DropLayout();
     }
     laidOut_.swap(keep);
   }
