@@ -4,6 +4,7 @@
 
 #include "HostileLinesBench.h"
 #include "text/ChatHtmlSanitizer.h"
+#include "text/ChatRuns.h"
 
 namespace {
 
@@ -22,5 +23,22 @@ void BM_SanitizeChatHtml(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.second.size()));
 }
 BENCHMARK(BM_SanitizeChatHtml)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The same lines on to the chat view's paragraphs: filter plus runs.
+void BM_ChatPieceFromHtml(benchmark::State& state) {
+  const auto lines = HostileLines();
+  const auto& line = lines[static_cast<size_t>(state.range(0))];
+  state.SetLabel(line.first);
+  for (auto _ : state) {
+    TChatPiece piece = ChatPieceFromHtml(line.second);
+    benchmark::DoNotOptimize(piece);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.second.size()));
+}
+BENCHMARK(BM_ChatPieceFromHtml)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

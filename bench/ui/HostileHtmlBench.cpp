@@ -3,9 +3,7 @@
 // write, as after a read of the socket): milliseconds per line.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTextDocument>
 
 #include "../HostileLinesBench.h"
 #include "text/PageTemplate.h"
@@ -23,7 +21,7 @@ void BM_WriteHostileLine(benchmark::State& state) {
   WriteToView(&view, PageTemplate());
   for (auto _ : state) {
     WriteToView(&view, line.second);
-    view.document()->documentLayout()->documentSize();
+    view.Settle();
     QApplication::processEvents();
   }
   state.counters["pieces"] = view.PieceCount();

@@ -21,6 +21,7 @@
 
 #include "conversations/ColorSchemes.h"
 #include "ui/PageControl.h"
+#include "ui/Zelk_BrowserView.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
     w->setAutoFillBackground(true);
   } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
              qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
-             qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+             qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<TBrowserView*>(w)) {
     // Text views take the colours on the view and on the part that scrolls.
     SetColors(w, QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
     if (auto* combo = qobject_cast<QComboBox*>(w)) {

@@ -1,17 +1,25 @@
 #pragma once
-// The chat view: a QTextBrowser that is never navigated and only receives
+// The chat view: a scroll area that is never navigated and only receives
 // HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
-// ScrollToEnd. Texts arrive as Windows-1250 HTML.
-#include <QTextBrowser>
+// ScrollToEnd. Texts arrive as Windows-1250 HTML. Each piece is read once
+// into paragraphs of styled runs and laid out on its own, so a new line costs
+// the layout of that line only and dropping the oldest costs nothing else.
+#include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVariant>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class QTextDocument;
 
 /// Font of a view, taken from the general or the private settings.
 struct TViewFont {
@@ -21,7 +29,7 @@ struct TViewFont {
   int FontLine = 120;
 };
 
-class TBrowserView : public QTextBrowser {
+class TBrowserView : public QAbstractScrollArea {
   Q_OBJECT
  public:
   /// Pieces a room or System view keeps; older ones are dropped on write.
@@ -29,8 +37,11 @@ class TBrowserView : public QTextBrowser {
   /// Shortest time between two paints of a view that keeps receiving lines
   /// (25 frames a second); a line after a quiet spell is drawn at once.
   static constexpr int MinPaintGapMs = 40;
+  /// Blank space around the text, in pixels.
+  static constexpr int Margin = 5;
 
   explicit TBrowserView(QWidget* parent = nullptr);
+  ~TBrowserView() override;
 
   /// Where the font of the first write comes from (read at that write).
   std::function<TViewFont()> FontSource;
@@ -47,10 +58,51 @@ class TBrowserView : public QTextBrowser {
   void Write(std::string_view html, bool trim);
   /// Removes every piece; the view stays initialised.
   void ClearContent();
-  /// Takes the font from FontSource again when the view already holds a
-  /// document (the settings changed); a view not yet written to reads it at
-  /// its first write anyway.
+  /// Takes the font from FontSource again when the view was already written
+  /// to (the settings changed); a view not yet written to reads it at its
+  /// first write anyway.
   void ApplyFont();
+
+  /// The selected text as plain text (lines end with "\n").
+  QString SelectedText() const;
+  bool HasSelection() const;
+  void SelectAll();
+  /// Puts the selection on the clipboard.
+  void Copy() const;
+  /// Lays out the pieces written since the last frame and brings the
+  /// scroll bar up to date (the next frame does it anyway).
+  void Settle();
+
+  // What the view shows, for tests and tools that read it.
+
+  /// The text shown: pieces and their lines separated by "\n", a picture as
+  /// U+FFFC.
+  QString toPlainText() const;
+  /// The font plain text is drawn in.
+  const QFont& ViewFont() const { return font_; }
+  /// Line height in percent.
+  int LineHeightPercent() const { return lineHeight_; }
+  /// The addresses of the pictures shown, in order.
+  QStringList PictureSources() const;
+  /// The link addresses shown, in order.
+  QStringList LinkTargets() const;
+  /// The picture the view holds for an address (a 1x1 blank for a refused
+  /// one); a null image when the view never asked for it.
+  QImage ShownPicture(const QString& src) const;
+  /// The text of the screen line at a point of the viewport.
+  QString LineAt(const QPoint& point) const;
+  /// Where the first occurrence of text is drawn, in viewport coordinates
+  /// (empty when it is not shown).
+  QRect TextRect(const QString& text) const;
+  /// The look the first occurrence of text is drawn with.
+  QTextCharFormat FormatOf(const QString& text) const;
+  /// The link address at a point of the viewport (empty when none).
+  QString LinkAt(const QPoint& point) const;
+  /// The document a piece holding a table is laid out by; null for the
+  /// others.
+  QTextDocument* PieceDocument(int index) const;
+  /// True while written lines wait for the next frame.
+  bool PaintHeld() const { return frameTimer_.isActive() && frameTimer_.interval() > 0; }
 
  signals:
   /// The link under the pointer changed (the address, or empty).
@@ -61,33 +113,86 @@ class TBrowserView : public QTextBrowser {
   void ViewKeyPress(int key);
 
  protected:
-  /// Pictures come only through LoadChatPicture.
-  QVariant loadResource(int type, const QUrl& name) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
+
+ public:
+  struct TPiece;
+  /// A place in the text: the piece (by its serial number), its paragraph
+  /// and the character in it.
+  struct TPos {
+    uint64_t Serial = 0;
+    int Para = 0;
+    int Offset = 0;
+    auto operator<=>(const TPos&) const = default;
+  };
 
  private:
   void Initialise();
-  /// Holds the viewport's painting back until kMinPaintGapMs have passed
-  /// since the last paint, so that a stream of lines is drawn in batches.
-  void PacePaint();
-  void ReleasePaint();
+  void ReadFont();
+  /// Lays out and measures the pieces not measured at the current width.
+  void EnsureMeasured() const;
+  void Measure(TPiece& piece) const;
+  void EnsureLayout(TPiece& piece) const;
+  /// Drops every layout (the width, font or colours changed).
+  void Relayout();
+  void UpdateScrollRange();
+  /// Absolute y of the viewport's top edge.
+  int ViewTop() const;
+  int PieceIndexAt(int absoluteY) const;
+  TPiece* PieceBySerial(uint64_t serial) const;
+  TPos PosAt(const QPoint& point, bool exact, bool* hit = nullptr) const;
+  QString TextBetween(TPos from, TPos to, bool forCopy) const;
+  TPos EndPos() const;
+  void SetSelection(TPos anchor, TPos cursor);
+  /// Asks for the written lines to be drawn: now after a quiet spell, else
+  /// when the frame is over.
+  void RequestFrame();
+  void Flush();
   void SetStatusText(const QString& text);
+  void PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect& clip);
 
   bool initialised_ = false;
-  /// Length in document characters of each piece, oldest first.
-  std::deque<int> pieces_;
+  QFont font_;
   int lineHeight_ = 120;
-  double scrollCarry_ = 0;
+  std::deque<std::unique_ptr<TPiece>> pieces_;
+  uint64_t nextSerial_ = 1;
+  /// Pieces [0, measured_) have their place and height at the layout width.
+  mutable size_t measured_ = 0;
+  /// Absolute y of the first piece, and where the next measured one goes.
+  mutable int originY_ = 0;
+  mutable int nextTop_ = 0;
+  int layoutWidth_ = 0;
+  /// Pieces holding layouts, to release those far from the screen.
+  mutable std::deque<uint64_t> laidOut_;
+
+  bool selecting_ = false;
+  bool hasSelection_ = false;
+  TPos anchor_, cursor_;
   QString statusText_;
+
+  bool inWrite_ = false;
+  /// The view scrolls to the end at the next frame.
+  bool followEnd_ = true;
+  /// Pieces went without the scroll bar being told yet.
+  bool rangeStale_ = false;
+  /// Absolute y of the viewport top when the screen was last brought up to date.
+  int shownTop_ = 0;
+  bool fullRepaint_ = true;
+  /// Absolute y from which pieces were added since the last frame.
+  int appendedFrom_ = -1;
   /// Since the viewport was last painted (invalid before the first paint).
   QElapsedTimer sincePaint_;
-  /// Ends a hold of PacePaint.
-  QTimer paintRelease_;
+  QTimer frameTimer_;
 };
 
 /// Appends a piece to a room or System view, keeping the last 100 pieces.

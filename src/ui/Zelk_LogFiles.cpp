@@ -40,6 +40,14 @@ QString SizeText(uint64_t bytes) { return QStringLiteral("%1 KB").arg((bytes + 1
 
 }  // namespace
 
+TLogBrowser::TLogBrowser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setUndoRedoEnabled(false);
+}
+
+QVariant TLogBrowser::loadResource(int type, const QUrl& name) { return LoadChatPicture(type, name); }
+
 TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint) {
@@ -89,8 +97,7 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   left->addWidget(FileList);
   left->addWidget(SearchResults);
 
-  Browser = new TBrowserView(this);
-  Browser->setOpenLinks(false);
+  Browser = new TLogBrowser(this);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->addWidget(left);

@@ -3,6 +3,7 @@
 // deletes the conversation logs. Created once at start and only shown and
 // hidden; the decisions are TLogFilesLogic's.
 #include <QDialog>
+#include <QTextBrowser>
 
 #include <functional>
 #include <memory>
@@ -17,9 +18,19 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
-class TBrowserView;
 class TOwnerLink;
 class TQtSynchronizer;
+
+/// The viewer's page: a whole log file laid out as HTML; never navigated,
+/// its pictures load only through LoadChatPicture.
+class TLogBrowser : public QTextBrowser {
+  Q_OBJECT
+ public:
+  explicit TLogBrowser(QWidget* parent = nullptr);
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+};
 
 class TLogFilesForm : public QDialog, public TLogFilesView {
   Q_OBJECT
@@ -48,7 +59,7 @@ class TLogFilesForm : public QDialog, public TLogFilesView {
   QToolButton* ButtonDelete;
   QToolButton* ButtonReload;
   QTreeWidget* FileList;
-  TBrowserView* Browser;
+  TLogBrowser* Browser;
   QLabel* FileNameLabel;
   QLineEdit* SearchEdit;
   QPushButton* ButtonSearchAll;

@@ -103,8 +103,8 @@ TEST_F(ChatPictures, ViewShowsOnlyPicturesOfTheProgramFolder) {
   // A room line naming a device must not be read at all (it would never end).
   WriteToView(&view, "<img src=file:///dev/zero><img src=/dev/urandom> end");
   EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("end")));
-  EXPECT_EQ(Shown(view.document(), "file://" + good_), QSize(7, 5));
-  for (const auto& src : hostile_) EXPECT_EQ(Shown(view.document(), src), QSize(1, 1)) << src;
+  EXPECT_EQ(view.ShownPicture(QString::fromStdString("file://" + good_)).size(), QSize(7, 5));
+  for (const auto& src : hostile_) EXPECT_EQ(view.ShownPicture(QString::fromStdString(src)).size(), QSize(1, 1)) << src;
 }
 
 TEST_F(ChatPictures, TopicFieldShowsOnlyPicturesOfTheProgramFolder) {
@@ -145,10 +145,12 @@ TEST(HostileHtml, ViewAndTopicLayOutOnlyFilteredHtml) {
   for (const char* part : {"deep", "lt", "anchors", "shown"}) EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
   EXPECT_FALSE(text.contains(QStringLiteral("hidden")));
   EXPECT_EQ(text.count(QLatin1Char('<')), 60000);
-  EXPECT_EQ(TableDepth(view.document()->rootFrame()), 2);
-  QTextCursor shown = view.document()->find(QStringLiteral("shown"));
-  ASSERT_FALSE(shown.isNull());
-  EXPECT_NE(shown.charFormat().font().pixelSize(), 900);
+  int depth = 0;
+  for (int i = 0; i < view.PieceCount(); ++i)
+    if (QTextDocument* doc = view.PieceDocument(i)) depth = std::max(depth, TableDepth(doc->rootFrame()));
+  EXPECT_EQ(depth, 2);
+  ASSERT_FALSE(view.TextRect(QStringLiteral("shown")).isEmpty());
+  EXPECT_NE(view.FormatOf(QStringLiteral("shown")).font().pixelSize(), 900);
 
   TChatTextEdit topic;
   topic.setHtml(ChatHtmlToQ(Repeat("<table><tr><td>", 40) + "<font color=red>temat</font>"));

@@ -60,7 +60,8 @@ struct TPicturesWiring : ::testing::Test {
   }
   /// Room text as the protocol client raises it.
   void Arrives(const std::string& text, const std::string& room) { main->ChatClient().OnHTMLMain(text, room); }
-  static QString Html(TMainFrame* f) { return f->WebBrowser->toHtml(); }
+  /// The addresses of the pictures a tab's view shows.
+  static QString Html(TMainFrame* f) { return f->WebBrowser->PictureSources().join(QLatin1Char(' ')); }
 };
 
 }  // namespace
@@ -123,10 +124,7 @@ TEST_F(TPicturesWiring, RoomPicturesComeOnlyFromThePictureFolders) {
   Arrives("<b>x</b>: &lt;oczko&gt; <img src=\"file://" + outside + "\"><img src=\"file:///etc/hostname\">", "Kuchnia");
   TMainFrame* tab = main->FindRoomTab("Kuchnia");
   ASSERT_NE(tab, nullptr);
-  QTextDocument* doc = tab->WebBrowser->document();
-  auto shown = [&](const std::string& src) {
-    return qvariant_cast<QImage>(doc->resource(QTextDocument::ImageResource, QUrl(ToQ(src)))).size();
-  };
+  auto shown = [&](const std::string& src) { return tab->WebBrowser->ShownPicture(ToQ(src)).size(); };
   const std::string oczko = main->Pictures().Service().Catalog().FindSetPicture("oczko");
   ASSERT_FALSE(oczko.empty());
   EXPECT_EQ(shown("file://" + oczko), QSize(24, 24));
