@@ -1,0 +1,60 @@
+#include "conversations/LogAppender.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/PageTemplate.h"
+#include "text/TavolinFunctions.h"
+
+TLogAppender::~TLogAppender() { Close(); }
+
+void TLogAppender::Append(std::string_view html) {
+  try {
+    pending_ += HTMLLogRecord(html);
+  } catch (...) {
+    // Out of memory: the record is lost for the log only.
+  }
+}
+
+bool TLogAppender::StillNamed() const {
+  struct stat named {}, open {};
+  if (::stat(fileName_.c_str(), &named) != 0 || ::fstat(fd_, &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino && open.st_dev == dev_ && open.st_ino == ino_;
+}
+
+void TLogAppender::Flush() {
+  if (pending_.empty()) return;
+  std::string batch;
+  batch.swap(pending_);
+  try {
+    if (fd_ >= 0 && !StillNamed()) CloseFile();
+    if (fd_ < 0) {
+      bool created = false;
+      fd_ = OpenHTMLLog(fileName_, created);
+      if (fd_ < 0) return;
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) {
+        CloseFile();
+        return;
+      }
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+      if (created) batch.insert(0, PageTemplate() + "\r\n");
+    }
+    // A failed or short write leaves the file in a state we do not know:
+    // the next batch opens it again.
+    if (!WriteHTMLLog(fd_, batch)) CloseFile();
+  } catch (...) {
+    // A batch that cannot be logged is lost for the log only.
+  }
+}
+
+void TLogAppender::Close() {
+  Flush();
+  CloseFile();
+}
+
+void TLogAppender::CloseFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
