@@ -17,9 +17,10 @@ void TLogAppender::Append(std::string_view html) {
 }
 
 bool TLogAppender::StillNamed() const {
-  struct stat named {}, open {};
-  if (::stat(fileName_.c_str(), &named) != 0 || ::fstat(fd_, &open) != 0) return false;
-  return named.st_dev == open.st_dev && named.st_ino == open.st_ino && open.st_dev == dev_ && open.st_ino == ino_;
+  // The open file keeps its inode from being reused, so the numbers taken
+  // at open time are enough to know it.
+  struct stat named {};
+  return ::stat(fileName_.c_str(), &named) == 0 && named.st_dev == dev_ && named.st_ino == ino_;
 }
 
 void TLogAppender::Flush() {

@@ -76,7 +76,8 @@ TPicturesUi::~TPicturesUi() {
 TPictureSettings TPicturesUi::Settings() const {
   const TMainFormLogic& logic = main_.Logic();
   TPictureSettings s;
-  s.WebServer = main_.LoginForm().Values().CodeBase;
+  // Read for every room line: the one field, not a copy of the whole form.
+  s.WebServer = FromQ(main_.LoginForm().CodeBase->text());
   s.ShowChatPictures = logic.General.PokazujObrazki;
   s.ShowEmots = logic.General.PokazujObrazkiZelk;
   s.EffectSounds = logic.Sounds.Effects;
