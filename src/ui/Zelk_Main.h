@@ -78,8 +78,9 @@ class TMainForm : public QMainWindow, public TMainView {
   /// The statistics and whois windows with their openers.
   TNetTools* NetTools() const { return netTools_; }
   TSettingsOwner& Settings() { return *settings_; }
-  /// The settings dialog, created at start and kept for the run.
-  TSettingsForm& SettingsForm() { return *settingsForm_; }
+  /// The settings dialog, made when first asked for and kept for the run
+  /// (it lists every installed font, which is not worth doing at start).
+  TSettingsForm& SettingsForm();
   /// Opens the settings dialog on page 0..4.
   void OpenSettings(int page);
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
@@ -89,7 +90,8 @@ class TMainForm : public QMainWindow, public TMainView {
   TDialogForm& DialogForm() { return *dialogForm_; }
   /// The moderation lists, the room list and the about box.
   TListWindows& ListWindows() { return *listWindows_; }
-  TLogFilesForm& LogFilesForm() { return *logFilesForm_; }
+  /// The log archive window, made when first asked for and kept.
+  TLogFilesForm& LogFilesForm();
   TMainTimerLogic& Timer() { return logic_->Timer(); }
   TMainFrame* SystemFrame() const { return mainFrame_; }
   /// The room tabs in order of creation (tab number - 1).
