@@ -14,6 +14,7 @@ void TLogAppender::Append(std::string_view html) {
   } catch (...) {
     // Out of memory: the record is lost for the log only.
   }
+  if (pending_.size() >= kMaxPendingBytes) Flush();
 }
 
 bool TLogAppender::StillNamed() const {

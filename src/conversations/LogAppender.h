@@ -10,6 +10,7 @@
 // (its name no longer leads to the open file) and the name is opened afresh,
 // so the next batch starts a new file just as a fresh open would. Nothing is
 // held back past Flush: a batch is on disk before the next one is read.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,12 @@ class TLogAppender {
 
   const std::string& FileName() const { return fileName_; }
 
-  /// Queues one record (the HTML of a line; its tags are closed here).
+  /// Records queued beyond this many bytes are written at once, so that a
+  /// large chunk does not hold a copy of all its lines in memory.
+  static constexpr size_t kMaxPendingBytes = 64u << 10;
+
+  /// Queues one record (the HTML of a line; its tags are closed here);
+  /// writes the queue when it has grown past kMaxPendingBytes.
   void Append(std::string_view html);
   /// Writes the queued records. A batch that cannot be written is lost for
   /// the log only, and the next batch tries the file afresh.

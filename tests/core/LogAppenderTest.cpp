@@ -111,6 +111,26 @@ TEST(LogAppender, ABatchIsOnDiskAfterFlushAndNotBefore) {
   EXPECT_EQ(ReadFileBytes(file), PageTemplate() + "\r\n<b>a</b><BR>\r\nb<BR>\r\nc<BR>\r\n");
 }
 
+TEST(LogAppender, ALargeBatchIsWrittenAsItGrows) {
+  const fs::path file = HomeDir() / "Salon.html";
+  const std::string line(1000, 'x');
+  std::string expected = PageTemplate() + "\r\n";
+  TLogAppender log(file.string());
+  size_t records = 0;
+  while (!fs::exists(file)) {
+    ASSERT_LT(records, TLogAppender::kMaxPendingBytes / line.size() + 1);
+    log.Append(line);
+    expected += line + "<BR>\r\n";
+    ++records;
+  }
+  // Written whole, once the queue passed the bound; nothing is left queued.
+  EXPECT_EQ(ReadFileBytes(file), expected);
+  EXPECT_FALSE(log.HasPending());
+  log.Append("y");
+  log.Flush();
+  EXPECT_EQ(ReadFileBytes(file), expected + "y<BR>\r\n");
+}
+
 TEST(LogAppender, CloseAndDestructionWriteWhatIsPending) {
   const fs::path file = HomeDir() / "Salon.html";
   {
