@@ -111,6 +111,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   if (!General.PokazujPanel) panelTop_->hide();
   netTools_ = new TNetTools(this, *chatClient_, *logic_);
   netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
+  netTools_->WindowMade = [this](QWidget* window) { PaintNewWindow(window); };
   netTools_->ActiveRoom = [this] { return ActiveCaption(); };
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
@@ -349,6 +350,11 @@ void TMainForm::ShowLogFiles() {
 void TMainForm::SelectColorScheme(int n) {
   WindowSettings.ColorScheme = ColorSchemeColors(n);
   ApplyColorSchemeEverywhere(WindowSettings.ColorScheme, General.Przezroczystosc);
+  schemeChosen_ = true;
+}
+
+void TMainForm::PaintNewWindow(QWidget* window) {
+  if (schemeChosen_) ApplyColorScheme(window, WindowSettings.ColorScheme, General.Przezroczystosc);
 }
 
 void TMainForm::PageControlMouseUp(int index) {

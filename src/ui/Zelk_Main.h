@@ -64,6 +64,10 @@ class TMainForm : public QMainWindow, public TMainView {
   void ShowLogFiles();
   /// Scheme 0..11 for every window; saved at exit.
   void SelectColorScheme(int n);
+  /// A window made on first use (a picker, the statistics) looks as it
+  /// would had it been made at start: painted with the scheme when one was
+  /// chosen from the menu during this run.
+  void PaintNewWindow(QWidget* window);
   /// The close box of the tab at a page index was released on.
   void PageControlMouseUp(int index);
 
@@ -219,5 +223,7 @@ class TMainForm : public QMainWindow, public TMainView {
   QTimer* timerSend_ = nullptr;
   TNetTools* netTools_ = nullptr;
   bool shown_ = false;
+  /// A scheme was chosen from the menu (and painted on every window).
+  bool schemeChosen_ = false;
   bool saved_ = false;
 };

@@ -92,6 +92,8 @@ void TPicturesUi::MakePickers() {
     };
     form->PlayEffect = [this](const std::string& file) { service_->PlayEffectSound(file); };
   }
+  main_.PaintNewWindow(effects_.get());
+  main_.PaintNewWindow(images_.get());
   // The window activated last is where a picked tag goes.
   if (target_) Retarget();
 }
