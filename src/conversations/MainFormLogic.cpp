@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "conversations/LogAppender.h"
 #include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
 #include "conversations/TabStripLogic.h"
@@ -73,6 +74,7 @@ TMainFormLogic::~TMainFormLogic() {
   c.OnDedug = nullptr;
   c.OnIPInfo = nullptr;
   c.OnRoomUsers = nullptr;
+  c.OnChunkHandled = nullptr;
 }
 
 void TMainFormLogic::WireEvents() {
@@ -144,6 +146,7 @@ void TMainFormLogic::WireEvents() {
     ShowSystemText(info);
     Events.Dedug(info, text);
   };
+  c.OnChunkHandled = [this](TTavolin*) { FlushLogs(); };
 }
 
 // --- Tabs ------------------------------------------------------------------------------
@@ -200,6 +203,19 @@ void TMainFormLogic::HideTab(int tab) {
   view_.SetTabVisible(tab, false);
 }
 
+void TMainFormLogic::LogRecord(const TRoomTabRecord& tab, const std::string& text) {
+  std::unique_ptr<TLogAppender>& log = logs_[tab.Id];
+  if (!log) log = std::make_unique<TLogAppender>(tab.LogFileName);
+  log->Append(text);
+  // A line of a received chunk goes out with the rest of the chunk; any
+  // other line (a local notice, a worker's line) at once.
+  if (!client_.HandlingChunk()) log->Flush();
+}
+
+void TMainFormLogic::FlushLogs() {
+  for (auto& [tab, log] : logs_) log->Flush();
+}
+
 void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& room) {
   if (IsBlank(input)) return;
   std::string text = input;
@@ -224,7 +240,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     if (General.IgnorujInf && Trim(StripTags(text)).rfind("** ", 0) == 0) text.clear();
     if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_) + text;
     if (General.IgnorujKolory) text = StripTags(text);
-    if (General.ZapisujLogi) AppendHTMLLog(t->LogFileName, text);
+    if (General.ZapisujLogi) LogRecord(*t, text);
     view_.WriteText(t->Id, text);
   } else {
     if (General.PokazujCzas) text = TimePrefix(clock_) + text;

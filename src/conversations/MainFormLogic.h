@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversations/EventList.h"
+#include "conversations/LogAppender.h"
 #include "conversations/MainTimerLogic.h"
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
@@ -237,6 +240,10 @@ class TMainFormLogic {
   void WireEvents();
   void SetHighlight(int tab, bool on);
   TRoomTabRecord* TabForText(const std::string& room);
+  /// Queues a line for the tab's log; written at the end of the received
+  /// chunk it came in, or at once when it came in none.
+  void LogRecord(const TRoomTabRecord& tab, const std::string& text);
+  void FlushLogs();
 
   void OnConnected();
   void OnDisconnected();
@@ -258,6 +265,8 @@ class TMainFormLogic {
   TMainView& view_;
   TMainTimerLogic timer_;
   std::deque<TRoomTabRecord> tabs_;
+  /// The open log of each tab that has logged a line, by tab.
+  std::map<int, std::unique_ptr<TLogAppender>> logs_;
   bool systemInRoom_ = false;
   bool systemHighlighted_ = false;
   /// The user asked for the disconnect that is on its way.

@@ -10,6 +10,9 @@ TPictureJobs::TPictureJobs(std::shared_ptr<TOwnerLink> link) : link_(std::move(l
 
 bool TPictureJobs::UpdateChatImage(const std::string& remote, const std::string& local) {
   if (!link_ || local.empty()) return false;
+  // Here on the owner thread, so that no worker is the first to set up the
+  // HTTP library; not at start, as most runs never download anything.
+  HttpGlobalInit();
   {
     std::lock_guard<std::mutex> lock(pending_->Mutex);
     if (!pending_->Files.insert(local).second) return true;
@@ -35,6 +38,7 @@ bool TPictureJobs::UpdateChatImage(const std::string& remote, const std::string&
 bool TPictureJobs::ShowURLImage(const std::string& text, const std::string& room, size_t byteLimit,
                                 const std::string& exeDir, bool linksToPictures, TShowText done) {
   if (!link_) return false;
+  HttpGlobalInit();
   std::weak_ptr<TOwnerLink> weak = link_;
   return link_->StartJob([text, room, byteLimit, exeDir, linksToPictures, done = std::move(done), weak] {
     // A failure here loses only the pictures, never the line.

@@ -1,7 +1,6 @@
 #include "conversations/PicturesService.h"
 
 #include "conversations/RoomTextEnrichment.h"
-#include "platform/HttpClient.h"
 #include "platform/OwnerLink.h"
 #include "settings/SettingsStore.h"
 #include "text/TavolinFunctions.h"
@@ -11,9 +10,7 @@ TPicturesService::TPicturesService(std::string exeDir, TSynchronizer& sync, std:
       catalog_(TPictureCatalog::Scan(exeDir_)),
       link_(TOwnerLink::Create(sync)),
       jobs_(link_),
-      beep_(std::move(output)) {
-  HttpGlobalInit();
-}
+      beep_(std::move(output)) {}
 
 TPicturesService::~TPicturesService() { Shutdown(); }
 

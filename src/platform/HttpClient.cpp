@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,11 +16,48 @@
 
 namespace {
 
-void EnsureCurlInitialised() {
+// libcurl is loaded when the first request is made, not at start: with the
+// libraries it brings along (two TLS stacks, Kerberos, LDAP, SSH, ...) it
+// takes some 5 MiB of resident memory, and most runs never download a
+// picture or ask for a room's user list. The calls go through this table.
+struct TCurl {
+  decltype(&::curl_global_init) GlobalInit = nullptr;
+  decltype(&::curl_easy_init) EasyInit = nullptr;
+  decltype(&::curl_easy_setopt) EasySetopt = nullptr;
+  decltype(&::curl_easy_perform) EasyPerform = nullptr;
+  decltype(&::curl_easy_getinfo) EasyGetinfo = nullptr;
+  decltype(&::curl_easy_cleanup) EasyCleanup = nullptr;
+  decltype(&::curl_easy_strerror) EasyStrerror = nullptr;
+  /// Loaded and set up; false when the library could not be had.
+  bool Ready = false;
+};
+
+template <typename TFn>
+bool Bind(void* lib, const char* name, TFn& fn) {
+  fn = reinterpret_cast<TFn>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const TCurl& EnsureCurlInitialised() {
   // curl_global_init must run once before any handle exists and is not safe
-  // to race; workers may be the first to get here.
+  // to race; workers may be the first to get here. The library stays loaded
+  // for the rest of the process.
+  static TCurl curl;
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    void* lib = nullptr;
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"})
+      if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    if (lib == nullptr) return;
+    bool bound = Bind(lib, "curl_global_init", curl.GlobalInit) && Bind(lib, "curl_easy_init", curl.EasyInit) &&
+                 Bind(lib, "curl_easy_setopt", curl.EasySetopt) &&
+                 Bind(lib, "curl_easy_perform", curl.EasyPerform) &&
+                 Bind(lib, "curl_easy_getinfo", curl.EasyGetinfo) &&
+                 Bind(lib, "curl_easy_cleanup", curl.EasyCleanup) &&
+                 Bind(lib, "curl_easy_strerror", curl.EasyStrerror);
+    curl.Ready = bound && curl.GlobalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
+  return curl;
 }
 
 struct TTransfer {
@@ -37,7 +75,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
   const size_t n = size * count;
   long status = 0;
-  curl_easy_getinfo(t->Handle, CURLINFO_RESPONSE_CODE, &status);
+  EnsureCurlInitialised().EasyGetinfo(t->Handle, CURLINFO_RESPONSE_CODE, &status);
   const bool redirect = status >= 300 && status < 400;
   if (t->HeadersOnly && !redirect) {
     t->StoppedAfterHeaders = true;
@@ -59,7 +97,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 }
 
 struct TCurlDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { EnsureCurlInitialised().EasyCleanup(h); }
 };
 
 }  // namespace
@@ -72,8 +110,12 @@ THttpResponse HttpGet(const std::string& url, const THttpSink& sink, const THttp
     response.Error = "bad address";
     return response;
   }
-  EnsureCurlInitialised();
-  std::unique_ptr<CURL, TCurlDeleter> handle(curl_easy_init());
+  const TCurl& curl = EnsureCurlInitialised();
+  if (!curl.Ready) {
+    response.Error = "the HTTP library (libcurl) could not be loaded";
+    return response;
+  }
+  std::unique_ptr<CURL, TCurlDeleter> handle(curl.EasyInit());
   if (!handle) {
     response.Error = "curl_easy_init failed";
     return response;
@@ -86,30 +128,30 @@ THttpResponse HttpGet(const std::string& url, const THttpSink& sink, const THttp
   transfer.HeadersOnly = options.HeadersOnly;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kHttpUserAgent);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.MaxRedirects);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.TotalTimeoutMs);
+  curl.EasySetopt(h, CURLOPT_URL, url.c_str());
+  curl.EasySetopt(h, CURLOPT_HTTPGET, 1L);
+  curl.EasySetopt(h, CURLOPT_USERAGENT, kHttpUserAgent);
+  curl.EasySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.EasySetopt(h, CURLOPT_MAXREDIRS, options.MaxRedirects);
+  curl.EasySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
+  curl.EasySetopt(h, CURLOPT_TIMEOUT_MS, options.TotalTimeoutMs);
   // Worker threads must not get SIGALRM from the resolver's time-outs.
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.EasySetopt(h, CURLOPT_NOSIGNAL, 1L);
   // Addresses come from chat text: no file://, no other scheme.
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl.EasySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.EasySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.EasySetopt(h, CURLOPT_PROXY, "");
+  curl.EasySetopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl.EasySetopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   if (!options.HeadersOnly)
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBodyBytes));
+    curl.EasySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBodyBytes));
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curl.EasyPerform(h);
 
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
+  curl.EasyGetinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
   curl_off_t length = -1;
-  if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+  if (curl.EasyGetinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
     response.ContentLength = length;
   response.CapExceeded = transfer.CapExceeded || rc == CURLE_FILESIZE_EXCEEDED;
   response.Completed =
@@ -117,7 +159,7 @@ THttpResponse HttpGet(const std::string& url, const THttpSink& sink, const THttp
       (options.HeadersOnly && (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.StoppedAfterHeaders)));
   if (response.Status == 0) response.Completed = false;
   if (!response.Completed) {
-    response.Error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    response.Error = errorBuffer[0] ? errorBuffer : curl.EasyStrerror(rc);
     if (transfer.CapExceeded) response.Error = "body larger than the cap";
   }
   return response;

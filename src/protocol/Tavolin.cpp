@@ -1,7 +1,6 @@
 #include "protocol/Tavolin.h"
 
 #include "platform/ContainedFailure.h"
-#include "platform/HttpClient.h"
 #include "platform/ProgramFolder.h"
 #include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
@@ -48,8 +47,6 @@ TTavolin::TTavolin(TSynchronizer& Sync, TClock* Clock)
         HostResolver);
   };
   RoomUsersURL = DefaultRoomUsersURL();
-  // Here on the owner thread, so that no "/at" job is the first to do it.
-  HttpGlobalInit();
   jobs_ = TOwnerLink::Create(sync_);
   SendQueue.IsConnected = [this] { return ClientThread && ClientThread->Connected(); };
   SendQueue.SendText = [this](const std::string& Text, const std::string& Room) { SendText(Text, Room); };

@@ -98,6 +98,9 @@ class TTavolin {
   /// The chunk callback: splits a chunk of whole packets and dispatches each.
   /// Public so that packets can be fed without a socket.
   void HandleChunk(const std::string& Chunk);
+  /// True while HandleChunk is dispatching, so that work done per line (a
+  /// log write) can wait for the end of the chunk.
+  bool HandlingChunk() const { return chunkDepth_ > 0; }
 
   /// The login packet (1400) for the stored login data.
   std::string LoginPacket() const;
@@ -182,6 +185,9 @@ class TTavolin {
   /// answer to "/info"), and the room user list of "/at".
   TOnHTML OnIPInfo;
   TOnHTML OnRoomUsers;
+  /// Raised after every packet of one received chunk has been handled (also
+  /// when a handler failed): the end of a batch of lines.
+  TNotifyEvent OnChunkHandled;
 
  private:
   /// Stores the login data that Connect and ConnectSocks share.
@@ -217,4 +223,5 @@ class TTavolin {
   std::unique_ptr<TStatsSinkAdapter> statsSink_;
   // Shared with the worker jobs; disabled first thing in the destructor.
   std::shared_ptr<TOwnerLink> jobs_;
+  int chunkDepth_ = 0;
 };

@@ -6,6 +6,21 @@
 
 void TTavolin::HandleChunk(const std::string& Chunk) {
   if (Chunk.empty()) return;
+  // The end of the chunk is announced however the dispatch ends, so that
+  // nothing waiting for it (queued log records) is left behind.
+  struct TChunkEnd {
+    TTavolin& Client;
+    ~TChunkEnd() {
+      if (--Client.chunkDepth_ > 0) return;
+      try {
+        if (Client.OnChunkHandled) Client.OnChunkHandled(&Client);
+      } catch (...) {
+        ContainedFailure("TTavolin::HandleChunk");
+      }
+    }
+  };
+  ++chunkDepth_;
+  TChunkEnd end{*this};
   SplitChunk(Chunk, [this](const TPacketView& packet) { Dispatch(packet); });
 }
 

@@ -40,6 +40,9 @@ std::string FormatRoomUsersLine(std::string_view room, std::string_view body) {
 bool TRoomUsersThread::Start(std::shared_ptr<TOwnerLink> Owner, std::string URLTemplate,
                              std::string TargetRoom, std::string Room, TRoomUsersResult OnResult) {
   if (!Owner) return false;
+  // Here on the owner thread, so that no "/at" job is the first to set up
+  // the HTTP library; not at start, as most runs never ask.
+  HttpGlobalInit();
   TOwnerLink* link = Owner.get();
   // The job keeps its own reference to the link (StartJob), so the raw
   // pointer stays valid for as long as the body runs.

@@ -25,8 +25,10 @@ class TClientThread {
   /// Bytes waiting to be written above which the connection is dropped (the
   /// server has stopped reading).
   static constexpr size_t MaxPendingOutput = 4u << 20;
-  /// Bytes read in one pass before they are handed over.
-  static constexpr size_t MaxChunkRead = 1u << 20;
+  /// Bytes read in one pass before they are handed over. Some 600 room
+  /// lines: enough for the owner to take a flood in few hand-overs, small
+  /// enough that a flood does not hold megabytes of text at once.
+  static constexpr size_t MaxChunkRead = 128u << 10;
   /// Code of OnError for a stream that breaks the packet format.
   static constexpr int FramingErrorCode = 71;  // EPROTO
 

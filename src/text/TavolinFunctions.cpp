@@ -406,31 +406,43 @@ bool ListContainsText(const std::vector<std::string>& list, std::string_view ite
   return ListIndexOfText(list, item) >= 0;
 }
 
+std::string HTMLLogRecord(std::string_view html) {
+  std::string record = CloseOpenTags(html);
+  record += "<BR>\r\n";
+  return record;
+}
+
+int OpenHTMLLog(const std::string& fileName, bool& created) {
+  created = false;
+  if (fileName.empty() || fileName.find('\0') != std::string::npos) return -1;
+  // Logs hold private conversations, so a new file is readable by its owner
+  // only. O_EXCL settles a race with another writer creating the same file:
+  // whoever loses appends to the file the winner started.
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    do {
+      fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT) break;
+    do {
+      fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      created = true;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  return fd;
+}
+
+bool WriteHTMLLog(int fd, const std::string& bytes) { return WriteAll(fd, bytes); }
+
 void AppendHTMLLog(const std::string& fileName, std::string_view html) {
   try {
-    std::string record = CloseOpenTags(html);
-    record += "<BR>\r\n";
-    if (fileName.empty() || fileName.find('\0') != std::string::npos) return;
-
-    // Logs hold private conversations, so a new file is readable by its owner
-    // only. O_EXCL settles a race with another writer creating the same file:
-    // whoever loses appends to the file the winner started.
-    int fd = -1;
+    std::string record = HTMLLogRecord(html);
     bool created = false;
-    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-      do {
-        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-      } while (fd < 0 && errno == EINTR);
-      if (fd >= 0 || errno != ENOENT) break;
-      do {
-        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-      } while (fd < 0 && errno == EINTR);
-      if (fd >= 0) {
-        created = true;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
+    int fd = OpenHTMLLog(fileName, created);
     if (fd < 0) return;
     if (created) record = PageTemplate() + "\r\n" + record;
     WriteAll(fd, record);

@@ -102,24 +102,17 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   listWindows_->AddListMenuItems(tools);
   menuBar()->insertMenu(helpMenu_->menuAction(), tools);
   listWindows_->AddAboutMenuItem(helpMenu_);
-  logFilesForm_ = std::make_unique<TLogFilesForm>(ExeDir());
-  logFilesForm_->ApplyScheme = [this](QWidget* w) {
-    ApplyColorScheme(w, WindowSettings.ColorScheme, General.Przezroczystosc);
-  };
   loginForm_ = new TLoginForm(*settings_, *chatClient_, this);
   loginForm_->ExeDir = ExeDir();
   loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
   loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
   WirePrivate();
-  settingsForm_ = new TSettingsForm(*settings_, ExeDir(), this);
-  settingsForm_->PlaySoundEvent = [this](int event) {
-    if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
-  };
   settingsChangedId_ = settings_->Changed.Add([this](TSettingsGroup group) { SettingsChanged(group); });
   if (!General.PokazujPanel) panelTop_->hide();
   netTools_ = new TNetTools(this, *chatClient_, *logic_);
   netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
+  netTools_->WindowMade = [this](QWidget* window) { PaintNewWindow(window); };
   netTools_->ActiveRoom = [this] { return ActiveCaption(); };
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
@@ -152,9 +145,30 @@ TMainForm::~TMainForm() {
   logFilesForm_.reset();
 }
 
+TSettingsForm& TMainForm::SettingsForm() {
+  if (!settingsForm_) {
+    settingsForm_ = new TSettingsForm(*settings_, ExeDir(), this);
+    settingsForm_->PlaySoundEvent = [this](int event) {
+      if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
+    };
+  }
+  return *settingsForm_;
+}
+
+TLogFilesForm& TMainForm::LogFilesForm() {
+  if (!logFilesForm_) {
+    logFilesForm_ = std::make_unique<TLogFilesForm>(ExeDir());
+    logFilesForm_->ApplyScheme = [this](QWidget* w) {
+      ApplyColorScheme(w, WindowSettings.ColorScheme, General.Przezroczystosc);
+    };
+  }
+  return *logFilesForm_;
+}
+
 void TMainForm::OpenSettings(int page) {
-  ApplyColorScheme(settingsForm_, WindowSettings.ColorScheme, false);
-  settingsForm_->OpenPage(page);
+  TSettingsForm& form = SettingsForm();
+  ApplyColorScheme(&form, WindowSettings.ColorScheme, false);
+  form.OpenPage(page);
 }
 
 void TMainForm::SettingsChanged(TSettingsGroup group) {
@@ -328,14 +342,20 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::ShowLogFiles() {
-  logFilesForm_->show();
-  logFilesForm_->raise();
-  logFilesForm_->activateWindow();
+  TLogFilesForm& form = LogFilesForm();
+  form.show();
+  form.raise();
+  form.activateWindow();
 }
 
 void TMainForm::SelectColorScheme(int n) {
   WindowSettings.ColorScheme = ColorSchemeColors(n);
   ApplyColorSchemeEverywhere(WindowSettings.ColorScheme, General.Przezroczystosc);
+  schemeChosen_ = true;
+}
+
+void TMainForm::PaintNewWindow(QWidget* window) {
+  if (schemeChosen_) ApplyColorScheme(window, WindowSettings.ColorScheme, General.Przezroczystosc);
 }
 
 void TMainForm::PageControlMouseUp(int index) {

@@ -64,6 +64,10 @@ class TMainForm : public QMainWindow, public TMainView {
   void ShowLogFiles();
   /// Scheme 0..11 for every window; saved at exit.
   void SelectColorScheme(int n);
+  /// A window made on first use (a picker, the statistics) looks as it
+  /// would had it been made at start: painted with the scheme when one was
+  /// chosen from the menu during this run.
+  void PaintNewWindow(QWidget* window);
   /// The close box of the tab at a page index was released on.
   void PageControlMouseUp(int index);
 
@@ -78,8 +82,9 @@ class TMainForm : public QMainWindow, public TMainView {
   /// The statistics and whois windows with their openers.
   TNetTools* NetTools() const { return netTools_; }
   TSettingsOwner& Settings() { return *settings_; }
-  /// The settings dialog, created at start and kept for the run.
-  TSettingsForm& SettingsForm() { return *settingsForm_; }
+  /// The settings dialog, made when first asked for and kept for the run
+  /// (it lists every installed font, which is not worth doing at start).
+  TSettingsForm& SettingsForm();
   /// Opens the settings dialog on page 0..4.
   void OpenSettings(int page);
   /// The tab number of a frame (SystemTab for the System tab); -1 for none.
@@ -89,7 +94,8 @@ class TMainForm : public QMainWindow, public TMainView {
   TDialogForm& DialogForm() { return *dialogForm_; }
   /// The moderation lists, the room list and the about box.
   TListWindows& ListWindows() { return *listWindows_; }
-  TLogFilesForm& LogFilesForm() { return *logFilesForm_; }
+  /// The log archive window, made when first asked for and kept.
+  TLogFilesForm& LogFilesForm();
   TMainTimerLogic& Timer() { return logic_->Timer(); }
   TMainFrame* SystemFrame() const { return mainFrame_; }
   /// The room tabs in order of creation (tab number - 1).
@@ -217,5 +223,7 @@ class TMainForm : public QMainWindow, public TMainView {
   QTimer* timerSend_ = nullptr;
   TNetTools* netTools_ = nullptr;
   bool shown_ = false;
+  /// A scheme was chosen from the menu (and painted on every window).
+  bool schemeChosen_ = false;
   bool saved_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
+#include "text/PageTemplate.h"
 #include "text/TextEffects.h"
 
 namespace {
@@ -497,6 +499,33 @@ TEST_F(MainFormLogicTest, RoomTextPassesTheEnrichmentStepFirst) {
   Feed(BuildPacket(630, {}, {"<a href=\"http://127.0.0.1/\">x</a>", "Salon"}));
   EXPECT_EQ(view.Written(1), std::vector<std::string>{"wchodzisz!"});
   EXPECT_EQ(kept, std::vector<std::string>{"Salon|<a href=\"http://127.0.0.1/\">x</a>"});
+}
+
+TEST_F(MainFormLogicTest, RoomLinesReachTheLogByTheEndOfTheirChunk) {
+  logic.General.ZapisujLogi = true;
+  std::filesystem::create_directories(ExeDir() + "LogMain");
+  RoomIn("Kuchnia");
+  const std::string log = logic.Tab(1)->LogFileName;
+  const std::string head = PageTemplate() + "\r\n" + "** wchodzisz do Kuchnia<BR>\r\n";
+  ASSERT_EQ(zelk::test::ReadFileBytes(log), head);
+
+  // Every line of one chunk is on disk when the chunk has been handled, in
+  // the order shown, its open tags closed.
+  view.Calls.clear();
+  Feed(BuildPacket(610, {}, {"<b>Ala</b>: raz", "Kuchnia"}) + BuildPacket(610, {}, {"<i>Ola: dwa", "Kuchnia"}) +
+       BuildPacket(610, {}, {"Ela: trzy", "Kuchnia"}));
+  const std::string lines = "<b>Ala</b>: raz<BR>\r\n<i>Ola: dwa</i><BR>\r\nEla: trzy<BR>\r\n";
+  EXPECT_EQ(zelk::test::ReadFileBytes(log), head + lines);
+  EXPECT_EQ(view.Written(1).size(), 3u);
+
+  // A line that comes in no chunk (a local notice) is on disk at once.
+  logic.ShowRoomText("** lokalnie", "Kuchnia");
+  EXPECT_EQ(zelk::test::ReadFileBytes(log), head + lines + "** lokalnie<BR>\r\n");
+
+  // A log deleted meanwhile starts again as a new file.
+  std::filesystem::remove(log);
+  Feed(BuildPacket(610, {}, {"Ala: cztery", "Kuchnia"}));
+  EXPECT_EQ(zelk::test::ReadFileBytes(log), PageTemplate() + "\r\n" + "Ala: cztery<BR>\r\n");
 }
 
 TEST_F(MainFormLogicTest, OperatorStatusSetsTheOperatorMode) {

@@ -386,6 +386,23 @@ TEST_F(SessionTest, AFailingEventHandlerLosesOnlyItsOwnPacket) {
   EXPECT_EQ(log.Events(), std::vector<std::string>{"OnHTMLMain:next|"});
 }
 
+TEST_F(SessionTest, EveryChunkEndsWithOneAnnouncementAfterItsPackets) {
+  std::vector<std::string> seen;
+  tavolin->OnHTMLMain = [&](const std::string& text, const std::string&) {
+    if (text == "boom") throw std::runtime_error("handler failed");
+    seen.push_back(text + (tavolin->HandlingChunk() ? " inside" : " outside"));
+  };
+  tavolin->OnChunkHandled = [&](TTavolin*) {
+    seen.push_back(tavolin->HandlingChunk() ? "end inside" : "end");
+  };
+  tavolin->HandleChunk(HandPacket(612, {}, {"a", ""}) + HandPacket(612, {}, {"boom", ""}) +
+                       HandPacket(612, {}, {"b", ""}));
+  tavolin->HandleChunk(HandPacket(612, {}, {"c", ""}));
+  tavolin->HandleChunk("");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a inside", "b inside", "end", "c inside", "end"}));
+  EXPECT_FALSE(tavolin->HandlingChunk());
+}
+
 TEST_F(SessionTest, ReconnectUsesTheStoredData) {
   TFakePeer peer;
   ConnectTo(peer, "alice");

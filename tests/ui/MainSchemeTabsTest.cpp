@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -27,7 +29,12 @@
 #include "ui/Zelk_LogFiles.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/pictures/PicturesUi.h"
+#include "ui/pictures/Zelk_Images.h"
 #include "ui/settings/Zelk_Login.h"
+#include "ui/statistics/Zelk_Statistics.h"
+#include "ui/tools/Zelk_NetTools.h"
+#include "ui/tools/Zelk_Whois.h"
 
 using zelk::test::Spin;
 using zelk::test::SpinUntil;
@@ -120,6 +127,37 @@ TEST_F(TMainWindowLook, SchemeMenuRepaintsEveryWindowAndTheChoiceIsKeptForTheNex
   EXPECT_TRUE(SchemeMenu()->actions()[11]->isChecked());
   EXPECT_EQ(Tabs()->Scheme(), black);
   EXPECT_EQ(main->palette().color(QPalette::Window), WinToQColor(black[CshForm]));
+}
+
+TEST_F(TMainWindowLook, WindowsMadeOnFirstUseLookAsIfMadeAtStart) {
+  // The pickers, the statistics and the whois window are made when first
+  // opened. Made at start, they kept the application's palette until a
+  // scheme was chosen from the menu, and took that scheme then.
+  struct TCase {
+    const char* what;
+    std::function<QWidget*(TMainForm&)> make;
+  } windows[] = {
+      {"images picker", [](TMainForm& m) -> QWidget* { return &m.Pictures().Images(); }},
+      {"effects picker", [](TMainForm& m) -> QWidget* { return &m.Pictures().Effects(); }},
+      {"statistics", [](TMainForm& m) -> QWidget* { return m.NetTools()->Statistics(); }},
+      {"whois", [](TMainForm& m) -> QWidget* { return m.NetTools()->Whois(); }},
+  };
+  const TColorScheme black = ColorSchemeColors(11);
+  const QColor plain = QApplication::palette().color(QPalette::Window);
+  ASSERT_NE(plain, WinToQColor(black[CshForm]));
+  for (const TCase& c : windows) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    EXPECT_EQ(c.make(*main)->palette().color(QPalette::Window), plain);
+    Restart();
+    SchemeMenu()->actions()[11]->trigger();  // Czarny, before the window is made
+    EXPECT_EQ(c.make(*main)->palette().color(QPalette::Window), WinToQColor(black[CshForm]));
+    // The choice is kept for the next start, where it is not painted on
+    // windows other than the main window.
+    Restart();
+    EXPECT_EQ(c.make(*main)->palette().color(QPalette::Window), plain);
+    SchemeMenu()->actions()[10]->trigger();
+  }
 }
 
 TEST_F(TMainWindowLook, CloseBoxHidesARoomTabAtOnceWhileDisconnected) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "LoopbackHttpServer.h"
@@ -155,4 +158,46 @@ TEST_F(TPicturesWiring, PrivateWindowActiveLastTakesTheTag) {
   EXPECT_EQ(form->Frame->UserText->toPlainText(), ToQ("<" + name + ">"));
   // A private line with a tag shows the picture.
   EXPECT_NE(main->Pictures().PrivText("&lt;" + name + "&gt;").find("Effects/" + name + ".gif"), std::string::npos);
+}
+
+TEST_F(TPicturesWiring, PickersMadeLateAimAtTheWindowActivatedLast) {
+  Arrives("<b>ola</b>: hej", "Kuchnia");
+  TMainFrame* tab = main->FindRoomTab("Kuchnia");
+  ASSERT_NE(tab, nullptr);
+  main->PageControl()->setCurrentWidget(tab);
+  const std::string caption = main->Logic().ActiveCaption();
+  ASSERT_FALSE(caption.empty());
+  struct TCase {
+    const char* what;
+    std::function<void()> activate;
+    std::string room, partner;
+  } cases[] = {
+      {"a private window, then the main window",
+       [&] {
+         main->PrivWindows().OnActivated("ala");
+         QEvent activate(QEvent::WindowActivate);
+         QCoreApplication::sendEvent(main.get(), &activate);
+       },
+       caption, ""},
+      {"the main window, then a private window",
+       [&] {
+         QEvent activate(QEvent::WindowActivate);
+         QCoreApplication::sendEvent(main.get(), &activate);
+         main->PrivWindows().OnActivated("ola");
+       },
+       "", "ola"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh main window: its pickers are not made yet.
+    main.reset();
+    main = std::make_unique<TMainForm>(*reg, clock);
+    Arrives("<b>ola</b>: hej", "Kuchnia");
+    main->PageControl()->setCurrentWidget(main->FindRoomTab("Kuchnia"));
+    c.activate();
+    for (TPickerLogic* logic : {&main->Pictures().Images().Logic(), &main->Pictures().Effects().Logic()}) {
+      EXPECT_EQ(logic->TargetRoom, c.room);
+      EXPECT_EQ(logic->TargetPartner, c.partner);
+    }
+  }
 }

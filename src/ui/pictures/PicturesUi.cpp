@@ -18,20 +18,11 @@
 #include "text/TavolinFunctions.h"
 
 TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
-    : QObject(&main), main_(main) {
+    : QObject(&main), main_(main), reg_(reg) {
   service_ = std::make_unique<TPicturesService>(ExeDir(), sync, std::make_shared<TQtSoundOutput>(this));
-  // Created in the designed order, effects first; both are top-level windows
-  // with taskbar buttons of their own.
-  effects_ = std::make_unique<TEffectsForm>(reg, service_->Catalog());
-  images_ = std::make_unique<TImagesForm>(reg, service_->Catalog());
-  images_->SelectSet(LowerCaseAscii(main_.LoginForm().Values().Server));
-  for (TPickerForm* form : {static_cast<TPickerForm*>(effects_.get()), static_cast<TPickerForm*>(images_.get())}) {
-    form->AppendRoom = [this](const std::string& tag) { return AppendToActiveRoom(tag); };
-    form->AppendPriv = [this](const std::string& partner, const std::string& tag) {
-      return AppendToPrivate && AppendToPrivate(partner, tag);
-    };
-    form->PlayEffect = [this](const std::string& file) { service_->PlayEffectSound(file); };
-  }
+  // The pickers open on the picture set of the server the program started
+  // with, whenever they are first shown.
+  startServer_ = LowerCaseAscii(main_.LoginForm().Values().Server);
 
   TMainFormLogic& logic = main_.Logic();
   logic.EnrichRoomText = [this](const std::string& text, const std::string& room) {
@@ -76,7 +67,8 @@ TPicturesUi::~TPicturesUi() {
 TPictureSettings TPicturesUi::Settings() const {
   const TMainFormLogic& logic = main_.Logic();
   TPictureSettings s;
-  s.WebServer = main_.LoginForm().Values().CodeBase;
+  // Read for every room line: the one field, not a copy of the whole form.
+  s.WebServer = FromQ(main_.LoginForm().CodeBase->text());
   s.ShowChatPictures = logic.General.PokazujObrazki;
   s.ShowEmots = logic.General.PokazujObrazkiZelk;
   s.EffectSounds = logic.Sounds.Effects;
@@ -85,21 +77,64 @@ TPictureSettings TPicturesUi::Settings() const {
   return s;
 }
 
+void TPicturesUi::MakePickers() {
+  if (images_) return;
+  // Made when first needed (they hold a tile for every picture), in the
+  // designed order, effects first; both are top-level windows with taskbar
+  // buttons of their own.
+  effects_ = std::make_unique<TEffectsForm>(reg_, service_->Catalog());
+  images_ = std::make_unique<TImagesForm>(reg_, service_->Catalog());
+  images_->SelectSet(startServer_);
+  for (TPickerForm* form : {static_cast<TPickerForm*>(effects_.get()), static_cast<TPickerForm*>(images_.get())}) {
+    form->AppendRoom = [this](const std::string& tag) { return AppendToActiveRoom(tag); };
+    form->AppendPriv = [this](const std::string& partner, const std::string& tag) {
+      return AppendToPrivate && AppendToPrivate(partner, tag);
+    };
+    form->PlayEffect = [this](const std::string& file) { service_->PlayEffectSound(file); };
+  }
+  main_.PaintNewWindow(effects_.get());
+  main_.PaintNewWindow(images_.get());
+  // The window activated last is where a picked tag goes.
+  if (target_) Retarget();
+}
+
+void TPicturesUi::Retarget() {
+  if (!images_ || !target_) return;
+  for (TPickerForm* form : {static_cast<TPickerForm*>(effects_.get()), static_cast<TPickerForm*>(images_.get())}) {
+    if (target_->Private)
+      form->Logic().PrivActivated(target_->Name);
+    else
+      form->Logic().MainActivated(target_->Name);
+  }
+}
+
+TImagesForm& TPicturesUi::Images() {
+  MakePickers();
+  return *images_;
+}
+
+TEffectsForm& TPicturesUi::Effects() {
+  MakePickers();
+  return *effects_;
+}
+
 void TPicturesUi::ShowImages() {
-  images_->show();
-  images_->raise();
-  images_->activateWindow();
+  TImagesForm& form = Images();
+  form.show();
+  form.raise();
+  form.activateWindow();
 }
 
 void TPicturesUi::ShowEffects() {
-  effects_->show();
-  effects_->raise();
-  effects_->activateWindow();
+  TEffectsForm& form = Effects();
+  form.show();
+  form.raise();
+  form.activateWindow();
 }
 
 void TPicturesUi::PrivActivated(const std::string& partner) {
-  images_->Logic().PrivActivated(partner);
-  effects_->Logic().PrivActivated(partner);
+  target_ = TTarget{true, partner};
+  Retarget();
 }
 
 bool TPicturesUi::AppendToActiveRoom(const std::string& tag) {
@@ -115,16 +150,15 @@ bool TPicturesUi::AppendToActiveRoom(const std::string& tag) {
 
 bool TPicturesUi::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &main_ && event->type() == QEvent::WindowActivate) {
-    std::string caption = main_.Logic().ActiveCaption();
-    images_->Logic().MainActivated(caption);
-    effects_->Logic().MainActivated(caption);
+    target_ = TTarget{false, main_.Logic().ActiveCaption()};
+    Retarget();
   }
   if (watched == &main_ && event->type() == QEvent::Close) {
     // The pickers are windows of their own: left open they would keep the
     // program running after the main window has closed. Checked once the
     // close has been handled, as the main window may refuse it.
     QTimer::singleShot(0, this, [this] {
-      if (main_.isVisible()) return;
+      if (main_.isVisible() || !images_) return;
       images_->close();
       effects_->close();
     });

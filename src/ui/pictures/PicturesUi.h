@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "conversations/PicturesService.h"
@@ -27,8 +28,9 @@ class TPicturesUi : public QObject {
   ~TPicturesUi() override;
 
   TPicturesService& Service() { return *service_; }
-  TImagesForm& Images() { return *images_; }
-  TEffectsForm& Effects() { return *effects_; }
+  /// The pickers, made (both) when one is first asked for.
+  TImagesForm& Images();
+  TEffectsForm& Effects();
 
   /// The settings as they are now.
   TPictureSettings Settings() const;
@@ -52,8 +54,21 @@ class TPicturesUi : public QObject {
 
  private:
   bool AppendToActiveRoom(const std::string& tag);
+  void MakePickers();
+  /// Tells the pickers, if made, where a picked tag goes now.
+  void Retarget();
+
+  /// The window a picked tag goes to: the main window's active tab (by
+  /// caption) or a private window (by partner).
+  struct TTarget {
+    bool Private = false;
+    std::string Name;
+  };
 
   TMainForm& main_;
+  TRegistry& reg_;
+  std::string startServer_;
+  std::optional<TTarget> target_;
   std::unique_ptr<TPicturesService> service_;
   std::unique_ptr<TImagesForm> images_;
   std::unique_ptr<TEffectsForm> effects_;

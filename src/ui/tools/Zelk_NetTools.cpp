@@ -12,13 +12,29 @@
 #include "ui/tools/Zelk_Whois.h"
 
 TNetTools::TNetTools(QWidget* parent, TTavolin& client, TMainFormLogic& logic)
-    : QObject(parent), client_(client), logic_(logic) {
-  statistics_ = new TStatisticsForm(client_.JobLink(), client_.Stats.get(), {}, parent);
-  whois_ = new TWhoisForm(client_.JobLink(), {}, parent);
-  statistics_->Logic().CurrentRoomUser = [this] { return SelectedUser ? SelectedUser() : std::string(); };
-  statistics_->Logic().OpenWhois = [this](const std::string& ip) { whois_->WhoisAddress(ip); };
-  statusSubscription_ = logic_.Events.UserStatus.Add(
-      [this](const TUserStatus& status) { statistics_->Logic().UserStatusChanged(status.Nick); });
+    : QObject(parent), parent_(parent), client_(client), logic_(logic) {
+  // A window not made yet shows nothing that a status change could update.
+  statusSubscription_ = logic_.Events.UserStatus.Add([this](const TUserStatus& status) {
+    if (statistics_) statistics_->Logic().UserStatusChanged(status.Nick);
+  });
+}
+
+TStatisticsForm* TNetTools::Statistics() {
+  if (!statistics_) {
+    statistics_ = new TStatisticsForm(client_.JobLink(), client_.Stats.get(), {}, parent_);
+    statistics_->Logic().CurrentRoomUser = [this] { return SelectedUser ? SelectedUser() : std::string(); };
+    statistics_->Logic().OpenWhois = [this](const std::string& ip) { Whois()->WhoisAddress(ip); };
+    if (WindowMade) WindowMade(statistics_);
+  }
+  return statistics_;
+}
+
+TWhoisForm* TNetTools::Whois() {
+  if (!whois_) {
+    whois_ = new TWhoisForm(client_.JobLink(), {}, parent_);
+    if (WindowMade) WindowMade(whois_);
+  }
+  return whois_;
 }
 
 TNetTools::~TNetTools() { logic_.Events.UserStatus.Remove(statusSubscription_); }
@@ -46,34 +62,34 @@ void TNetTools::WireFrame(TMainFrame* frame) {
   connect(frame->ButtonWhois, &QToolButton::clicked, this, [this, frame] {
     const std::string nick = frame->SelectedEntry();
     if (!nick.empty()) {
-      whois_->Logic().WhoisAddress(UserIP(nick, frame->RoomName));
-      whois_->show();
-      whois_->raise();
+      Whois()->Logic().WhoisAddress(UserIP(nick, frame->RoomName));
+      Whois()->show();
+      Whois()->raise();
       return;
     }
-    whois_->show();
-    whois_->raise();
-    whois_->Logic().WhoisClick();
+    Whois()->show();
+    Whois()->raise();
+    Whois()->Logic().WhoisClick();
   });
 }
 
 void TNetTools::OpenStatistics() {
-  statistics_->Logic().SetStats(client_.Stats.get());
-  statistics_->Open();
+  Statistics()->Logic().SetStats(client_.Stats.get());
+  Statistics()->Open();
 }
 
 void TNetTools::OpenWhoisForSelectedUser(bool checkConnected) {
   if (checkConnected && !client_.Connected) return;
   const std::string nick = SelectedUser ? SelectedUser() : std::string();
-  whois_->show();
-  whois_->raise();
-  whois_->activateWindow();
+  Whois()->show();
+  Whois()->raise();
+  Whois()->activateWindow();
   // One query: the address of the selected user with the first server, or
   // whatever the window holds.
   if (!nick.empty())
-    whois_->Logic().WhoisAddress(UserIP(nick, ActiveRoom ? ActiveRoom() : std::string()));
+    Whois()->Logic().WhoisAddress(UserIP(nick, ActiveRoom ? ActiveRoom() : std::string()));
   else
-    whois_->Logic().WhoisClick();
+    Whois()->Logic().WhoisClick();
 }
 
 std::string TNetTools::UserIP(const std::string& nick, const std::string& room) const {

@@ -1,8 +1,8 @@
 #pragma once
 // The statistics and whois windows as the main window sees them: created
-// once at start, opened by the toolbar button, the menu items, the user
-// list's popup menu and a room tab's "WhoIs" button, and told about status
-// changes through the main window logic's event fan-out.
+// when first needed and kept, opened by the toolbar button, the menu items,
+// the user list's popup menu and a room tab's "WhoIs" button, and told about
+// status changes through the main window logic's event fan-out.
 #include <QObject>
 
 #include <functional>
@@ -29,6 +29,8 @@ class TNetTools : public QObject {
   /// System tab), and the active room.
   std::function<std::string()> SelectedUser;
   std::function<std::string()> ActiveRoom;
+  /// Told of each window when it has been made.
+  std::function<void(QWidget* window)> WindowMade;
 
   /// "Statystyki ..." and "Whois && Trace Route..." appended to menu (the
   /// main window's tools menu).
@@ -44,16 +46,18 @@ class TNetTools : public QObject {
   /// The main menu's whois item (checkConnected) and the user menu's.
   void OpenWhoisForSelectedUser(bool checkConnected);
 
-  TStatisticsForm* Statistics() const { return statistics_; }
-  TWhoisForm* Whois() const { return whois_; }
+  /// The windows, each made when first asked for.
+  TStatisticsForm* Statistics();
+  TWhoisForm* Whois();
 
  private:
   /// The IP the model knows for a nick in a room; empty when none.
   std::string UserIP(const std::string& nick, const std::string& room) const;
 
+  QWidget* parent_;
   TTavolin& client_;
   TMainFormLogic& logic_;
-  TStatisticsForm* statistics_;
-  TWhoisForm* whois_;
+  TStatisticsForm* statistics_ = nullptr;
+  TWhoisForm* whois_ = nullptr;
   int statusSubscription_ = 0;
 };

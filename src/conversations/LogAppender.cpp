@@ -1,0 +1,62 @@
+#include "conversations/LogAppender.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/PageTemplate.h"
+#include "text/TavolinFunctions.h"
+
+TLogAppender::~TLogAppender() { Close(); }
+
+void TLogAppender::Append(std::string_view html) {
+  try {
+    pending_ += HTMLLogRecord(html);
+  } catch (...) {
+    // Out of memory: the record is lost for the log only.
+  }
+  if (pending_.size() >= kMaxPendingBytes) Flush();
+}
+
+bool TLogAppender::StillNamed() const {
+  // The open file keeps its inode from being reused, so the numbers taken
+  // at open time are enough to know it.
+  struct stat named {};
+  return ::stat(fileName_.c_str(), &named) == 0 && named.st_dev == dev_ && named.st_ino == ino_;
+}
+
+void TLogAppender::Flush() {
+  if (pending_.empty()) return;
+  std::string batch;
+  batch.swap(pending_);
+  try {
+    if (fd_ >= 0 && !StillNamed()) CloseFile();
+    if (fd_ < 0) {
+      bool created = false;
+      fd_ = OpenHTMLLog(fileName_, created);
+      if (fd_ < 0) return;
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) {
+        CloseFile();
+        return;
+      }
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+      if (created) batch.insert(0, PageTemplate() + "\r\n");
+    }
+    // A failed or short write leaves the file in a state we do not know:
+    // the next batch opens it again.
+    if (!WriteHTMLLog(fd_, batch)) CloseFile();
+  } catch (...) {
+    // A batch that cannot be logged is lost for the log only.
+  }
+}
+
+void TLogAppender::Close() {
+  Flush();
+  CloseFile();
+}
+
+void TLogAppender::CloseFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
