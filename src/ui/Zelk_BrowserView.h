@@ -35,8 +35,11 @@ class TBrowserView : public QAbstractScrollArea {
   /// Pieces a room or System view keeps; older ones are dropped on write.
   static constexpr int MaxPieces = 100;
   /// Shortest time between two paints of a view that keeps receiving lines
-  /// (25 frames a second); a line after a quiet spell is drawn at once.
-  static constexpr int MinPaintGapMs = 40;
+  /// (12.5 frames a second); a line after a quiet spell is drawn at once.
+  /// Every frame of a scrolling view sends the whole viewport to the X
+  /// server again, so on a busy room the frame rate is the X server's load:
+  /// at 25 frames a second a 50-lines-a-second room cost it twice as much.
+  static constexpr int MinPaintGapMs = 80;
   /// Blank space around the text, in pixels.
   static constexpr int Margin = 5;
 
