@@ -104,19 +104,17 @@ void BM_TextBrowserView(benchmark::State& state) {
   RunFlood(state, view, [&](const std::string& line) { view.Write(line); });
 }
 
+// Both views take the same floods, so their figures compare line for line.
+void FloodCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"lines", "frame"})
+      ->Args({10000, 20})
+      ->Args({2000, 1})
+      ->Iterations(1)
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_ChatView)
-    ->ArgNames({"lines", "frame"})
-    ->Args({10000, 20})
-    ->Args({2000, 1})
-    ->Iterations(1)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextBrowserView)
-    ->ArgNames({"lines", "frame"})
-    ->Args({10000, 20})
-    ->Args({2000, 1})
-    ->Iterations(1)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatView)->Apply(FloodCases);
+BENCHMARK(BM_TextBrowserView)->Apply(FloodCases);

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "ContainedFailureCollect.h"
 #include "TestEnv.h"
 #include "TestQueueSync.h"
 #include "conversations/PlayBeep.h"
@@ -111,29 +112,6 @@ namespace {
 
 constexpr int kGuardMs = 10000;
 
-/// Collects reports from any thread until it goes.
-class TThreadCollect {
- public:
-  TThreadCollect() {
-    before_ = SetContainedFailureReporter([this](std::string_view where, const std::string&) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      reports_.emplace_back(where);
-      changed_.notify_all();
-    });
-  }
-  ~TThreadCollect() { SetContainedFailureReporter(before_); }
-  std::vector<std::string> Reports() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return reports_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> reports_;
-  TContainedFailureReporter before_;
-};
-
 /// A player that throws what the file's name asks for and records the rest.
 class TThrowingOutput : public TSoundOutput {
  public:
@@ -173,7 +151,7 @@ TEST(ContainedFailure, OwnerLinkHandOversAndJobsReportProgrammingErrorsAndGoOn) 
     SCOPED_TRACE(c.name);
     zelk::test::TTestQueueSync sync;
     auto link = TOwnerLink::Create(sync);
-    TThreadCollect collect;
+    zelk::test::TContainedFailureCollect collect;
     std::atomic<int> handOver{0};
     bool calledBack = false;
     // A callback that fails on the owner thread still releases its worker.
@@ -204,7 +182,7 @@ TEST(ContainedFailure, TheSoundWorkerReportsAPlayersProgrammingErrorAndPlaysOn) 
   std::string dir = zelk::test::HomeDir().string() + "/";
   for (const char* name : {"logic.wav", "device.wav", "next.wav"}) zelk::test::WriteFileBytes(dir + name, "RIFF");
   auto output = std::make_shared<TThrowingOutput>();
-  TThreadCollect collect;
+  zelk::test::TContainedFailureCollect collect;
   TPlayBeep beep(output);
   beep.PostPlay(dir + "device.wav");
   beep.PostPlay(dir + "logic.wav");

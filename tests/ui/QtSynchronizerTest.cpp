@@ -11,6 +11,7 @@
 #include <vector>
 #include <thread>
 
+#include "ContainedFailureCollect.h"
 #include "platform/ContainedFailure.h"
 #include "ui/QtSynchronizer.h"
 
@@ -112,15 +113,7 @@ TEST(QtSynchronizer, WorkThatFailsReportsAProgrammingErrorAndTheLoopGoesOn) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::mutex m;
-    std::vector<std::string> reports;
-    struct TRestore {
-      TContainedFailureReporter Before;
-      ~TRestore() { SetContainedFailureReporter(Before); }
-    } restore{SetContainedFailureReporter([&](std::string_view where, const std::string&) {
-      std::lock_guard<std::mutex> lock(m);
-      reports.emplace_back(where);
-    })};
+    zelk::test::TContainedFailureCollect collect;
     TQtSynchronizer sync;
     std::atomic<int> result{-1};
     std::thread worker([&] { result = sync.Synchronize(c.fail) ? 1 : 0; });
@@ -131,7 +124,6 @@ TEST(QtSynchronizer, WorkThatFailsReportsAProgrammingErrorAndTheLoopGoesOn) {
     sync.Post(c.fail);
     sync.Post([&] { after = true; });
     ASSERT_TRUE(SpinUntil([&] { return after; }));
-    std::lock_guard<std::mutex> lock(m);
-    EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(collect.Reports(), c.reports);
   }
 }
