@@ -12,7 +12,6 @@
 #include "ui/Zelk_PrivWindows.h"
 #include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/Zelk_Images.h"
-#include "ui/settings/Zelk_Login.h"
 
 #include "platform/ProgramFolder.h"
 #include "text/TavolinFunctions.h"
@@ -22,7 +21,7 @@ TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
   service_ = std::make_unique<TPicturesService>(ExeDir(), sync, std::make_shared<TQtSoundOutput>(this));
   // The pickers open on the picture set of the server the program started
   // with, whenever they are first shown.
-  startServer_ = LowerCaseAscii(main_.LoginForm().Values().Server);
+  startServer_ = LowerCaseAscii(main_.Settings().Login.Server);
 
   TMainFormLogic& logic = main_.Logic();
   logic.EnrichRoomText = [this](const std::string& text, const std::string& room) {
@@ -67,8 +66,9 @@ TPicturesUi::~TPicturesUi() {
 TPictureSettings TPicturesUi::Settings() const {
   const TMainFormLogic& logic = main_.Logic();
   TPictureSettings s;
-  // Read for every room line: the one field, not a copy of the whole form.
-  s.WebServer = FromQ(main_.LoginForm().CodeBase->text());
+  // Read for every room line: the address the session logged in with, as
+  // the settings owner keeps it, not the login dialog's widget.
+  s.WebServer = main_.Settings().Login.CodeBase;
   s.ShowChatPictures = logic.General.PokazujObrazki;
   s.ShowEmots = logic.General.PokazujObrazkiZelk;
   s.EffectSounds = logic.Sounds.Effects;
