@@ -15,6 +15,7 @@ void Check(const TChatPiece& piece) {
   for (const TChatParagraph& p : piece.Paragraphs) {
     if (p.Rule && !p.Runs.empty()) std::abort();
     std::u16string text = ChatParagraphText(p);
+    if (p.Text != text || p.RunStart.size() != p.Runs.size()) std::abort();
     if (!text.empty() && (text.front() == u' ' || text.back() == u' ')) std::abort();
     for (size_t i = 0; i < text.size(); ++i) {
       char16_t c = text[i];
@@ -31,6 +32,11 @@ void Check(const TChatPiece& piece) {
       const TChatRun& run = p.Runs[r];
       if (run.Picture ? (run.Src.empty() || !run.Text.empty()) : run.Text.empty()) std::abort();
       if (run.FontSize < 0 || run.FontSize > 7) std::abort();
+      size_t start = static_cast<size_t>(p.RunStart[r]);
+      size_t length = run.Picture ? 1 : run.Text.size();
+      if (start + length > text.size() || (r + 1 == p.Runs.size() && start + length != text.size())) std::abort();
+      if (r + 1 < p.Runs.size() && static_cast<size_t>(p.RunStart[r + 1]) != start + length) std::abort();
+      if (run.Picture ? text[start] != u'\uFFFC' : text.compare(start, length, run.Text) != 0) std::abort();
       if (r > 0 && !run.Picture && !p.Runs[r - 1].Picture && run.SameLook(p.Runs[r - 1])) std::abort();
     }
   }

@@ -27,6 +27,19 @@ std::u16string ChatParagraphText(const TChatParagraph& paragraph) {
   return text;
 }
 
+void JoinChatParagraph(TChatParagraph& paragraph) {
+  paragraph.Text.clear();
+  paragraph.RunStart.clear();
+  paragraph.RunStart.reserve(paragraph.Runs.size());
+  for (const TChatRun& run : paragraph.Runs) {
+    paragraph.RunStart.push_back(static_cast<int>(paragraph.Text.size()));
+    if (run.Picture)
+      paragraph.Text.push_back(u'\uFFFC');
+    else
+      paragraph.Text += run.Text;
+  }
+}
+
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
@@ -509,7 +522,11 @@ class TBuilder {
 
 }  // namespace
 
-TChatPiece ChatPieceFromFiltered(std::string_view filtered) { return TBuilder().Run(filtered); }
+TChatPiece ChatPieceFromFiltered(std::string_view filtered) {
+  TChatPiece piece = TBuilder().Run(filtered);
+  for (TChatParagraph& paragraph : piece.Paragraphs) JoinChatParagraph(paragraph);
+  return piece;
+}
 
 TChatPiece ChatPieceFromHtml(std::string_view html, std::string* filtered) {
   std::string clean = CloseOpenTags(SanitizeChatHtml(html));

@@ -44,8 +44,18 @@ struct TChatParagraph {
   /// A horizontal rule ("<hr>"); it has no runs.
   bool Rule = false;
   std::vector<TChatRun> Runs;
+  /// The runs' text joined, U+FFFC standing for each picture, and where each
+  /// run starts in it (one entry per run, in UTF-16 units). Filled by
+  /// JoinChatParagraph; ChatPieceFromFiltered does it for every paragraph.
+  std::u16string Text;
+  std::vector<int> RunStart;
 
-  bool operator==(const TChatParagraph&) const = default;
+  /// Two paragraphs are equal when their look and runs are: Text and
+  /// RunStart follow from the runs, and a paragraph put together by hand may
+  /// not have joined them yet.
+  bool operator==(const TChatParagraph& o) const {
+    return Align == o.Align && Rule == o.Rule && Runs == o.Runs;
+  }
 };
 
 struct TChatPiece {
@@ -66,3 +76,6 @@ TChatPiece ChatPieceFromHtml(std::string_view html, std::string* filtered = null
 
 /// The text of a run list with U+FFFC standing for each picture.
 std::u16string ChatParagraphText(const TChatParagraph& paragraph);
+
+/// Sets paragraph.Text and paragraph.RunStart from its runs.
+void JoinChatParagraph(TChatParagraph& paragraph);

@@ -580,18 +580,10 @@ void TBrowserView::Write(std::string_view html, bool trim) {
           TPara p;
           p.Align = cp.Align;
           p.Rule = cp.Rule;
-          p.RunStart.reserve(cp.Runs.size());
-          std::u16string text;
-          for (TChatRun& run : cp.Runs) {
-            p.RunStart.push_back(static_cast<int>(text.size()));
-            if (run.Picture) {
-              text.push_back(u'\uFFFC');
-            } else {
-              text += run.Text;
-              run.Text.clear();
-            }
-          }
-          p.Text = QString::fromStdU16String(text);
+          p.Text = QString::fromStdU16String(cp.Text);
+          p.RunStart = std::move(cp.RunStart);
+          // The paragraph's text holds the runs' text; keep one copy.
+          for (TChatRun& run : cp.Runs) run.Text.clear();
           p.Runs = std::move(cp.Runs);
           piece->Paras.push_back(std::move(p));
         }

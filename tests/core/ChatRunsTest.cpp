@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "text/ChatRuns.h"
 
@@ -179,6 +180,50 @@ TEST(ChatRuns, ParagraphTextMarksPictures) {
   TChatPiece piece = ChatPieceFromHtml("a<img src=x.png>b");
   ASSERT_EQ(piece.Paragraphs.size(), 1u);
   EXPECT_EQ(ChatParagraphText(piece.Paragraphs[0]), u"a\uFFFCb");
+}
+
+// Each paragraph arrives with its runs' text joined and where each run
+// starts, so a view lays it out without walking the runs again.
+TEST(ChatRuns, ParagraphsCarryJoinedTextAndRunStarts) {
+  struct TCase {
+    const char* Html;
+    size_t Paragraph;
+    std::u16string Text;
+    std::vector<int> RunStart;
+  };
+  const TCase cases[] = {
+      {"plain", 0, u"plain", {0}},
+      {"a<b>bc</b>d", 0, u"abcd", {0, 1, 3}},
+      {"a<img src=x.png>b", 0, u"a\uFFFCb", {0, 1, 2}},
+      {"<img src=x.png><img src=y.png>", 0, u"\uFFFC\uFFFC", {0, 1}},
+      {"<i>\xE8</i><img src=x.png>z", 0, u"\u010D\uFFFCz", {0, 1, 2}},
+      {"a<br><br>b", 1, u"", {}},
+      {"a<br><br><u>bc</u>d", 2, u"bcd", {0, 2}},
+      {"a<hr>b", 1, u"", {}},
+  };
+  for (const auto& c : cases) {
+    TChatPiece piece = ChatPieceFromHtml(c.Html);
+    ASSERT_LT(c.Paragraph, piece.Paragraphs.size()) << "html=" << c.Html;
+    const TChatParagraph& para = piece.Paragraphs[c.Paragraph];
+    EXPECT_EQ(Utf8(para.Text), Utf8(c.Text)) << "html=" << c.Html;
+    EXPECT_EQ(para.RunStart, c.RunStart) << "html=" << c.Html;
+    EXPECT_EQ(para.Text, ChatParagraphText(para)) << "html=" << c.Html;
+  }
+}
+
+// Text and run starts follow from the runs, so equality looks at the runs
+// only: a paragraph built by hand equals the same one read from HTML.
+TEST(ChatRuns, ParagraphEqualityIgnoresTheJoinedCopy) {
+  TChatPiece piece = ChatPieceFromHtml("a<b>b</b>");
+  ASSERT_EQ(piece.Paragraphs.size(), 1u);
+  TChatParagraph byHand;
+  byHand.Runs = piece.Paragraphs[0].Runs;
+  EXPECT_EQ(byHand, piece.Paragraphs[0]);
+  byHand.Runs[1].Bold = false;
+  EXPECT_NE(byHand, piece.Paragraphs[0]);
+  JoinChatParagraph(byHand);
+  EXPECT_EQ(byHand.Text, u"ab");
+  EXPECT_EQ(byHand.RunStart, (std::vector<int>{0, 1}));
 }
 
 TEST(ChatRuns, LongWordsKeepTheFiltersBreakOpportunities) {
