@@ -442,6 +442,25 @@ std::string TMainFormLogic::ActiveCaption() {
 
 void TMainFormLogic::SendFirst(const std::string& text, const std::string& room) { client_.QueueTextFirst(text, room); }
 
+void TMainFormLogic::SetGuestColor(const std::string& nick, const std::string& room, int n) {
+  if (!nick.empty()) client_.QueueTextFirst("/guest " + nick + " " + std::to_string(n), room);
+}
+
+void TMainFormLogic::ClearGuestColor(const std::string& nick, const std::string& room) {
+  if (!nick.empty()) client_.QueueTextFirst("/unguest " + nick, room);
+}
+
+void TMainFormLogic::KickOrBan(TUserAction action, const std::string& nick, const std::string& room) {
+  if (action != TUserAction::Kick && action != TUserAction::Ban) return;
+  std::string command = UserActionCommand(action, nick, client_.Nick, TZelkUser{}, 0);
+  if (!command.empty()) client_.QueueTextFirst(command, room);
+}
+
+void TMainFormLogic::RemoveBuddy(const std::string& nick) {
+  // Buddy commands belong to no room.
+  if (!nick.empty()) client_.QueueText("/unbuddy " + nick, std::string());
+}
+
 void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
   if (client_.Connected) client_.SendText(text, room);
 }

@@ -17,6 +17,7 @@
 #include "conversations/EventList.h"
 #include "conversations/LogAppender.h"
 #include "conversations/MainTimerLogic.h"
+#include "conversations/RoomTabLogic.h"
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
 #include "settings/SettingsOwner.h"
@@ -225,6 +226,16 @@ class TMainFormLogic {
   void SendFirst(const std::string& text, const std::string& room);
   /// Sends at once while connected.
   void SendNow(const std::string& text, const std::string& room);
+
+  // The user-list popup menus. Each ignores an empty nick (nothing selected).
+  /// A guest colour item: colour number n for nick, sent first to room.
+  void SetGuestColor(const std::string& nick, const std::string& room, int n);
+  /// "Bez koloru": the nick's guest colour taken away, sent first to room.
+  void ClearGuestColor(const std::string& nick, const std::string& room);
+  /// Kick or Ban of nick, sent first to room; the own nick is never sent.
+  void KickOrBan(TUserAction action, const std::string& nick, const std::string& room);
+  /// Takes nick off the server's buddy list (the view drops the entry).
+  void RemoveBuddy(const std::string& nick);
 
   TMainTimerLogic& Timer() { return timer_; }
   TTavolin& Client() { return client_; }

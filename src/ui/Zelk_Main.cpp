@@ -630,15 +630,10 @@ void TMainForm::BuildPopupMenus() {
   popupMenuOp_ = new QMenu(this);
   popupMenuOp_->addSeparator();
   menuItemUserNoColor_ = popupMenuOp_->addAction(QStringLiteral("Bez koloru"), this, [this] {
-    std::string nick = ActiveSelectedUser();
-    if (!nick.empty()) chatClient_->QueueTextFirst("/unguest " + nick, ActiveCaption());
+    logic_->ClearGuestColor(ActiveSelectedUser(), ActiveCaption());
   });
   popupMenuOp_->addSeparator();
-  auto kickOrBan = [this](TUserAction action) {
-    std::string nick = ActiveSelectedUser();
-    std::string command = UserActionCommand(action, nick, chatClient_->Nick, TZelkUser{}, 0);
-    if (!command.empty()) chatClient_->QueueTextFirst(command, ActiveCaption());
-  };
+  auto kickOrBan = [this](TUserAction action) { logic_->KickOrBan(action, ActiveSelectedUser(), ActiveCaption()); };
   popupMenuOp_->addAction(QStringLiteral("Kick"), this, [kickOrBan] { kickOrBan(TUserAction::Kick); });
   popupMenuOp_->addAction(QStringLiteral("Ban"), this, [kickOrBan] { kickOrBan(TUserAction::Ban); });
 
@@ -652,7 +647,7 @@ void TMainForm::BuildPopupMenus() {
     if (nick.empty()) return;
     mainFrame_->RemoveUser(nick);
     mainFrame_->UpdateCountLabel();
-    chatClient_->QueueText("/unbuddy " + nick, std::string());
+    logic_->RemoveBuddy(nick);
   });
 }
 
@@ -661,10 +656,8 @@ void TMainForm::BuildColorMenu() {
   for (const TColorMenuItem& item : ColorMenuItems(chatClient_->Model)) {
     auto* a = new QAction(QIcon(ColorMenuImage(WinColor(item.Color))), ToQ(item.Caption), popupMenuOp_);
     int n = item.Tag;
-    connect(a, &QAction::triggered, this, [this, n] {
-      std::string nick = ActiveSelectedUser();
-      if (!nick.empty()) chatClient_->QueueTextFirst("/guest " + nick + " " + std::to_string(n), ActiveCaption());
-    });
+    connect(a, &QAction::triggered, this,
+            [this, n] { logic_->SetGuestColor(ActiveSelectedUser(), ActiveCaption(), n); });
     // After the leading separator, in number order, before "Bez koloru".
     popupMenuOp_->insertAction(menuItemUserNoColor_, a);
   }

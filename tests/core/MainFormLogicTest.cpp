@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -538,3 +539,36 @@ TEST_F(MainFormLogicTest, OperatorStatusSetsTheOperatorMode) {
 }
 
 }  // namespace
+
+TEST_F(MainFormLogicTest, UserListMenuCommandsQueueTheirLines) {
+  struct Case {
+    const char* name;
+    std::function<void(TMainFormLogic&)> act;
+    // The queue afterwards; "|/bg" is a background line queued before.
+    std::vector<std::string> queued;
+  };
+  const std::vector<Case> cases = {
+      {"colour", [](TMainFormLogic& l) { l.SetGuestColor("ala", "Salon", 3); }, {"Salon|/guest ala 3", "|/bg"}},
+      {"colour zero", [](TMainFormLogic& l) { l.SetGuestColor("Ola K", "Kuchnia", 0); },
+       {"Kuchnia|/guest Ola K 0", "|/bg"}},
+      {"colour without nick", [](TMainFormLogic& l) { l.SetGuestColor("", "Salon", 3); }, {"|/bg"}},
+      {"no colour", [](TMainFormLogic& l) { l.ClearGuestColor("ala", "Salon"); }, {"Salon|/unguest ala", "|/bg"}},
+      {"no colour without nick", [](TMainFormLogic& l) { l.ClearGuestColor("", "Salon"); }, {"|/bg"}},
+      {"kick", [](TMainFormLogic& l) { l.KickOrBan(TUserAction::Kick, "ala", "Salon"); }, {"Salon|/kick ala", "|/bg"}},
+      {"ban", [](TMainFormLogic& l) { l.KickOrBan(TUserAction::Ban, "ala", "Salon"); }, {"Salon|/ban ala", "|/bg"}},
+      {"kick own nick", [](TMainFormLogic& l) { l.KickOrBan(TUserAction::Kick, "me", "Salon"); }, {"|/bg"}},
+      {"ban own nick", [](TMainFormLogic& l) { l.KickOrBan(TUserAction::Ban, "me", "Salon"); }, {"|/bg"}},
+      {"kick other case of own nick", [](TMainFormLogic& l) { l.KickOrBan(TUserAction::Kick, "Me", "Salon"); },
+       {"Salon|/kick Me", "|/bg"}},
+      {"kick without nick", [](TMainFormLogic& l) { l.KickOrBan(TUserAction::Kick, "", "Salon"); }, {"|/bg"}},
+      {"remove buddy", [](TMainFormLogic& l) { l.RemoveBuddy("ala"); }, {"|/bg", "|/unbuddy ala"}},
+      {"remove buddy without nick", [](TMainFormLogic& l) { l.RemoveBuddy(""); }, {"|/bg"}},
+  };
+  ConnectedWithoutSocket();
+  for (const Case& c : cases) {
+    client.SendQueue.Clear();
+    client.QueueText("/bg", std::string());
+    c.act(logic);
+    EXPECT_EQ(Queued(), c.queued) << c.name;
+  }
+}
