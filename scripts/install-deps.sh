@@ -16,6 +16,8 @@ packages=(
   iproute2 procps
   locales tzdata
   python3 qt6-multimedia-dev
+  desktop-file-utils appstream groff-base dpkg-dev file
+  weston qt6-wayland
 )
 
 missing=()

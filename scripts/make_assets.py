@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Draws and synthesises every picture and sound the client ships.
 
-Usage: make_assets.py OUTDIR
+Usage: make_assets.py OUTDIR [--icons ICONDIR]
 
 Writes OUTDIR/Images/<set>/*.gif (two picture sets), OUTDIR/Images/play.gif,
 the logos OUTDIR/Images/logomain.png and logopriv.png, the sound effects
 OUTDIR/Effects/*.wav with their (animated) pictures *.gif, and the event
-sounds of OUTDIR/Sounds. Only the Python standard library is used, and the
+sounds of OUTDIR/Sounds; with --icons, the application icon of the hicolor
+theme below ICONDIR (scalable SVG and PNG sizes). Only the Python standard library is used, and the
 output is the same on every run, so the files never change without a reason.
 """
 import math
@@ -538,6 +539,100 @@ def play_symbol():
 # ---------------------------------------------------------------------------
 
 
+# ---------------------------------------------------------------------------
+# The application icon: an orange speech bubble with a white "Z". One shape
+# description gives both the scalable SVG and the PNG sizes of the icon theme,
+# rasterised here with 4x4 samples a pixel, so both always show the same
+# picture.
+
+ICON_ID = "org.zelk.Zelk"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ICON_BORDER = (170, 85, 0)
+ICON_FILL = (245, 150, 25)
+ICON_INK = (255, 255, 255)
+# Shapes on a 256 unit square: (kind, colour, geometry); later ones paint over
+# earlier ones. Rounded rectangles are (x0, y0, x1, y1, radius), polygons are
+# convex and listed clockwise.
+ICON_SHAPES = [
+    ("rrect", ICON_BORDER, (14, 20, 242, 190, 44)),
+    ("poly", ICON_BORDER, ((52, 170), (118, 170), (40, 238))),
+    ("rrect", ICON_FILL, (24, 30, 232, 180, 36)),
+    ("poly", ICON_FILL, ((62, 160), (108, 160), (52, 220))),
+    ("poly", ICON_INK, ((78, 52), (178, 52), (178, 76), (78, 76))),
+    ("poly", ICON_INK, ((148, 76), (178, 76), (108, 134), (78, 134))),
+    ("poly", ICON_INK, ((78, 134), (178, 134), (178, 158), (78, 158))),
+]
+
+
+def inside(kind, g, x, y):
+    if kind == "rrect":
+        x0, y0, x1, y1, r = g
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    for (ax, ay), (bx, by) in zip(g, g[1:] + g[:1]):
+        if (bx - ax) * (y - ay) - (by - ay) * (x - ax) < 0:
+            return False
+    return True
+
+
+def icon_png(size):
+    n = 4
+    scale = 256.0 / size
+    raw = bytearray()
+    for py in range(size):
+        raw.append(0)
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(n):
+                for sx in range(n):
+                    x = (px + (sx + 0.5) / n) * scale
+                    y = (py + (sy + 0.5) / n) * scale
+                    colour = None
+                    for kind, c, geom in ICON_SHAPES:
+                        if inside(kind, geom, x, y):
+                            colour = c
+                    if colour:
+                        r, g, b, a = r + colour[0], g + colour[1], b + colour[2], a + 1
+            if a:
+                raw += bytes([r // a, g // a, b // a, a * 255 // (n * n)])
+            else:
+                raw += bytes(4)
+
+    def chunk(kind, payload):
+        c = struct.pack(">I", len(payload)) + kind + payload
+        return c + struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def icon_svg():
+    def hexc(c):
+        return "#%02x%02x%02x" % c
+
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">']
+    for kind, c, g in ICON_SHAPES:
+        if kind == "rrect":
+            x0, y0, x1, y1, r = g
+            parts.append('  <rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s"/>' %
+                         (x0, y0, x1 - x0, y1 - y0, r, hexc(c)))
+        else:
+            pts = " ".join("%g,%g" % p for p in g)
+            parts.append('  <polygon points="%s" fill="%s"/>' % (pts, hexc(c)))
+    parts.append("</svg>")
+    return ("\n".join(parts) + "\n").encode()
+
+
+def write_icons(icondir):
+    base = os.path.join(icondir, "hicolor")
+    write(os.path.join(base, "scalable", "apps", ICON_ID + ".svg"), icon_svg())
+    for size in ICON_SIZES:
+        write(os.path.join(base, "%dx%d" % (size, size), "apps", ICON_ID + ".png"), icon_png(size))
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -545,9 +640,13 @@ def write(path, data):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    if len(args) == 3 and args[1] == "--icons":
+        write_icons(args[2])
+        args = args[:1]
+    if len(args) != 1:
         sys.exit(__doc__)
-    out = sys.argv[1]
+    out = args[0]
     for style in STYLES:
         for name in FACES:
             write(os.path.join(out, "Images", style, name + ".gif"), gif([face(style, name)], palette_for(style)))

@@ -31,7 +31,7 @@
 // not answered.
 //
 //   tavolin-testserver --port P [--bind 127.0.0.1] [--ping-interval S] [--bench]
-//                      [--http-port Q] [--info-first-form] [--log-lines]
+//                      [--http-port Q] [--info-first-form] [--log-lines] [--demo]
 //
 // Port 0 picks a free port. The line "listening on PORT" on standard output
 // tells the port once the server accepts connections; with --http-port the
@@ -40,7 +40,10 @@
 // address in "/info" answers in the older form, as a notice of its own.
 // --log-lines writes every line a logged-in client says (410) to standard
 // output as "line ROOM<TAB>TEXT", the bytes as received, so a test can check
-// exactly what a client sent.
+// exactly what a client sent. --demo seeds the room "Demo" with a few
+// talking users who are no connections of their own: whoever enters gets
+// their talk (lines, a picture tag, a topic) and a private greeting, so the
+// client can be tried alone.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -97,6 +100,8 @@ struct TClient {
   /// Last value of the private-window flag (1410).
   bool PrivWindowOpen = false;
   bool PingOutstanding = false;
+  /// A demo user: in rooms and lists, but without a connection.
+  bool Bot = false;
   // Benchmark stream: packets still to send, the gap between them and when
   // the next one is due.
   long FloodLeft = 0;
@@ -130,6 +135,11 @@ const std::pair<const char*, const char*> kSocialRooms[] = {
     {"Randki", "Poznaj kogo\xC5\x9B"},
     {"Klub Szachowy", "Partia na odleg\xC5\x82o\xC5\x9B\xC4\x87"},
 };
+
+/// The demo room and the demo users who talk in it (--demo); the first is
+/// the room's operator.
+const char* const kDemoRoom = "Demo";
+const char* const kDemoUsers[] = {"Ala", "Bartek", "Celina"};
 
 /// Individual-status bits as the client decodes them.
 constexpr uint16_t kBuddyMark = 1;
@@ -199,6 +209,7 @@ class TServer {
       fds.push_back({listen_, POLLIN, 0});
       ids.push_back(-1);
       for (auto& [id, c] : clients_) {
+        if (c.Bot) continue;
         short ev = POLLIN;
         if (!c.Out.empty()) ev |= POLLOUT;
         fds.push_back({c.Fd, ev, 0});
@@ -285,7 +296,7 @@ class TServer {
 
   void SendTo(int id, const std::string& packet) {
     auto it = clients_.find(id);
-    if (it == clients_.end() || it->second.Closing) return;
+    if (it == clients_.end() || it->second.Closing || it->second.Bot) return;
     TClient& c = it->second;
     if (c.Out.size() + packet.size() > MaxClientOutput) {
       Drop(id);
@@ -407,6 +418,27 @@ class TServer {
     for (const std::string& packet : welcome) SendTo(id, packet);
     SendToRoom(room, entered, id);
     SendUserCount(room);
+    if (room == kDemoRoom && !c.Bot) DemoTalk(id);
+  }
+
+  /// What a newcomer to the demo room hears: the demo users' talk, one line
+  /// with a picture tag, and a private greeting from the first of them.
+  void DemoTalk(int id) {
+    const std::string nick = clients_.at(id).Nick;
+    auto say = [&](const char* who, const std::string& typed) {
+      SendTo(id, BuildPacket(610, {},
+                             {"<b><font color=" + std::string(NickColor(who)) + ">" + who +
+                                  "</font></b>: " + ColorTagsToFonts(TypedTextToHtml(typed)),
+                              kDemoRoom}));
+    };
+    say("Ala", "Cze\xC5\x9B\xC4\x87 " + nick + "! To jest pok\xC3\xB3j pokazowy, tu mo\xC5\xBCna wszystko wypr\xC3\xB3\x62ow\x61\xC4\x87.");
+    say("Bartek", "Napisz co\xC5\x9B, a zobaczysz swoj\xC4\x85 lini\xC4\x99 w oknie <oczko>");
+    say("Celina", "<#008000>Kolory te\xC5\xBC dzia\xC5\x82\x61j\xC4\x85, a podw\xC3\xB3jny klik na nicku otwiera rozmow\xC4\x99 prywatn\xC4\x85.");
+    say("Ala", "Obrazki wstawia si\xC4\x99 tagami, na przyk\xC5\x82\x61\x64 <usmiech>");
+    SendTo(id, BuildPacket(611, {},
+                           {"Hej " + nick + ", tu Ala. Odpisz mi w tym oknie, je\xC5\x9Bli chcesz spr\xC3\xB3\x62ow\x61\xC4\x87 "
+                            "rozmowy prywatnej.",
+                            "Ala"}));
   }
 
   // The room's user list as one viewer sees it, the viewer included:
@@ -838,7 +870,7 @@ class TServer {
 
   void Pings() {
     for (auto& [id, c] : clients_) {
-      if (!c.LoggedIn || c.Closing) continue;
+      if (!c.LoggedIn || c.Closing || c.Bot) continue;
       if (c.PingOutstanding) {
         Drop(id);
         continue;
@@ -876,6 +908,23 @@ class TServer {
   }
   void SetInfoFirstForm(bool firstForm) { infoFirstForm_ = firstForm; }
   void SetLogLines(bool on) { logLines_ = on; }
+  /// Puts the demo users into the demo room, with a topic.
+  void SeedDemo() {
+    for (const char* nick : kDemoUsers) {
+      TClient c;
+      c.Bot = true;
+      c.LoggedIn = true;
+      c.Nick = nick;
+      c.ClientName = "Zelk";
+      c.Address = "127.0.0.1";
+      const int id = nextId_++;
+      clients_.emplace(id, std::move(c));
+      JoinRoom(id, kDemoRoom);
+    }
+    TRoom& r = rooms_[kDemoRoom];
+    r.Status[r.Members.front()] = 2;
+    r.Topic = "Pok\xC3\xB3j pokazowy Zelk: <b>rozmawiaj</b>, <i>pisz kolorami</i>, wysy\xC5\x82\x61j obrazki";
+  }
 
  private:
   int listen_;
@@ -897,7 +946,7 @@ int Usage(const char* message) {
   std::fprintf(stderr, "tavolin-testserver: %s\n", message);
   std::fprintf(stderr,
                "usage: tavolin-testserver --port P [--bind ADDRESS] [--ping-interval SECONDS] [--bench]\n"
-               "                          [--http-port Q] [--info-first-form] [--log-lines]\n");
+               "                          [--http-port Q] [--info-first-form] [--log-lines] [--demo]\n");
   return 2;
 }
 
@@ -939,7 +988,7 @@ int BoundPort(int fd) {
 
 int main(int argc, char** argv) {
   int port = -1, ping = 30, httpPort = -1;
-  bool bench = false, infoFirstForm = false, logLines = false;
+  bool bench = false, infoFirstForm = false, logLines = false, demo = false;
   std::string bind = "127.0.0.1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -979,6 +1028,8 @@ int main(int argc, char** argv) {
       infoFirstForm = true;
     } else if (a == "--log-lines") {
       logLines = true;
+    } else if (a == "--demo") {
+      demo = true;
     } else {
       return Usage(("unknown argument " + a).c_str());
     }
@@ -997,6 +1048,7 @@ int main(int argc, char** argv) {
   if (httpFd >= 0) server.ServeUsersHttp(httpFd);
   server.SetInfoFirstForm(infoFirstForm);
   server.SetLogLines(logLines);
+  if (demo) server.SeedDemo();
   server.Run();
   return 0;
 }

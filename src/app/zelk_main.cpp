@@ -1,16 +1,18 @@
 // zelk: the desktop client.
 //
-//   zelk [--home DIR] [--demo]
+//   zelk [--home DIR] [--demo] [Qt options]
 //
 // --home DIR keeps settings, logs and pictures in DIR. --demo starts
-// tavolin-testserver on a free loopback port and fills the login dialog with
-// it, so the client can be tried without a chat server; without --home it
-// keeps its settings in a temporary folder, so that the demo's server never
-// replaces the user's own login settings.
+// tavolin-testserver in its demo mode on a free loopback port and logs into
+// its room "Demo" at once, so the client can be tried without a chat server;
+// without --home it keeps its settings in a temporary folder, so that the
+// demo's server never replaces the user's own login settings.
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -25,15 +27,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "conversations/FirstStart.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "ui/settings/Zelk_Login.h"
 #include "protocol/Tavolin.h"
+#include "text/Zelk_Functions.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
 #include "ui/QtTranslations.h"
@@ -42,8 +47,18 @@
 namespace {
 
 int Usage(const char* problem) {
-  std::fprintf(stderr, "zelk: %s\nusage: zelk [--home DIR] [--demo]\n", problem);
+  std::fprintf(stderr, "zelk: %s\nusage: zelk [--home DIR] [--demo] (zelk --help tells more)\n", problem);
   return 2;
+}
+
+/// --help and --version need no screen: they are answered on the offscreen
+/// platform, so that they work on a console and in a package's checks too.
+bool OnlyAsksForHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version" || a == "-?") return true;
+  }
+  return false;
 }
 
 int quitPipe[2] = {-1, -1};
@@ -66,10 +81,12 @@ void QuitOnSignals(QCoreApplication& app) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-/// The test server next to this program (installed) or in the build tree.
+/// The test server next to this program, in the installed program folder
+/// (<prefix>/libexec/zelk) or in the build tree.
 QString FindTestServer() {
   QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {dir + "/tavolin-testserver", dir + "/../../testserver/tavolin-testserver"})
+  for (const QString& candidate : {dir + "/tavolin-testserver", dir + "/../libexec/zelk/tavolin-testserver",
+                                   dir + "/../../testserver/tavolin-testserver"})
     if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
   return {};
 }
@@ -77,25 +94,40 @@ QString FindTestServer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool demo = false;
-  bool home = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--home") {
-      if (i + 1 >= argc || !*argv[i + 1]) return Usage("--home needs a folder");
-      setenv("ZELK_HOME", argv[++i], 1);
-      home = true;
-    } else if (a == "--demo") {
-      demo = true;
-    } else if (a == "--help" || a == "-h") {
-      std::printf("usage: zelk [--home DIR] [--demo]\n");
-      return 0;
-    } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0) {
-      return Usage(("unknown option " + a).c_str());
-    }
-  }
-
+  if (OnlyAsksForHelpOrVersion(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The parser's --version prints the name and the version; the window title
+  // and settings keep the name "Zelk3".
+  QApplication::setApplicationName(QStringLiteral("Zelk"));
+  QApplication::setApplicationVersion(QString::fromStdString(FileVersionString()));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Desktop client for the Tavolin chat service.\n"
+      "Qt's own options (-platform, -style, -display, -qwindowgeometry ...) are listed by --help-all."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption homeOption(QStringLiteral("home"),
+                                      QStringLiteral("Keep settings, logs, pictures and statistics in <dir> "
+                                                     "(default: $ZELK_HOME, else ~/.local/share/zelk)."),
+                                      QStringLiteral("dir"));
+  const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                      QStringLiteral("Start a local demo server on loopback and log into its "
+                                                     "room \"Demo\" at once; without --home the settings stay "
+                                                     "in a temporary folder."));
+  parser.addOption(homeOption);
+  parser.addOption(demoOption);
+  // Exits after printing --help or --version, or an unknown option with
+  // status 1.
+  parser.process(app);
+  if (!parser.positionalArguments().isEmpty())
+    return Usage(("unexpected argument " + parser.positionalArguments().constFirst().toStdString()).c_str());
+  const bool demo = parser.isSet(demoOption);
+  const bool home = parser.isSet(homeOption);
+  if (home) {
+    const QString dir = parser.value(homeOption);
+    if (dir.isEmpty()) return Usage("--home needs a folder");
+    setenv("ZELK_HOME", QFile::encodeName(dir).constData(), 1);
+  }
   QApplication::setApplicationName(QStringLiteral("Zelk3"));
   LoadPolishQtTranslations(app);
   QuitOnSignals(app);
@@ -105,6 +137,8 @@ int main(int argc, char** argv) {
     if (!demoHome->isValid()) return Usage("--demo could not make a temporary folder");
     setenv("ZELK_HOME", demoHome->path().toLocal8Bit().constData(), 1);
   }
+  std::error_code ec;
+  const bool settingsFileExisted = std::filesystem::exists(RegistryFileName(), ec);
   // Start-up order: the progress window, the main window (which creates the
   // login and confirmation windows), then the loop.
   TProgressForm progress;
@@ -132,7 +166,8 @@ int main(int argc, char** argv) {
       if (getppid() != parent) _exit(1);
     });
     server->start(path, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--http-port"), QStringLiteral("0")});
+                         QStringLiteral("127.0.0.1"), QStringLiteral("--http-port"), QStringLiteral("0"),
+                         QStringLiteral("--demo")});
     QString port, httpPort;
     // The server tells its chat port, then its web port, one line each.
     while ((port.isEmpty() || httpPort.isEmpty()) && (server->canReadLine() || server->waitForReadyRead(5000))) {
@@ -158,8 +193,11 @@ int main(int argc, char** argv) {
     if (login.User->currentText().isEmpty())
       login.User->setEditText(QStringLiteral("gosc%1").arg(std::random_device{}() % 1000));
     if (login.Room->currentText().isEmpty()) login.Room->setEditText(QStringLiteral("Demo"));
-    QTimer::singleShot(0, &main, [&main] { main.MenuItemConnectClick(); });
+    // Logged in at once: the demo is there to be tried, not configured.
+    QTimer::singleShot(0, &main, [&login] { login.LoginClick(); });
   }
+  const std::string hint = FirstStartHint(settingsFileExisted, demo);
+  if (!hint.empty()) main.ShowSystemText(hint);
   main.show();
   int status = app.exec();
   if (server) {

@@ -8,6 +8,7 @@
 #include "conversations/RoomTabLogic.h"
 #include "conversations/TabStripLogic.h"
 #include "platform/ContainedFailure.h"
+#include "platform/ErrorTexts.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
@@ -281,14 +282,14 @@ void TMainFormLogic::OnDisconnected() {
   ShowSystemText("<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>");
 }
 
-void TMainFormLogic::OnError(int, const std::string& text) {
+void TMainFormLogic::OnError(int code, const std::string& text) {
   for (TRoomTabRecord& t : tabs_) {
     t.Users.clear();
     view_.ClearUsers(t.Id);
   }
   view_.ClearUsers(SystemTab);
   view_.ShowConnection(TConnectionLook::ButtonOnly, std::string());
-  ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + Capitalize(text) + "</b></font>");
+  ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + UserErrorText(code, Capitalize(text)) + "</b></font>");
 }
 
 void TMainFormLogic::OnHTMLMain(const std::string& input, const std::string& room) {

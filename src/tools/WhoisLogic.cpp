@@ -1,5 +1,6 @@
 #include "tools/WhoisLogic.h"
 
+#include "platform/ErrorTexts.h"
 #include "text/TavolinFunctions.h"
 
 TWhoisLogic::TWhoisLogic(std::shared_ptr<TOwnerLink> owner, TWorkers workers)
@@ -90,7 +91,7 @@ void TWhoisLogic::WhoisClick() {
         try {
           answer = query(server, address, limits);
         } catch (const std::exception& e) {
-          error = e.what();
+          error = UserErrorText(e);
           if (error.empty())
             error =
                 "B\xB3\xB9"

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include "platform/ErrorTexts.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "conversations/RoomTabLogic.h"
@@ -85,7 +86,10 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
-  OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };
+  OpenUrl = [this](const std::string& url) {
+    if (!QDesktopServices::openUrl(QUrl(ToQ(url))))
+      ShowSystemText("<font color=red>** " + HTMLText(NoBrowserText(url)) + "</font>");
+  };
   // The room and nick of the last login, not what the dialog's boxes hold now.
   logic_->LoginRoom = [this] { return settings_->Login.RoomName; };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -391,6 +392,15 @@ TEST_F(MainFormLogicTest, AwayAndBackPutTheTextEffectsBackToPlainText) {
   }
 }
 
+TEST_F(MainFormLogicTest, AnErrorWithoutAPolishTextKeepsTheSystemTextCapitalized) {
+  ConnectedWithoutSocket();
+  view.Calls.clear();
+  client.OnError(EPROTO, "proxy sent an answer that is not SOCKS5 (05 ff)");
+  EXPECT_EQ(view.Written(SystemTab),
+            std::vector<std::string>{
+                "<font color=red><b>** B\xB3\xB9\x64: Proxy sent an answer that is not socks5 (05 ff)</b></font>"});
+}
+
 TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheText) {
   ConnectedWithoutSocket();
   RoomIn("Kuchnia");
@@ -411,7 +421,8 @@ TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheTe
   EXPECT_EQ(view.With("ShowConnection:"),
             std::vector<std::string>{std::to_string(static_cast<int>(TConnectionLook::ButtonOnly)) + ":"});
   EXPECT_EQ(view.Written(SystemTab),
-            std::vector<std::string>{"<font color=red><b>** B\xB3\xB9\x64: Connection refused</b></font>"});
+            std::vector<std::string>{"<font color=red><b>** B\xB3\xB9\x64: Serwer odrzuci\xB3 po\xB3\xB9\x63zenie</b></font>"})
+      << "a common failure is told in Polish, not in the system's English";
   // Menu items, title, away and the reconnect state stay as they were.
   EXPECT_TRUE(view.With("ShowAway:").empty());
   EXPECT_TRUE(logic.Timer().AwayActive);

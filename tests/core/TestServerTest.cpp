@@ -235,3 +235,53 @@ TEST_F(TestServerTest, StatusAndMarkCommandsReachTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo mode: whoever enters the demo room finds users already talking
+// there, a line with a picture tag, a topic and a private greeting waiting;
+// other rooms stay as without it.
+TEST_F(TestServerTest, TheDemoRoomHasUsersWhoTalkAndGreetPrivately) {
+  TTestServer server({"--demo"});
+  ASSERT_TRUE(server.Running());
+  sessions.push_back(std::make_unique<TSession>());
+  TSession& guest = *sessions.back();
+  guest.Client = std::make_unique<TTavolin>(sync);
+  guest.Log.Attach(*guest.Client);
+  guest.Client->Connect("127.0.0.1", server.Port(), "", "Demo", "", "gosc7");
+  ASSERT_TRUE(Wait(guest, "OnRoomIn:Demo")) << guest.Log.Dump();
+  ASSERT_TRUE(Wait(guest, "OnHTMLPriv")) << guest.Log.Dump();
+  ASSERT_TRUE(Wait(guest, "OnHTMLMain:<b><font color=", 4)) << guest.Log.Dump();
+  for (const char* nick : {"Ala", "Bartek", "Celina", "gosc7"})
+    EXPECT_GE(guest.Log.Find(std::string("OnUserIn:") + nick + "|Demo|"), 0) << nick << "\n" << guest.Log.Dump();
+  // Ala is the room's operator, Bartek is not: "OnUserIn:NICK|ROOM|COLOR|" + op + priv.
+  auto opFlag = [&](const std::string& nick) {
+    const int at = guest.Log.Find("OnUserIn:" + nick + "|Demo|");
+    if (at < 0) return std::string("none");
+    const std::string& e = guest.Log.Events()[static_cast<size_t>(at)];
+    return e.substr(e.rfind('|') + 1, 1);
+  };
+  EXPECT_EQ(opFlag("Ala"), "1") << guest.Log.Dump();
+  EXPECT_EQ(opFlag("Bartek"), "0") << guest.Log.Dump();
+  EXPECT_GE(guest.Log.Find("OnHTMLMain:<b><font color="), 0);
+  EXPECT_GE(guest.Log.Find("OnTopic:"), 0) << guest.Log.Dump();
+  // The picture tag arrives escaped, as typed text does, for the client to
+  // turn into its picture.
+  bool pictureTag = false;
+  for (const std::string& e : guest.Log.Events())
+    if (e.rfind("OnHTMLMain:", 0) == 0 && e.find("&lt;oczko&gt;") != std::string::npos) pictureTag = true;
+  EXPECT_TRUE(pictureTag) << guest.Log.Dump();
+  EXPECT_GE(guest.Log.Find("OnHTMLPriv:Hej gosc7, tu Ala."), 0) << guest.Log.Dump();
+
+  // A line said in the demo room reaches the speaker back; the demo users,
+  // having no connection, take it without harm, and the server goes on.
+  guest.Client->SendText("czy kto\x9C tu jest?", "Demo");
+  ASSERT_TRUE(Wait(guest, "OnHTMLMain:<b><font color=", 5)) << guest.Log.Dump();
+  guest.Client->SendText("/msg Ala dzi\xEAkuj\xEA", "Demo");
+  TSession& other = NewSession(server, "drugi");
+  ASSERT_TRUE(Wait(other, "OnRoomIn:abc")) << other.Log.Dump();
+  EXPECT_EQ(other.Log.Count("OnHTMLPriv"), 0u) << "only the demo room greets";
+  EXPECT_EQ(other.Log.Find("OnUserIn:Ala|"), -1) << other.Log.Dump();
+}
+
+}  // namespace

@@ -3,11 +3,13 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/ErrorTexts.h"
 #include "text/TavolinFunctions.h"
 #include "tools/AboutInfo.h"
 #include "ui/Glyphs.h"
@@ -32,7 +34,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   const TAboutInfo info = AboutInfo();
   setWindowTitle(QStringLiteral("Informacje o Zelk"));
   setModal(true);
-  OpenUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(ToQ(url))); };
+  OpenUrl = [this](const std::string& url) {
+    if (!QDesktopServices::openUrl(QUrl(ToQ(url)))) QMessageBox::warning(this, windowTitle(), ToQ(NoBrowserText(url)));
+  };
 
   auto* logo = new QLabel(this);
   logo->setPixmap(QPixmap::fromImage(ZelkLogo(false)).scaledToHeight(48, Qt::SmoothTransformation));
