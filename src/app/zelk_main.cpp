@@ -100,10 +100,11 @@ int main(int argc, char** argv) {
   // and settings keep the name "Zelk3".
   QApplication::setApplicationName(QStringLiteral("Zelk"));
   QApplication::setApplicationVersion(QString::fromStdString(FileVersionString()));
+  // The installed desktop entry: Wayland compositors and task bars find the
+  // name and icon through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zelk.Zelk"));
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Desktop client for the Tavolin chat service.\n"
-      "Qt's own options (-platform, -style, -display, -qwindowgeometry ...) are listed by --help-all."));
+  parser.setApplicationDescription(QStringLiteral("Desktop client for the Tavolin chat service."));
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption homeOption(QStringLiteral("home"),
@@ -116,9 +117,14 @@ int main(int argc, char** argv) {
                                                      "in a temporary folder."));
   parser.addOption(homeOption);
   parser.addOption(demoOption);
-  // Exits after printing --help or --version, or an unknown option with
-  // status 1.
-  parser.process(app);
+  // --help lists Qt's own options too: they are as much the program's as
+  // ours. Exits after printing the help or the version, or an unknown option
+  // with status 1.
+  QStringList arguments = QCoreApplication::arguments();
+  for (QString& a : arguments)
+    if (a == QStringLiteral("--help") || a == QStringLiteral("-h") || a == QStringLiteral("-?"))
+      a = QStringLiteral("--help-all");
+  parser.process(arguments);
   if (!parser.positionalArguments().isEmpty())
     return Usage(("unexpected argument " + parser.positionalArguments().constFirst().toStdString()).c_str());
   const bool demo = parser.isSet(demoOption);

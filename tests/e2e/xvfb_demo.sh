@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of `zelk --demo` on a virtual X server: the program starts
-# its own test server, the login dialog comes up filled in, Enter logs in,
-# the room tab shows the server's greeting, a typed line comes back from the
+# its own test server in demo mode and logs in at once, without the login
+# dialog; the room tab shows the greeting and the demo users' talk, Ala's
+# private greeting opens her window, a typed line comes back from the
 # server, and SIGTERM ends zelk and its server normally. A second run without
 # --home must leave neither files in the user's home nor its temporary folder.
 #   xvfb_demo.sh BUILD_DIR
@@ -34,20 +35,22 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 mkdir -p "$work/home"
 "$build/src/app/zelk" --demo --home "$work/home" >"$work/zelk.out" 2>&1 &
 zelk=$!
-login=$(timeout 30 xdotool search --sync --onlyvisible --name "Zelk Po" | head -n 1)
-[ -n "$login" ] || fail "the login dialog did not open by itself"
+main=$(timeout 30 xdotool search --sync --onlyvisible --name "Zelk - Belvane" | head -n 1)
+[ -n "$main" ] || fail "the main window did not open"
 server=$(pgrep -P "$zelk" -f tavolin-testserver)
 [ -n "$server" ] || fail "no test server runs under zelk"
-xdotool windowfocus --sync "$login" && xdotool key --clearmodifiers Return
-wait_for 300 log_has "wchodzisz do pokoju <b>Demo</b>" || fail "the greeting of room Demo was not shown"
+wait_for 300 log_has "wchodzisz do pokoju <b>Demo</b>" || fail "the demo did not log into room Demo by itself"
+[ -z "$(xdotool search --onlyvisible --name "Zelk Po" 2>/dev/null)" ] || fail "the login dialog was shown"
+wait_for 100 log_has "Ala</font></b>: " || fail "the demo users' talk was not shown"
+priv=$(timeout 30 xdotool search --sync --onlyvisible --name "^Ala$" | head -n 1)
+[ -n "$priv" ] || fail "Ala's private greeting did not open her window"
 [ -s "$work/home/Statystyki.db" ] || fail "the statistics store was not opened in the program folder"
 
-main=$(xdotool search --onlyvisible --name "Zelk - Belvane" | head -n 1)
 xdotool windowfocus --sync "$main" && xdotool type --delay 20 "linia z demo" && xdotool key --clearmodifiers Return
 wait_for 300 log_has "linia z demo" || fail "a typed line did not come back from the server"
 # "/at" asks the demo server's web endpoint for the room's users.
 xdotool type --delay 20 "/at Demo" && xdotool key --clearmodifiers Return
-wait_for 300 log_has "z pokoju <b>DEMO</b> (1)</font>" || fail "the /at answer of the demo server was not shown"
+wait_for 300 log_has "z pokoju <b>DEMO</b> (4)</font>" || fail "the /at answer of the demo server was not shown"
 
 kill -TERM "$zelk"
 wait_for 100 gone "$zelk" || fail "zelk did not end on SIGTERM"
@@ -62,9 +65,6 @@ mkdir -p "$work/tmp" "$work/user" && mkdir -m 700 "$work/run"
 HOME="$work/user" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME= XDG_CONFIG_HOME= ZELK_HOME= \
   "$build/src/app/zelk" --demo >"$work/zelk.out" 2>&1 &
 zelk=$!
-login=$(timeout 30 xdotool search --sync --onlyvisible --name "Zelk Po" | head -n 1)
-[ -n "$login" ] || fail "the login dialog did not open in the second run"
-xdotool windowfocus --sync "$login" && xdotool key --clearmodifiers Return
 in_demo() { ls "$work"/tmp/zelk-demo-*/LogMain/Demo_*.html >/dev/null 2>&1; }
 wait_for 300 in_demo || fail "the second run did not reach room Demo in its temporary folder"
 kill -TERM "$zelk"

@@ -74,11 +74,12 @@ for page in zelk zelk-cli; do
 done
 
 # The installed programs answer without a display.
-version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/zelk" --version 2>&1)
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/zelk" --version 2>/dev/null)
 [ "$version" = "Zelk 3.0.0.96" ] || fail "zelk --version says \"$version\""
 [ "$("$prefix/bin/zelk-cli" --version)" = "Zelk 3.0.0.96" ] || fail "zelk-cli --version differs"
-help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/zelk" --help 2>&1)
-for option in --home --demo --help-all --version; do
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/zelk" --help 2>/dev/null)
+# Qt's own options (--platform, --qwindowgeometry) are listed with ours.
+for option in --home --demo --help-all --version --platform --qwindowgeometry; do
   grep -q -- "$option" <<<"$help" || fail "zelk --help does not list $option: $help"
 done
 QT_QPA_PLATFORM=offscreen "$prefix/bin/zelk" --no-such-option >/dev/null 2>"$work/unknown.err"
