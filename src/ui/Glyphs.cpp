@@ -6,15 +6,28 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-QIcon ToolGlyph(int index) {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
+QIcon PaintedIcon(QSize size, const std::function<void(QPainter&)>& paint) {
+  QIcon icon;
+  for (qreal ratio : {1.0, 2.0}) {
+    QPixmap pm(size * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+namespace {
+
+void PaintToolGlyph(QPainter& p, int index) {
   QPen pen(QColor(40, 40, 60), 2);
   p.setPen(pen);
   switch (index) {
-    case 0:  // two plug halves apart, green
+    case 0:    // two plug halves apart, green
     case 1: {  // joined, red
       QColor c = index == 0 ? QColor(30, 150, 60) : QColor(190, 40, 40);
       p.setBrush(c);
@@ -88,7 +101,12 @@ QIcon ToolGlyph(int index) {
       p.drawLine(3, 16, 29, 16);
       break;
   }
-  return QIcon(pm);
+}
+
+}  // namespace
+
+QIcon ToolGlyph(int index) {
+  return PaintedIcon(QSize(32, 32), [index](QPainter& p) { PaintToolGlyph(p, index); });
 }
 
 QImage ZelkLogo(bool privateTalk) {
@@ -132,19 +150,16 @@ void WriteMissingLogos(const std::string& exeDir) {
 }
 
 QIcon TileGlyph(const QColor& fill, const QString& label, QSize size) {
-  QPixmap pm(size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(fill.darker(150), 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(1.5, 1.5, size.width() - 3, size.height() - 3), 4, 4);
-  QFont f(QStringLiteral("DejaVu Sans"));
-  // Longer labels get a smaller font so that they fit the tile.
-  f.setPixelSize(label.size() > 2 ? 9 : (size.height() < 24 && label.size() > 1 ? 9 : size.height() / 2));
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, label);
-  return QIcon(pm);
+  return PaintedIcon(size, [&](QPainter& p) {
+    p.setPen(QPen(fill.darker(150), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(1.5, 1.5, size.width() - 3, size.height() - 3), 4, 4);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    // Longer labels get a smaller font so that they fit the tile.
+    f.setPixelSize(label.size() > 2 ? 9 : (size.height() < 24 && label.size() > 1 ? 9 : size.height() / 2));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, label);
+  });
 }

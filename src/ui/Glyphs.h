@@ -2,11 +2,18 @@
 // The tool-button pictures of the main window, drawn in code.
 #include <QColor>
 #include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <QString>
-#include <QImage>
+
+#include <functional>
 
 #include <string>
+
+/// An icon painted by paint, in logical pixels of size, at device pixel
+/// ratios 1 and 2: sharp on a screen scaled by 2 instead of blown up.
+QIcon PaintedIcon(QSize size, const std::function<void(QPainter&)>& paint);
 
 /// Glyph number: 0 connect, 1 disconnect, 2 archive, 3 statistics,
 /// 4 settings, 5 private talks, 6 sounds, 7 operator, 8 web page.

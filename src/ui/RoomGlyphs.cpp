@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "ui/Glyphs.h"
+
 namespace {
 
 const QColor kInk(40, 40, 60);
@@ -45,13 +47,7 @@ void Person(QPainter& p, QPointF at, const QColor& fill) {
   p.drawChord(QRectF(at.x() - 7, at.y() + 8, 14, 14), 0, 180 * 16);
 }
 
-}  // namespace
-
-QIcon RoomGlyph(TRoomGlyph glyph) {
-  QPixmap pm(28, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
+void PaintRoomGlyph(QPainter& p, TRoomGlyph glyph) {
   p.setPen(QPen(kInk, 1.5));
   switch (glyph) {
     case TRoomGlyph::Topic: {
@@ -202,5 +198,10 @@ QIcon RoomGlyph(TRoomGlyph glyph) {
       break;
     }
   }
-  return QIcon(pm);
+}
+
+}  // namespace
+
+QIcon RoomGlyph(TRoomGlyph glyph) {
+  return PaintedIcon(QSize(28, 24), [glyph](QPainter& p) { PaintRoomGlyph(p, glyph); });
 }
