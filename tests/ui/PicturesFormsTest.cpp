@@ -271,3 +271,34 @@ TEST(QtSoundOutput, PlayFromTheWorkerReachesTheEffectOnTheGuiThread) {
   zelk::test::Spin();
   EXPECT_EQ(late->Effect(), nullptr);
 }
+
+TEST(QtSoundOutput, AMissingSoundDeviceIsToldOnceAndTheSoundsStillGoOn) {
+  QObject owner;
+  auto output = std::make_shared<TQtSoundOutput>(&owner);
+  bool device = false;
+  int told = 0;
+  output->SetDeviceCheck([&] { return device; });
+  output->SetNoDeviceNotice([&] { ++told; });
+  std::string home = PreparedHome();
+  std::string first = home + "Sounds/newmsg.wav", second = home + "Sounds/hello.wav";
+  output->Play(first);
+  EXPECT_TRUE(zelk::test::SpinUntil([&] { return told == 1; }));
+  output->Play(second);
+  EXPECT_TRUE(zelk::test::SpinUntil([&] {
+    return output->Effect()->source() == QUrl::fromLocalFile(QString::fromStdString(second));
+  }));
+  EXPECT_EQ(told, 1) << "told once, not with every sound";
+}
+
+TEST(QtSoundOutput, WithASoundDeviceNothingIsTold) {
+  QObject owner;
+  auto output = std::make_shared<TQtSoundOutput>(&owner);
+  int told = 0;
+  output->SetDeviceCheck([] { return true; });
+  output->SetNoDeviceNotice([&] { ++told; });
+  std::string file = PreparedHome() + "Sounds/newmsg.wav";
+  output->Play(file);
+  EXPECT_TRUE(zelk::test::SpinUntil(
+      [&] { return output->Effect()->source() == QUrl::fromLocalFile(QString::fromStdString(file)); }));
+  EXPECT_EQ(told, 0);
+}

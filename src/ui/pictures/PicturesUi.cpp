@@ -13,12 +13,16 @@
 #include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/Zelk_Images.h"
 
+#include "platform/ErrorTexts.h"
 #include "platform/ProgramFolder.h"
 #include "text/TavolinFunctions.h"
 
 TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
     : QObject(&main), main_(main), reg_(reg) {
-  service_ = std::make_unique<TPicturesService>(ExeDir(), sync, std::make_shared<TQtSoundOutput>(this));
+  auto output = std::make_shared<TQtSoundOutput>(this);
+  // Runs on the GUI thread through the output's effect, a child of ours.
+  output->SetNoDeviceNotice([this] { main_.ShowSystemText("<font color=gray>** " + NoSoundDeviceText() + "</font>"); });
+  service_ = std::make_unique<TPicturesService>(ExeDir(), sync, output);
   // The pickers open on the picture set of the server the program started
   // with, whenever they are first shown.
   startServer_ = LowerCaseAscii(main_.Settings().Login.Server);

@@ -1,21 +1,37 @@
 #include "ui/pictures/QtSoundOutput.h"
 
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
-TQtSoundOutput::TQtSoundOutput(QObject* owner) : effect_(new QSoundEffect(owner)) {}
+TQtSoundOutput::TQtSoundOutput(QObject* owner)
+    : effect_(new QSoundEffect(owner)), device_(std::make_shared<TDeviceCheck>()) {
+  device_->HasDevice = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+}
+
+void TQtSoundOutput::SetNoDeviceNotice(std::function<void()> notice) { device_->Notice = std::move(notice); }
+
+void TQtSoundOutput::SetDeviceCheck(std::function<bool()> hasDevice) {
+  device_->HasDevice = std::move(hasDevice);
+}
 
 void TQtSoundOutput::Play(const std::string& file) {
   QPointer<QSoundEffect> effect = effect_;
   if (!effect) return;
   QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file)));
   // Without a sound device QSoundEffect reports a status and stays silent;
-  // nothing here is shown to the user.
+  // the user is told so once, and the sound is still handed on, for a
+  // device that comes later.
   QMetaObject::invokeMethod(
       effect.data(),
-      [effect, url] {
+      [effect, url, device = device_] {
         if (!effect) return;
+        if (!device->Told && device->HasDevice && !device->HasDevice()) {
+          device->Told = true;
+          if (device->Notice) device->Notice();
+        }
         effect->stop();
         effect->setSource(url);
         effect->play();

@@ -9,10 +9,11 @@
 #include <QPointer>
 #include <QSoundEffect>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "conversations/PlayBeep.h"
-
 
 class TQtSoundOutput : public TSoundOutput {
  public:
@@ -25,6 +26,21 @@ class TQtSoundOutput : public TSoundOutput {
   /// The effect that plays; for tests.
   QSoundEffect* Effect() const { return effect_; }
 
+  /// Called on the GUI thread the first time a sound is to be played while
+  /// the system has no sound output, and never again in this run: the user
+  /// learns once why it stays silent. Set before the first Play.
+  void SetNoDeviceNotice(std::function<void()> notice);
+  /// Whether the system has a sound output now (QMediaDevices unless a
+  /// test replaces it). Set before the first Play.
+  void SetDeviceCheck(std::function<bool()> hasDevice);
+
  private:
+  struct TDeviceCheck {
+    std::function<bool()> HasDevice;
+    std::function<void()> Notice;
+    bool Told = false;
+  };
   QPointer<QSoundEffect> effect_;
+  // Used on the GUI thread only, by the queued plays.
+  std::shared_ptr<TDeviceCheck> device_;
 };
