@@ -35,9 +35,7 @@ mkdir -p "$work/home"
 printf 'REGEDIT4\r\n\r\n[SOFTWARE\\Zelk\\Login]\r\n"User"="tester"\r\n\r\n' >"$work/home/zelk.reg"
 "$build/src/app/zelk" --demo --home "$work/home" >"$work/zelk.out" 2>&1 &
 zelk=$!
-login=$(timeout 30 xdotool search --sync --onlyvisible --name "Zelk Po" | head -n 1)
-[ -n "$login" ] || fail "the login dialog did not open by itself"
-xdotool windowfocus --sync "$login" && xdotool key --clearmodifiers Return
+# The demo logs in by itself.
 in_room() { grep -q "wchodzisz do pokoju" "$work"/home/LogMain/Demo_*.html 2>/dev/null; }
 wait_for 300 in_room || fail "zelk did not enter room Demo"
 

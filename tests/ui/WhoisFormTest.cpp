@@ -57,7 +57,7 @@ TEST(WhoisForm, QueriesOnAWorkerAndShowsTheAnswerTheErrorAndTheTrace) {
     QTest::keyClicks(form.AddressEdit(), QStringLiteral("10.0.0.9"));
     form.ButtonWhois()->click();
     ASSERT_TRUE(SpinUntil([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Connection refused")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Serwer odrzucił połączenie")}) << "told in Polish";
     EXPECT_EQ(form.Area()->blockCount(), 25);
 
     form.ButtonTrace()->click();
