@@ -202,9 +202,10 @@ int main(int argc, char** argv) {
     // Logged in at once: the demo is there to be tried, not configured.
     QTimer::singleShot(0, &main, [&login] { login.LoginClick(); });
   }
-  const std::string hint = FirstStartHint(settingsFileExisted, demo);
-  if (!hint.empty()) main.ShowSystemText(hint);
   main.show();
+  // After the System tab has its start page, which the first show writes.
+  const std::string hint = FirstStartHint(settingsFileExisted, demo);
+  if (!hint.empty()) QTimer::singleShot(0, &main, [&main, hint] { main.ShowSystemText(hint); });
   int status = app.exec();
   if (server) {
     server->terminate();
