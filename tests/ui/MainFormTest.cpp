@@ -16,6 +16,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/ErrorTexts.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
@@ -387,4 +388,21 @@ TEST_F(TMainFormFixture, MenuShortcutsWinOverTheInputLinesOwnKeys) {
     EXPECT_TRUE(f->UserText->lineEdit()->hasSelectedText());
     f->UserText->lineEdit()->deselect();
   }
+}
+
+// Without a web browser the opener cannot open an address: the System tab
+// says so instead of nothing happening. No browser is found with an empty
+// PATH and no BROWSER.
+TEST_F(TMainFormFixture, AnAddressWithoutAWebBrowserIsToldInTheSystemTab) {
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  const std::string browser = getenv("BROWSER") ? getenv("BROWSER") : "";
+  const std::filesystem::path empty = std::filesystem::path(zelk::test::HomeDir()) / "pusty";
+  std::filesystem::create_directory(empty);
+  setenv("PATH", empty.c_str(), 1);
+  unsetenv("BROWSER");
+  unsetenv("DEFAULT_BROWSER");
+  main->OpenUrl("http://127.0.0.1:9/strona");
+  setenv("PATH", path.c_str(), 1);
+  if (!browser.empty()) setenv("BROWSER", browser.c_str(), 1);
+  EXPECT_TRUE(Contains(main->SystemFrame(), NoBrowserText("http://127.0.0.1:9/strona"))) << ViewText(main->SystemFrame());
 }
