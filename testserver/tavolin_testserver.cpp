@@ -431,14 +431,20 @@ class TServer {
                                   "</font></b>: " + ColorTagsToFonts(TypedTextToHtml(typed)),
                               kDemoRoom}));
     };
-    say("Ala", "Cze\xC5\x9B\xC4\x87 " + nick + "! To jest pok\xC3\xB3j pokazowy, tu mo\xC5\xBCna wszystko wypr\xC3\xB3\x62ow\x61\xC4\x87.");
+    say("Ala",
+        "Cze\xC5\x9B\xC4\x87 " + nick +
+            "! To jest pok\xC3\xB3j pokazowy, tu mo\xC5\xBCna wszystko wypr\xC3\xB3\x62ow\x61\xC4\x87.");
     say("Bartek", "Napisz co\xC5\x9B, a zobaczysz swoj\xC4\x85 lini\xC4\x99 w oknie <oczko>");
-    say("Celina", "<#008000>Kolory te\xC5\xBC dzia\xC5\x82\x61j\xC4\x85, a podw\xC3\xB3jny klik na nicku otwiera rozmow\xC4\x99 prywatn\xC4\x85.");
+    say("Celina",
+        "<#008000>Kolory te\xC5\xBC dzia\xC5\x82\x61j\xC4\x85, a podw\xC3\xB3jny klik na nicku otwiera "
+        "rozmow\xC4\x99 prywatn\xC4\x85.");
     say("Ala", "Obrazki wstawia si\xC4\x99 tagami, na przyk\xC5\x82\x61\x64 <usmiech>");
-    SendTo(id, BuildPacket(611, {},
-                           {"Hej " + nick + ", tu Ala. Odpisz mi w tym oknie, je\xC5\x9Bli chcesz spr\xC3\xB3\x62ow\x61\xC4\x87 "
-                            "rozmowy prywatnej.",
-                            "Ala"}));
+    SendTo(id, BuildPacket(
+                   611, {},
+                   {"Hej " + nick +
+                        ", tu Ala. Odpisz mi w tym oknie, je\xC5\x9Bli chcesz spr\xC3\xB3\x62ow\x61\xC4\x87 "
+                        "rozmowy prywatnej.",
+                    "Ala"}));
   }
 
   // The room's user list as one viewer sees it, the viewer included:

@@ -9,8 +9,8 @@
 // demo's server never replaces the user's own login settings.
 #include <QApplication>
 #include <QCheckBox>
-#include <QCommandLineParser>
 #include <QComboBox>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,13 +36,13 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
-#include "ui/settings/Zelk_Login.h"
 #include "protocol/Tavolin.h"
 #include "text/Zelk_Functions.h"
+#include "ui/QtTranslations.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
-#include "ui/QtTranslations.h"
 #include "ui/Zelk_SpeechTray.h"
+#include "ui/settings/Zelk_Login.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ int Usage(const char* problem) {
 bool OnlyAsksForHelpOrVersion(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version" || a == "-?") return true;
+    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version" || a == "-?")
+      return true;
   }
   return false;
 }
@@ -111,10 +112,10 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Keep settings, logs, pictures and statistics in <dir> "
                                                      "(default: $ZELK_HOME, else ~/.local/share/zelk)."),
                                       QStringLiteral("dir"));
-  const QCommandLineOption demoOption(QStringLiteral("demo"),
-                                      QStringLiteral("Start a local demo server on loopback and log into its "
-                                                     "room \"Demo\" at once; without --home the settings stay "
-                                                     "in a temporary folder."));
+  const QCommandLineOption demoOption(
+      QStringLiteral("demo"), QStringLiteral("Start a local demo server on loopback and log into its "
+                                             "room \"Demo\" at once; without --home the settings stay "
+                                             "in a temporary folder."));
   parser.addOption(homeOption);
   parser.addOption(demoOption);
   // --help lists Qt's own options too: they are as much the program's as

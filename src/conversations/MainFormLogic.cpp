@@ -289,7 +289,8 @@ void TMainFormLogic::OnError(int code, const std::string& text) {
   }
   view_.ClearUsers(SystemTab);
   view_.ShowConnection(TConnectionLook::ButtonOnly, std::string());
-  ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + UserErrorText(code, Capitalize(text)) + "</b></font>");
+  ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + UserErrorText(code, Capitalize(text)) +
+                 "</b></font>");
 }
 
 void TMainFormLogic::OnHTMLMain(const std::string& input, const std::string& room) {

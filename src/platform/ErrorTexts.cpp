@@ -49,7 +49,8 @@ std::string UserErrorText(int code, const std::string& fallback) {
 }
 
 std::string UserErrorText(const std::exception& e) {
-  if (const auto* socket = dynamic_cast<const TSocketError*>(&e)) return UserErrorText(socket->Code(), e.what());
+  if (const auto* socket = dynamic_cast<const TSocketError*>(&e))
+    return UserErrorText(socket->Code(), e.what());
   if (const auto* system = dynamic_cast<const std::system_error*>(&e)) {
     // Only codes of the operating system's own category are errno values.
     const std::error_code& ec = system->code();

@@ -94,13 +94,16 @@ TEST(ErrorTextsTest, AFolderThatMayNotBeMadeReadsInPolish) {
   std::error_code ec;
   std::filesystem::create_directory("/sys/zelk-error-texts", ec);
   ASSERT_TRUE(ec);
-  EXPECT_EQ(UserErrorText(std::filesystem::filesystem_error("create", ec)), "Brak uprawnie\xF1") << ec.message();
+  EXPECT_EQ(UserErrorText(std::filesystem::filesystem_error("create", ec)), "Brak uprawnie\xF1")
+      << ec.message();
 }
 
 TEST(ErrorTextsTest, TheSoundAndBrowserNoticesNameWhatIsMissing) {
-  EXPECT_EQ(NoSoundDeviceText(), "Brak urz\xB9\x64zenia d\x9Fwi\xEAkowego: d\x9Fwi\xEAki nie b\xEA\x64\xB9 odtwarzane");
+  EXPECT_EQ(NoSoundDeviceText(),
+            "Brak urz\xB9\x64zenia d\x9Fwi\xEAkowego: d\x9Fwi\xEAki nie b\xEA\x64\xB9 odtwarzane");
   EXPECT_EQ(NoBrowserText("http://127.0.0.1/x"),
-            "Nie znaleziono przegl\xB9\x64\x61rki internetowej, kt\xF3ra otworzy\xB3\x61\x62y adres http://127.0.0.1/x");
+            "Nie znaleziono przegl\xB9\x64\x61rki internetowej, kt\xF3ra otworzy\xB3\x61\x62y adres "
+            "http://127.0.0.1/x");
 }
 
 }  // namespace

@@ -396,9 +396,10 @@ TEST_F(MainFormLogicTest, AnErrorWithoutAPolishTextKeepsTheSystemTextCapitalized
   ConnectedWithoutSocket();
   view.Calls.clear();
   client.OnError(EPROTO, "proxy sent an answer that is not SOCKS5 (05 ff)");
-  EXPECT_EQ(view.Written(SystemTab),
-            std::vector<std::string>{
-                "<font color=red><b>** B\xB3\xB9\x64: Proxy sent an answer that is not socks5 (05 ff)</b></font>"});
+  EXPECT_EQ(
+      view.Written(SystemTab),
+      std::vector<std::string>{
+          "<font color=red><b>** B\xB3\xB9\x64: Proxy sent an answer that is not socks5 (05 ff)</b></font>"});
 }
 
 TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheText) {
@@ -421,7 +422,8 @@ TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheTe
   EXPECT_EQ(view.With("ShowConnection:"),
             std::vector<std::string>{std::to_string(static_cast<int>(TConnectionLook::ButtonOnly)) + ":"});
   EXPECT_EQ(view.Written(SystemTab),
-            std::vector<std::string>{"<font color=red><b>** B\xB3\xB9\x64: Serwer odrzuci\xB3 po\xB3\xB9\x63zenie</b></font>"})
+            std::vector<std::string>{
+                "<font color=red><b>** B\xB3\xB9\x64: Serwer odrzuci\xB3 po\xB3\xB9\x63zenie</b></font>"})
       << "a common failure is told in Polish, not in the system's English";
   // Menu items, title, away and the reconnect state stay as they were.
   EXPECT_TRUE(view.With("ShowAway:").empty());

@@ -253,7 +253,8 @@ TEST_F(TestServerTest, TheDemoRoomHasUsersWhoTalkAndGreetPrivately) {
   ASSERT_TRUE(Wait(guest, "OnHTMLPriv")) << guest.Log.Dump();
   ASSERT_TRUE(Wait(guest, "OnHTMLMain:<b><font color=", 4)) << guest.Log.Dump();
   for (const char* nick : {"Ala", "Bartek", "Celina", "gosc7"})
-    EXPECT_GE(guest.Log.Find(std::string("OnUserIn:") + nick + "|Demo|"), 0) << nick << "\n" << guest.Log.Dump();
+    EXPECT_GE(guest.Log.Find(std::string("OnUserIn:") + nick + "|Demo|"), 0) << nick << "\n"
+                                                                             << guest.Log.Dump();
   // Ala is the room's operator, Bartek is not: "OnUserIn:NICK|ROOM|COLOR|" + op + priv.
   auto opFlag = [&](const std::string& nick) {
     const int at = guest.Log.Find("OnUserIn:" + nick + "|Demo|");

@@ -230,7 +230,8 @@ TEST(WhoisLogic, ASilentServerTimesOutWhileTheOwnerKeepsWorking) {
   EXPECT_TRUE(f.logic->WhoisRunning());
   ASSERT_TRUE(f.WaitEnded());
   EXPECT_EQ(f.lastError, "Up\xB3yn\xB9\xB3 czas oczekiwania na odpowied\x9F serwera");
-  EXPECT_EQ(f.view.Errors, std::vector<std::string>{"Up\xB3yn\xB9\xB3 czas oczekiwania na odpowied\x9F serwera"});
+  EXPECT_EQ(f.view.Errors,
+            std::vector<std::string>{"Up\xB3yn\xB9\xB3 czas oczekiwania na odpowied\x9F serwera"});
   EXPECT_TRUE(f.view.WhoisButton);
   EXPECT_FALSE(f.logic->WhoisRunning());
 }
@@ -249,7 +250,8 @@ TEST(WhoisLogic, ARefusedConnectionShowsTheErrorAndKeepsTheArea) {
   f.view.Area = {"kept"};
   f.logic->WhoisAddress("10.0.0.4");
   ASSERT_TRUE(f.WaitEnded());
-  EXPECT_EQ(f.view.Errors, std::vector<std::string>{"Serwer odrzuci\xB3 po\xB3\xB9\x63zenie"}) << "told in Polish";
+  EXPECT_EQ(f.view.Errors, std::vector<std::string>{"Serwer odrzuci\xB3 po\xB3\xB9\x63zenie"})
+      << "told in Polish";
   EXPECT_EQ(f.view.Area, std::vector<std::string>{"kept"});
 }
 

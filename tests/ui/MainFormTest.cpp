@@ -21,13 +21,13 @@
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
-#include "ui/settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
+#include "ui/settings/Zelk_Login.h"
 
 using zelk::test::Spin;
 using zelk::test::SpinUntil;
@@ -404,5 +404,6 @@ TEST_F(TMainFormFixture, AnAddressWithoutAWebBrowserIsToldInTheSystemTab) {
   main->OpenUrl("http://127.0.0.1:9/strona");
   setenv("PATH", path.c_str(), 1);
   if (!browser.empty()) setenv("BROWSER", browser.c_str(), 1);
-  EXPECT_TRUE(Contains(main->SystemFrame(), NoBrowserText("http://127.0.0.1:9/strona"))) << ViewText(main->SystemFrame());
+  EXPECT_TRUE(Contains(main->SystemFrame(), NoBrowserText("http://127.0.0.1:9/strona")))
+      << ViewText(main->SystemFrame());
 }

@@ -284,9 +284,8 @@ TEST(QtSoundOutput, AMissingSoundDeviceIsToldOnceAndTheSoundsStillGoOn) {
   output->Play(first);
   EXPECT_TRUE(zelk::test::SpinUntil([&] { return told == 1; }));
   output->Play(second);
-  EXPECT_TRUE(zelk::test::SpinUntil([&] {
-    return output->Effect()->source() == QUrl::fromLocalFile(QString::fromStdString(second));
-  }));
+  EXPECT_TRUE(zelk::test::SpinUntil(
+      [&] { return output->Effect()->source() == QUrl::fromLocalFile(QString::fromStdString(second)); }));
   EXPECT_EQ(told, 1) << "told once, not with every sound";
 }
 

@@ -44,9 +44,11 @@ QImage Render(QWidget& widget, qreal ratio) {
 /// that differ from the colour at the area's logical point `background`.
 QRect InkIn(const QImage& image, const QRect& logicalArea, QPoint background) {
   const qreal ratio = image.devicePixelRatio();
-  const QRgb paper = image.pixel(static_cast<int>(background.x() * ratio), static_cast<int>(background.y() * ratio));
-  const QRect area(QPoint(static_cast<int>(logicalArea.left() * ratio), static_cast<int>(logicalArea.top() * ratio)),
-                   logicalArea.size() * ratio);
+  const QRgb paper =
+      image.pixel(static_cast<int>(background.x() * ratio), static_cast<int>(background.y() * ratio));
+  const QRect area(
+      QPoint(static_cast<int>(logicalArea.left() * ratio), static_cast<int>(logicalArea.top() * ratio)),
+      logicalArea.size() * ratio);
   QRect ink;
   for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
     for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
@@ -104,8 +106,8 @@ TEST(ScaleTest, TheTabStripsCaptionsAndCloseBoxAreTwiceAsLarge) {
   for (int tab : {0, 1}) {
     const QRect r = bar.PageTabRect(tab);
     ASSERT_FALSE(r.isEmpty());
-    const QRect caption(r.left() + kTabCaptionLeft, r.top() + 2, r.width() - kTabCaptionLeft - kCloseImageSize - 6,
-                        r.height() - 4);
+    const QRect caption(r.left() + kTabCaptionLeft, r.top() + 2,
+                        r.width() - kTabCaptionLeft - kCloseImageSize - 6, r.height() - 4);
     const QPoint paper(r.left() + 2, r.top() + 2);
     EXPECT_TRUE(Doubled(InkIn(one, caption, paper), InkIn(two, caption, paper))) << "caption of tab " << tab;
   }
@@ -162,7 +164,8 @@ TEST(ScaleTest, TheChatViewsTextIsPaintedTwiceAsLarge) {
   QWidget& surface = *view->viewport();
   const QImage one = Render(surface, 1.0), two = Render(surface, 2.0);
   const QRect line(0, 0, surface.width() - 1, text.bottom() + 4);
-  EXPECT_TRUE(Doubled(InkIn(one, line, {surface.width() - 2, 1}), InkIn(two, line, {surface.width() - 2, 1})));
+  EXPECT_TRUE(
+      Doubled(InkIn(one, line, {surface.width() - 2, 1}), InkIn(two, line, {surface.width() - 2, 1})));
 }
 
 // Under QT_SCALE_FACTOR=2 the screen itself has ratio 2: what the widgets

@@ -21,7 +21,8 @@ TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
     : QObject(&main), main_(main), reg_(reg) {
   auto output = std::make_shared<TQtSoundOutput>(this);
   // Runs on the GUI thread through the output's effect, a child of ours.
-  output->SetNoDeviceNotice([this] { main_.ShowSystemText("<font color=gray>** " + NoSoundDeviceText() + "</font>"); });
+  output->SetNoDeviceNotice(
+      [this] { main_.ShowSystemText("<font color=gray>** " + NoSoundDeviceText() + "</font>"); });
   service_ = std::make_unique<TPicturesService>(ExeDir(), sync, output);
   // The pickers open on the picture set of the server the program started
   // with, whenever they are first shown.

@@ -1,7 +1,7 @@
 #include "ui/pictures/QtSoundOutput.h"
 
-#include <QFile>
 #include <QAudioDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>

@@ -35,7 +35,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Informacje o Zelk"));
   setModal(true);
   OpenUrl = [this](const std::string& url) {
-    if (!QDesktopServices::openUrl(QUrl(ToQ(url)))) QMessageBox::warning(this, windowTitle(), ToQ(NoBrowserText(url)));
+    if (!QDesktopServices::openUrl(QUrl(ToQ(url))))
+      QMessageBox::warning(this, windowTitle(), ToQ(NoBrowserText(url)));
   };
 
   auto* logo = new QLabel(this);
