@@ -1,5 +1,8 @@
 #include "conversations/ColorSchemes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Written as the "#RRGGBB" texts users and designers read; converted to
@@ -60,4 +63,45 @@ int ColorSchemeIndexOf(const TColorScheme& colors) {
     if (kSchemes[i].Colors == colors) return static_cast<int>(i);
   }
   return -1;
+}
+
+namespace {
+
+double Channel(uint32_t c, int shift) {
+  double v = static_cast<double>((c >> shift) & 0xFF) / 255.0;
+  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+/// Relative luminance; the channel order of a Windows colour value (red low).
+double Luminance(uint32_t c) { return 0.2126 * Channel(c, 0) + 0.7152 * Channel(c, 8) + 0.0722 * Channel(c, 16); }
+
+/// from + (to - from) * part, channel by channel.
+uint32_t Mix(uint32_t from, uint32_t to, double part) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+    out |= static_cast<uint32_t>(std::lround(a + (b - a) * part)) << shift;
+  }
+  return out;
+}
+
+/// Below this a greyed text is hard to read; the schemes' own enabled text
+/// goes down to about 1.9 (black on "Zelk Czerwony"'s form).
+constexpr double kReadableDisabled = 2.2;
+
+}  // namespace
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t DisabledTextColor(uint32_t text, uint32_t back) {
+  text &= 0xFFFFFF;
+  back &= 0xFFFFFF;
+  uint32_t greyed = Mix(text, back, 0.5);
+  if (ContrastRatio(greyed, back) >= kReadableDisabled) return greyed;
+  uint32_t pole = Luminance(text) <= Luminance(back) ? 0xFFFFFF : 0x000000;
+  uint32_t across = Mix(back, pole, 0.6);
+  return ContrastRatio(across, back) > ContrastRatio(greyed, back) ? across : greyed;
 }

@@ -54,3 +54,14 @@ TColorScheme ColorSchemeColors(int n);
 /// The number of the built-in scheme equal to colours, or -1 (colours edited
 /// in the settings file by hand).
 int ColorSchemeIndexOf(const TColorScheme& colors);
+
+/// Contrast of two colours (Windows colour values) as accessibility
+/// guidelines measure it: 1 for equal brightness up to 21 for black on white.
+double ContrastRatio(uint32_t a, uint32_t b);
+
+/// Text of a disabled control written in text on back (Windows colour
+/// values): readable on back but clearly not the enabled text. Halfway
+/// between text and back where that stays readable; where the scheme's own
+/// text is already dim on its background (black on dark red), a shade on the
+/// other side of the background instead.
+uint32_t DisabledTextColor(uint32_t text, uint32_t back);

@@ -35,3 +35,23 @@ bool TPickerLogic::InsertTag(const std::string& name) {
   if (AutoClose) view_.ClosePicker();
   return taken;
 }
+
+void TPickerLogic::BindSettings(TSettingsOwner& owner, TSettingsGroup group) {
+  owner_ = &owner;
+  group_ = group == TSettingsGroup::Effects ? TSettingsGroup::Effects : TSettingsGroup::Images;
+  AutoClose = Stored().AutoClose;
+}
+
+TPickerSettings TPickerLogic::Stored() const {
+  if (!owner_) return group_ == TSettingsGroup::Effects ? DefaultEffectsPicker() : DefaultImagesPicker();
+  return group_ == TSettingsGroup::Effects ? owner_->Effects : owner_->Images;
+}
+
+void TPickerLogic::Closed(int left, int top, int width, int height) {
+  if (!owner_) return;
+  TPickerSettings s{left, top, width, height, AutoClose};
+  if (group_ == TSettingsGroup::Effects)
+    owner_->ApplyEffects(s);
+  else
+    owner_->ApplyImages(s);
+}

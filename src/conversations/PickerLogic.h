@@ -4,6 +4,8 @@
 // the private window that was active last).
 #include <string>
 
+#include "settings/SettingsOwner.h"
+
 /// Tiles of the pickers.
 inline constexpr int kTileSize = 82;
 inline constexpr int kTilePitch = 84;
@@ -45,8 +47,17 @@ class TPickerLogic {
   std::string TargetRoom;
   /// Partner the tags go to; set when a private window becomes active.
   std::string TargetPartner;
-  /// "Zamknij to okno po wyborze obrazka".
+  /// "Zamknij to okno po wyborze obrazka", as its check box shows it now.
   bool AutoClose = true;
+
+  /// The picker's settings are the owner's group (Images or Effects):
+  /// AutoClose starts from it. owner must outlive the logic.
+  void BindSettings(TSettingsOwner& owner, TSettingsGroup group);
+  /// The group's values now (the built-in ones while unbound).
+  TPickerSettings Stored() const;
+  /// The picker closed at this place: the place and AutoClose go to the
+  /// owner's group through Apply (written only when they changed).
+  void Closed(int left, int top, int width, int height);
 
   /// The main window became active with this active tab caption.
   void MainActivated(const std::string& activeCaption);
@@ -59,4 +70,6 @@ class TPickerLogic {
 
  private:
   TPickerView& view_;
+  TSettingsOwner* owner_ = nullptr;
+  TSettingsGroup group_ = TSettingsGroup::Images;
 };

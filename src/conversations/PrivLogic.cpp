@@ -149,7 +149,18 @@ TPrivRouter::TPrivRouter(const TClock& clock, std::string exeDir)
   if (!exeDir_.empty() && exeDir_.back() != '/') exeDir_.push_back('/');
 }
 
-TPrivRouter::~TPrivRouter() = default;
+TPrivRouter::~TPrivRouter() {
+  if (owner_) owner_->Changed.Remove(ownerSubscription_);
+}
+
+void TPrivRouter::BindSettings(TSettingsOwner& owner) {
+  if (owner_) owner_->Changed.Remove(ownerSubscription_);
+  owner_ = &owner;
+  Settings = [&owner] { return owner.Private; };
+  ownerSubscription_ = owner.Changed.Add([this](TSettingsGroup group) {
+    if (group == TSettingsGroup::Private) SettingsApplied();
+  });
+}
 
 void TPrivRouter::BindClient(TTavolin& client) {
   IsConnected = [&client] { return client.Connected; };

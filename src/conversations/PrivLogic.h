@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "settings/SettingsOwner.h"
 #include "settings/SettingsStore.h"
 #include "text/TextEffects.h"
 
@@ -164,6 +165,9 @@ class TPrivRouter {
   /// Wires the session hooks to a protocol client (not the event: the main
   /// window passes OnHTMLPriv on to HTMLPriv).
   void BindClient(TTavolin& client);
+  /// Reads the "Private" group of owner whenever it needs it and hears its
+  /// changes (SettingsApplied); owner must outlive the router.
+  void BindSettings(TSettingsOwner& owner);
 
   // --- Operations -----------------------------------------------------------
   /// A received private message (the OnHTMLPriv handler).
@@ -193,6 +197,8 @@ class TPrivRouter {
   TPrivateSettings Current() const { return Settings ? Settings() : TPrivateSettings{}; }
   bool Away() const { return AwayActive && AwayActive(); }
   bool IsOwnNick(const std::string& nick) const;
+  TSettingsOwner* owner_ = nullptr;
+  int ownerSubscription_ = -1;
   void Send(const std::string& line) const;
   void ResetEffects() const;
   void Refuse(const std::string& userFrom, const std::string& text);

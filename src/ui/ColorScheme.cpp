@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "conversations/ColorSchemes.h"
+#include "settings/SettingsOwner.h"
 #include "ui/PageControl.h"
 #include "ui/Zelk_BrowserView.h"
 
@@ -41,26 +42,48 @@ bool InsideOwnColors(const QWidget* w, const QWidget* root) {
   return false;
 }
 
-void SetColors(QWidget* w, QPalette::ColorRole back, uint32_t backColor, QPalette::ColorRole text,
-               uint32_t textColor) {
-  QPalette p = w->palette();
+/// Sets a pair of roles; a disabled widget keeps the background and writes
+/// in the scheme's disabled shade of the text.
+void SetPair(QPalette& p, QPalette::ColorRole back, uint32_t backColor, QPalette::ColorRole text,
+             uint32_t textColor) {
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
     p.setColor(g, back, WinToQColor(backColor));
     p.setColor(g, text, WinToQColor(textColor));
   }
+  p.setColor(QPalette::Disabled, back, WinToQColor(backColor));
+  p.setColor(QPalette::Disabled, text, WinToQColor(DisabledTextColor(textColor, backColor)));
+}
+
+void SetColors(QWidget* w, QPalette::ColorRole back, uint32_t backColor, QPalette::ColorRole text,
+               uint32_t textColor) {
+  QPalette p = w->palette();
+  SetPair(p, back, backColor, text, textColor);
   w->setPalette(p);
+}
+
+/// Style sheets are parsed and the widget polished again on every set: a
+/// window painted again on each activation must not pay for that.
+void SetStyleSheet(QWidget* w, const QString& css) {
+  if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+
+bool IsPanel(const QWidget* w) { return qobject_cast<const QGroupBox*>(w) || w->property(kPanelProperty).toBool(); }
+
+/// What shows behind a widget that paints no background of its own: the
+/// panel it lies on, or else the form.
+uint32_t SurfaceOf(const QWidget* w, const TColorScheme& s) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (IsPanel(p)) return s[CshPanel];
+    if (p->isWindow()) break;
+  }
+  return s[CshForm];
 }
 
 void PaintForm(QWidget* w, const TColorScheme& s) {
   QPalette p = w->palette();
-  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(g, QPalette::Window, WinToQColor(s[CshForm]));
-    p.setColor(g, QPalette::WindowText, WinToQColor(s[CshPanelText]));
-    p.setColor(g, QPalette::Base, WinToQColor(s[CshBackground]));
-    p.setColor(g, QPalette::Text, WinToQColor(s[CshBgText]));
-    p.setColor(g, QPalette::Button, WinToQColor(s[CshButtonUp]));
-    p.setColor(g, QPalette::ButtonText, WinToQColor(s[CshPanelText]));
-  }
+  SetPair(p, QPalette::Window, s[CshForm], QPalette::WindowText, s[CshPanelText]);
+  SetPair(p, QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
+  SetPair(p, QPalette::Button, s[CshButtonUp], QPalette::ButtonText, s[CshPanelText]);
   w->setPalette(p);
   w->setAutoFillBackground(true);
   // A frame painted on its own (when its page got the focus) is painted
@@ -75,32 +98,37 @@ void PaintButton(QAbstractButton* b, const TColorScheme& s) {
   uint32_t text = bitmap ? s[CshButtonText] : s[CshPanelText];
   const char* type = qobject_cast<QToolButton*>(b) ? "QToolButton" : "QPushButton";
   // Tool buttons keep their menu indicator; only face and text change.
-  b->setStyleSheet(QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; "
+  SetStyleSheet(b, QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; "
                                   "border-radius: 2px; padding: 2px 4px; }"
                                   "%1:hover { border-color: %5; }"
                                   "%1:pressed, %1:checked { background-color: %6; }"
                                   "%1:disabled { color: %7; }")
                        .arg(QLatin1String(type), Css(s[CshButtonUp]), Css(text),
                             WinToQColor(s[CshButtonDown]).darker(120).name(), Css(s[CshButtonDown]),
-                            Css(s[CshButtonDown]), WinToQColor(text).lighter(160).name()));
+                            Css(s[CshButtonDown]), Css(DisabledTextColor(text, s[CshButtonUp]))));
 }
 
 void PaintMenuBar(QMenuBar* bar, const TColorScheme& s) {
-  bar->setStyleSheet(QStringLiteral("QMenuBar { background-color: %1; color: %2; }"
+  SetStyleSheet(bar, QStringLiteral("QMenuBar { background-color: %1; color: %2; }"
                                     "QMenuBar::item { background: transparent; padding: 2px 8px; }"
-                                    "QMenuBar::item:selected { background-color: %3; color: %2; }")
-                         .arg(Css(s[CshMenuBar]), Css(s[CshMenuBarText]), Css(s[CshBackground])));
+                                    "QMenuBar::item:selected { background-color: %3; color: %2; }"
+                                    "QMenuBar::item:disabled { color: %4; }")
+                         .arg(Css(s[CshMenuBar]), Css(s[CshMenuBarText]), Css(s[CshBackground]),
+                              Css(DisabledTextColor(s[CshMenuBarText], s[CshMenuBar]))));
 }
 
 void PaintMenu(QMenu* menu, const TColorScheme& s) {
-  menu->setStyleSheet(QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
+  // A disabled item keeps the menu's background, so it never lights up
+  // under the pointer as if it could be chosen.
+  SetStyleSheet(menu, QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
                                      "QMenu::item { padding: 3px 20px 3px 24px; }"
                                      "QMenu::item:selected { background-color: %4; color: %2; }"
-                                     "QMenu::item:disabled { color: %5; }"
+                                     "QMenu::item:disabled, QMenu::item:disabled:selected { color: %5; "
+                                     "background-color: %1; }"
                                      "QMenu::icon { background-color: %3; }"
                                      "QMenu::separator { height: 1px; background: %2; margin: 3px 4px; }")
                           .arg(Css(s[CshMenuBar]), Css(s[CshMenuBarText]), Css(s[CshPanel]),
-                               Css(s[CshBackground]), WinToQColor(s[CshMenuBarText]).lighter(250).name()));
+                               Css(s[CshBackground]), Css(DisabledTextColor(s[CshMenuBarText], s[CshMenuBar]))));
 }
 
 void PaintChild(QWidget* w, const TColorScheme& s) {
@@ -109,23 +137,23 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
   } else if (auto* menu = qobject_cast<QMenu*>(w)) {
     PaintMenu(menu, s);
   } else if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->autoRaise()) {
-    // Flat tool-bar buttons are not coloured buttons: they show the form
-    // behind them and write in the panel text colour.
-    tool->setStyleSheet(QString());
-    SetColors(w, QPalette::Button, s[CshForm], QPalette::ButtonText, s[CshPanelText]);
-    SetColors(w, QPalette::Window, s[CshForm], QPalette::WindowText, s[CshPanelText]);
+    // Flat tool-bar buttons are not coloured buttons: they show the panel or
+    // form behind them and write in the panel text colour.
+    SetStyleSheet(tool, QString());
+    uint32_t surface = SurfaceOf(w, s);
+    SetColors(w, QPalette::Button, surface, QPalette::ButtonText, s[CshPanelText]);
+    SetColors(w, QPalette::Window, surface, QPalette::WindowText, s[CshPanelText]);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w);
              button && (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))) {
     PaintButton(button, s);
   } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QLabel*>(w)) {
-    SetColors(w, QPalette::Window, s[CshForm], QPalette::WindowText, s[CshPanelText]);
-    if (w->property(kPanelProperty).toBool()) {
-      SetColors(w, QPalette::Window, s[CshPanel], QPalette::WindowText, s[CshPanelText]);
-      w->setAutoFillBackground(true);
-    }
+    // Written on whatever lies behind: the disabled shade is worked out
+    // against that surface.
+    SetColors(w, QPalette::Window, SurfaceOf(w, s), QPalette::WindowText, s[CshPanelText]);
+    if (w->property(kPanelProperty).toBool()) w->setAutoFillBackground(true);
   } else if (w->property(kFormProperty).toBool()) {
     PaintForm(w, s);
-  } else if (qobject_cast<QGroupBox*>(w) || w->property(kPanelProperty).toBool()) {
+  } else if (IsPanel(w)) {
     SetColors(w, QPalette::Window, s[CshPanel], QPalette::WindowText, s[CshPanelText]);
     w->setAutoFillBackground(true);
   } else if (qobject_cast<QSplitterHandle*>(w)) {
@@ -136,6 +164,8 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
              qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<TBrowserView*>(w)) {
     // Text views take the colours on the view and on the part that scrolls.
     SetColors(w, QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
+    // A chat view starting a new page keeps these instead of plain white.
+    if (qobject_cast<TBrowserView*>(w)) w->setProperty(kSchemePaintedProperty, true);
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
       SetColors(w, QPalette::Button, s[CshBackground], QPalette::ButtonText, s[CshBgText]);
       if (combo->view())
@@ -153,7 +183,15 @@ void ApplyColorScheme(QWidget* component, const TColorScheme& scheme, bool trans
   for (TPageTabBar* tabs : component->findChildren<TPageTabBar*>()) tabs->SetScheme(scheme);
   if (KeepsOwnColors(component)) return;
   PaintForm(component, scheme);
-  if (component->isWindow()) component->setWindowOpacity(translucent ? kTranslucentAlpha / 255.0 : 1.0);
+  if (component->isWindow()) {
+    // Only our own translucency is taken back: a window with an opacity of
+    // its own (the about box) keeps it.
+    constexpr double ours = kTranslucentAlpha / 255.0;
+    if (translucent)
+      component->setWindowOpacity(ours);
+    else if (qAbs(component->windowOpacity() - ours) < 0.002)
+      component->setWindowOpacity(1.0);
+  }
   const QList<QWidget*> children = component->findChildren<QWidget*>();
   for (QWidget* w : children) {
     // Another window parented to this one (a private window, a hint) and
@@ -179,4 +217,43 @@ void ApplyColorSchemeEverywhere(const TColorScheme& scheme, bool translucent) {
     if (qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
     ApplyColorScheme(w, scheme, translucent);
   }
+}
+
+namespace {
+
+/// Windows that belong to another window and are painted with it.
+bool PaintedWithItsOwner(const QWidget* w) {
+  Qt::WindowType type = w->windowType();
+  return qobject_cast<const QMenu*>(w) || type == Qt::Popup || type == Qt::ToolTip;
+}
+
+}  // namespace
+
+TSchemeApplier::TSchemeApplier(TSettingsOwner& settings)
+    : settings_(settings), painted_(settings.MainWindow.ColorScheme) {
+  subscription_ = settings_.Changed.Add([this](TSettingsGroup group) {
+    if (group != TSettingsGroup::MainWindow || settings_.MainWindow.ColorScheme == painted_) return;
+    painted_ = settings_.MainWindow.ColorScheme;
+    ApplyColorSchemeEverywhere(painted_, settings_.General.Przezroczystosc);
+  });
+  qApp->installEventFilter(this);
+}
+
+TSchemeApplier::~TSchemeApplier() {
+  qApp->removeEventFilter(this);
+  settings_.Changed.Remove(subscription_);
+}
+
+void TSchemeApplier::Paint(QWidget* widget) {
+  painted_ = settings_.MainWindow.ColorScheme;
+  ApplyColorScheme(widget, painted_, settings_.General.Przezroczystosc);
+}
+
+bool TSchemeApplier::eventFilter(QObject* watched, QEvent* event) {
+  QEvent::Type type = event->type();
+  if ((type == QEvent::Show || type == QEvent::WindowActivate) && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow() && !PaintedWithItsOwner(w)) Paint(w);
+  }
+  return QObject::eventFilter(watched, event);
 }

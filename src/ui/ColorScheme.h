@@ -1,7 +1,8 @@
 #pragma once
-// Painting a window in the program's colour scheme. Every window calls
-// ApplyColorScheme on itself when it is shown or gets the focus, and the main
-// window calls it on every window when the user picks another scheme.
+// Painting a window in the program's colour scheme. One TSchemeApplier,
+// installed by the main window, paints every window and dialog of the program
+// when it is shown and when it becomes active, and every window again when
+// the scheme in the settings owner changes; no window paints itself.
 //
 // Colours are set with palettes and style sheets on the window's own widgets;
 // nothing is set on the application, so windows never fight over a global
@@ -14,6 +15,7 @@
 //   QGroupBox, QSplitter handles, widgets marked with MarkAsPanel
 //                                      "CSH_Panel" with "CSH_PanelText"
 //   QLabel, QCheckBox, QRadioButton    text "CSH_PanelText"
+// Disabled text is DisabledTextColor of its text on what lies behind it.
 //   line edits, combo and spin boxes, lists, trees, tables, text edits and
 //   browser views                      "CSH_Background" with "CSH_BgText"
 //   QMenuBar and its menus             bar "CSH_MenuBar", text and separators
@@ -22,16 +24,22 @@
 // A widget marked with KeepOwnColors (a colour swatch, a tab strip that paints
 // itself) is left alone together with everything inside it.
 #include <QColor>
+#include <QObject>
 
 #include "settings/SettingsStore.h"
 
 class QWidget;
+class TSettingsOwner;
 
 /// A Windows colour value (red in the low byte) as a QColor.
 inline QColor WinToQColor(uint32_t color) {
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
 }
+
+/// Set on a chat view once the scheme painted it: its next page keeps the
+/// scheme's colours instead of starting white.
+inline constexpr const char* kSchemePaintedProperty = "zelkSchemePainted";
 
 /// Opacity of a translucent window ("chkPrzezroczystosc"), out of 255.
 inline constexpr int kTranslucentAlpha = 245;
@@ -50,3 +58,28 @@ void MarkAsPanel(QWidget* widget);
 
 /// Keeps the scheme off a widget and its children.
 void KeepOwnColors(QWidget* widget);
+
+/// Gives each window the live scheme ("CSH_" colours of the main window
+/// group, translucency of "chkPrzezroczystosc") as it appears: on
+/// QEvent::Show of any top-level widget (menus, pop-ups and hints belong to
+/// their window) and on its activation, so a private window whose frame gets
+/// the focus is painted too. A scheme applied through the owner paints every
+/// window at once.
+class TSchemeApplier : public QObject {
+ public:
+  /// Watches the whole application; settings must outlive the applier.
+  explicit TSchemeApplier(TSettingsOwner& settings);
+  ~TSchemeApplier() override;
+
+  /// Paints a widget made inside a window already shown (a new room tab),
+  /// or one whose content was reset to plain colours.
+  void Paint(QWidget* widget);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TSettingsOwner& settings_;
+  int subscription_ = -1;
+  TColorScheme painted_;
+};

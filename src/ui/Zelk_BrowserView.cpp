@@ -403,10 +403,14 @@ void TBrowserView::ReadFont() {
 
 void TBrowserView::Initialise() {
   ReadFont();
-  QPalette p = palette();
-  p.setColor(QPalette::Base, Qt::white);
-  p.setColor(QPalette::Text, Qt::black);
-  setPalette(p);
+  // A new page is white until the scheme paints the view; once painted, it
+  // keeps the scheme's colours rather than flashing white.
+  if (!property(kSchemePaintedProperty).toBool()) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+  }
   pieces_.clear();
   laidOut_.clear();
   measured_ = 0;

@@ -263,7 +263,6 @@ void TLogFilesForm::showEvent(QShowEvent* e) {
     }
   }
   logic_->FormShow();
-  if (ApplyScheme) ApplyScheme(this);
 }
 
 bool TLogFilesForm::eventFilter(QObject* watched, QEvent* event) {

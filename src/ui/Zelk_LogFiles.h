@@ -41,9 +41,6 @@ class TLogFilesForm : public QDialog, public TLogFilesView {
 
   TLogFilesLogic& Logic() { return *logic_; }
 
-  /// Paints the window in the current colour scheme; called when shown.
-  std::function<void(QWidget* window)> ApplyScheme;
-
   // TLogFilesView
   void ShowFiles(const std::vector<TLogFileEntry>& files) override;
   void ShowFileLabel(const std::string& name) override;

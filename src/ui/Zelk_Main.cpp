@@ -76,6 +76,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
       StatusLinkText(logic_->StatusLinkText) {
   // FormCreate. The server's guest colours are not known yet.
   settings_->LoadAll();
+  schemes_ = std::make_unique<TSchemeApplier>(*settings_);
   setMinimumSize(680, 380);
   resize(WindowSettings.Width, WindowSettings.Height);
   if (WindowSettings.Left && WindowSettings.Top && WindowSettings.Maximized != 2)
@@ -116,12 +117,11 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   if (!General.PokazujPanel) panelTop_->hide();
   netTools_ = new TNetTools(this, *chatClient_, *logic_);
   netTools_->SelectedUser = [this] { return ActiveSelectedUser(); };
-  netTools_->WindowMade = [this](QWidget* window) { PaintNewWindow(window); };
   netTools_->ActiveRoom = [this] { return ActiveCaption(); };
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
   netTools_->WireFrame(mainFrame_);
-  pictures_ = std::make_unique<TPicturesUi>(*this, reg_, *sync_);
+  pictures_ = std::make_unique<TPicturesUi>(*this, *sync_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -162,17 +162,12 @@ TSettingsForm& TMainForm::SettingsForm() {
 TLogFilesForm& TMainForm::LogFilesForm() {
   if (!logFilesForm_) {
     logFilesForm_ = std::make_unique<TLogFilesForm>(ExeDir());
-    logFilesForm_->ApplyScheme = [this](QWidget* w) {
-      ApplyColorScheme(w, WindowSettings.ColorScheme, General.Przezroczystosc);
-    };
   }
   return *logFilesForm_;
 }
 
 void TMainForm::OpenSettings(int page) {
-  TSettingsForm& form = SettingsForm();
-  ApplyColorScheme(&form, WindowSettings.ColorScheme, false);
-  form.OpenPage(page);
+  SettingsForm().OpenPage(page);
 }
 
 void TMainForm::SettingsChanged(TSettingsGroup group) {
@@ -181,9 +176,7 @@ void TMainForm::SettingsChanged(TSettingsGroup group) {
     mainFrame_->WebBrowser->ApplyFont();
     for (TMainFrame* frame : roomTabs_) frame->WebBrowser->ApplyFont();
   } else if (group == TSettingsGroup::Private && privWindows_) {
-    // The private windows read their own copy of the group.
-    privWindows_->Settings = settings_->Private;
-    privWindows_->Router.SettingsApplied();
+    // The router hears the change itself; the views take the new font.
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* form = qobject_cast<TPrivForm*>(w)) form->Frame->WebBrowser->ApplyFont();
   }
@@ -196,6 +189,7 @@ void TMainForm::BuildWindow() {
   layout->setSpacing(0);
   auto* panelTop = new QWidget(central);
   panelTop_ = panelTop;
+  MarkAsPanel(panelTop);
   auto* buttons = new QHBoxLayout(panelTop);
   buttons->setContentsMargins(2, 2, 2, 2);
   buttons->setSpacing(2);
@@ -250,7 +244,7 @@ void TMainForm::BuildWindow() {
   connect(pageControl_, &QTabWidget::currentChanged, this, [this](int) {
     logic_->PageActivated(ActiveTab());
     // A page that gets the focus takes the scheme as it is now.
-    if (shown_) ApplyColorScheme(pageControl_->currentWidget(), WindowSettings.ColorScheme, false);
+    if (shown_) schemes_->Paint(pageControl_->currentWidget());
   });
   layout->addWidget(pageControl_, 1);
   setCentralWidget(central);
@@ -342,7 +336,6 @@ void TMainForm::FormShow() {
   mainFrame_->PopupMenu = popupMenuBuddy_;
   WriteToView(mainFrame_->WebBrowser, LogoBlock(ExeDir() + "Images/logomain.png"));
   mainFrame_->UserText->setFocus();
-  ApplyColorScheme(this, WindowSettings.ColorScheme, General.Przezroczystosc);
 }
 
 void TMainForm::ShowLogFiles() {
@@ -353,13 +346,10 @@ void TMainForm::ShowLogFiles() {
 }
 
 void TMainForm::SelectColorScheme(int n) {
-  WindowSettings.ColorScheme = ColorSchemeColors(n);
-  ApplyColorSchemeEverywhere(WindowSettings.ColorScheme, General.Przezroczystosc);
-  schemeChosen_ = true;
-}
-
-void TMainForm::PaintNewWindow(QWidget* window) {
-  if (schemeChosen_) ApplyColorScheme(window, WindowSettings.ColorScheme, General.Przezroczystosc);
+  // Through the owner: the applier hears the change and paints every window.
+  TMainWindowSettings s = settings_->MainWindow;
+  s.ColorScheme = ColorSchemeColors(n);
+  settings_->Apply(s);
 }
 
 void TMainForm::PageControlMouseUp(int index) {
@@ -399,8 +389,8 @@ void TMainForm::CreateTab(int tab, const std::string& room) {
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
-  // The first write starts the view white; the page takes the scheme after it.
-  ApplyColorScheme(frame, WindowSettings.ColorScheme, false);
+  // Made inside a window already shown: the applier paints it here.
+  schemes_->Paint(frame);
   frame->UserText->setFocus();
 }
 
@@ -507,7 +497,7 @@ void TMainForm::ShowAway(bool away) {
 }
 
 void TMainForm::WirePrivate() {
-  privWindows_ = std::make_unique<TPrivWindows>(*chatClient_, reg_, clock_, ExeDir());
+  privWindows_ = std::make_unique<TPrivWindows>(*chatClient_, *settings_, reg_, clock_, ExeDir());
   TPrivRouter& priv = privWindows_->Router;
   priv.LoginNick = [this] { return settings_->Login.User; };
   priv.AwayActive = [this] { return logic_->Timer().AwayActive; };
@@ -548,7 +538,7 @@ void TMainForm::MenuItemAddFavouritesClick() {
   std::string room = ActiveCaption();
   if (loginForm_->AddFavourite(room)) {
     AddRoomMenuItem(UpperCaseAnsi(room));
-    SaveLoginRoomList(reg_, loginForm_->RoomList());
+    settings_->ApplyRoomList(loginForm_->RoomList());
   }
 }
 

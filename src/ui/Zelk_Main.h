@@ -30,6 +30,7 @@ class TPrivWindows;
 class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
+class TSchemeApplier;
 class TSettingsForm;
 class TTavolin;
 
@@ -64,10 +65,6 @@ class TMainForm : public QMainWindow, public TMainView {
   void ShowLogFiles();
   /// Scheme 0..11 for every window; saved at exit.
   void SelectColorScheme(int n);
-  /// A window made on first use (a picker, the statistics) looks as it
-  /// would had it been made at start: painted with the scheme when one was
-  /// chosen from the menu during this run.
-  void PaintNewWindow(QWidget* window);
   /// The close box of the tab at a page index was released on.
   void PageControlMouseUp(int index);
 
@@ -113,6 +110,8 @@ class TMainForm : public QMainWindow, public TMainView {
   std::unique_ptr<TQtSynchronizer> sync_;
   std::unique_ptr<TTavolin> chatClient_;
   std::unique_ptr<TSettingsOwner> settings_;
+  /// Paints every window in the scheme as it appears; goes before settings_.
+  std::unique_ptr<TSchemeApplier> schemes_;
   std::unique_ptr<TMainFormLogic> logic_;
   /// The private conversations; goes before the logic and the client.
   std::unique_ptr<TPrivWindows> privWindows_;
@@ -223,7 +222,5 @@ class TMainForm : public QMainWindow, public TMainView {
   QTimer* timerSend_ = nullptr;
   TNetTools* netTools_ = nullptr;
   bool shown_ = false;
-  /// A scheme was chosen from the menu (and painted on every window).
-  bool schemeChosen_ = false;
   bool saved_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/Zelk_MainFrame.h"
 
+#include "ui/ColorScheme.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -51,6 +53,7 @@ QToolButton* Button(QWidget* parent, QLayout* layout, const QString& hint, const
 TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   // Topic bar: the topic field and, at its right, the navigation buttons.
   PanelTopic = new QWidget(this);
+  MarkAsPanel(PanelTopic);
   RichTopic = new TChatTextEdit(PanelTopic);
   QFont bold = RichTopic->font();
   bold.setBold(true);
@@ -88,7 +91,9 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   leftLayout->addWidget(WebBrowser, 1);
 
   // Right: the user panel.
+  // The user list's panel: its count label and buttons on "CSH_Panel".
   PanelTabRight = new QWidget(this);
+  MarkAsPanel(PanelTabRight);
   PanelTabRight->setMinimumWidth(240);
   PanelTabRight->setMaximumWidth(420);
   PanelUserCount = new QLabel(PanelTabRight);

@@ -2,21 +2,20 @@
 
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
+#include "settings/SettingsOwner.h"
 #include "ui/Zelk_Priv.h"
 
-TPrivWindows::TPrivWindows(TTavolin& client, TRegistry& reg, const TClock& clock, const std::string& exeDir)
+TPrivWindows::TPrivWindows(TTavolin& client, TSettingsOwner& settings, TRegistry& reg, const TClock& clock,
+                           const std::string& exeDir)
     : Router(clock, exeDir) {
-  try {
-    LoadPrivateSettings(reg, Settings);
-  } catch (...) {
-    // Unreadable settings leave the defaults.
-  }
   Router.BindClient(client);
+  Router.BindSettings(settings);
   Router.Registry = &reg;
-  Router.Settings = [this] { return Settings; };
-  Router.CreateView = [this](TPrivLogic& window) {
-    auto form = std::make_unique<TPrivForm>(window, [this] {
-      return TViewFont{Settings.FontName, Settings.FontSize, Settings.FontLine};
+  TSettingsOwner* owner = &settings;
+  Router.CreateView = [this, owner](TPrivLogic& window) {
+    auto form = std::make_unique<TPrivForm>(window, [owner] {
+      const TPrivateSettings& s = owner->Private;
+      return TViewFont{s.FontName, s.FontSize, s.FontLine};
     });
     form->OnStatusLink = [this](const std::string& link) {
       if (OnStatusLink) OnStatusLink(link);

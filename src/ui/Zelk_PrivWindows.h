@@ -1,6 +1,7 @@
 #pragma once
 // The private conversations of the desktop program: the core's router with
-// the private settings, the registry and real windows behind it. The main
+// the settings owner's "Private" group, the registry and real windows behind
+// it. The main
 // window owns one and passes it the private messages and its openers.
 #include <functional>
 #include <string>
@@ -10,16 +11,16 @@
 
 class TClock;
 class TRegistry;
+class TSettingsOwner;
 class TTavolin;
 
 class TPrivWindows {
  public:
-  /// Reads the "Private" settings group; everything must outlive this.
-  TPrivWindows(TTavolin& client, TRegistry& reg, const TClock& clock, const std::string& exeDir);
+  /// Everything must outlive this.
+  TPrivWindows(TTavolin& client, TSettingsOwner& settings, TRegistry& reg, const TClock& clock,
+               const std::string& exeDir);
   ~TPrivWindows();
 
-  /// The live private settings (the settings dialog will edit them).
-  TPrivateSettings Settings;
   TPrivRouter Router;
   /// A private window became active: the pickers send to partner.
   std::function<void(const std::string& partner)> OnActivated;

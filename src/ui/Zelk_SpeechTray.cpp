@@ -119,9 +119,9 @@ bool TSpeechTrayBinding::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &main_ && event->type() == QEvent::WindowStateChange && main_.isMinimized() &&
       main_.isVisible()) {
     // Minimising with the tray setting on hides the window behind the icon.
+    // The tray icon's HideWindow leaves the minimised state before hiding.
     QTimer::singleShot(0, this, [this] {
-      if (main_.isMinimized() && tray_->Logic.AppMinimize())
-        main_.setWindowState(main_.windowState() & ~Qt::WindowMinimized);
+      if (main_.isMinimized()) tray_->Logic.AppMinimize();
     });
   }
   return QObject::eventFilter(watched, event);

@@ -68,7 +68,13 @@ void TTrayIcon::ShowWindow() {
   window_->activateWindow();
 }
 
-void TTrayIcon::HideWindow() { window_->hide(); }
+void TTrayIcon::HideWindow() {
+  // A minimised window leaves the minimised state while it is still shown:
+  // on X11 clearing that state maps the window, and done after hide() it
+  // maps a window Qt no longer paints, an empty frame on the desktop.
+  if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+  window_->hide();
+}
 
 void TTrayIcon::CloseWindowWithoutQuestion() {
   if (CloseWithoutQuestion)

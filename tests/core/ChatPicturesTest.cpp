@@ -22,6 +22,8 @@
 #include "conversations/PicturesService.h"
 #include "conversations/RoomTextEnrichment.h"
 #include "platform/OwnerLink.h"
+#include "platform/Registry.h"
+#include "settings/SettingsOwner.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "text/Zelk_FunctionsPictures.h"
@@ -472,6 +474,41 @@ TEST(PickerLogic, TagGoesToTheWindowActiveLast) {
   logic.MainActivated("System");
   EXPECT_FALSE(logic.InsertTag("y"));
   EXPECT_EQ(view.Calls, (std::vector<std::string>{"priv ola <x>", "close", "room <y>", "close"}));
+}
+
+TEST(PickerLogic, EachPickerKeepsItsPlaceInItsOwnGroupOfTheSettingsOwner) {
+  const std::string file = (HomeDir() / "zelk.reg").string();
+  WriteFileBytes(file,
+                 "REGEDIT4\r\n\r\n[SOFTWARE\\Zelk\\Effects]\r\n\"Left\"=dword:00000064\r\n"
+                 "\"AutoClose\"=dword:00000000\r\n");
+  TRegistry reg(file);
+  TSettingsOwner owner(reg, "/prog/");
+  owner.LoadAll();
+  std::vector<TSettingsGroup> told;
+  owner.Changed.Add([&](TSettingsGroup g) { told.push_back(g); });
+  TRecordingPickerView view;
+  TPickerLogic images(view), effects(view);
+  images.BindSettings(owner, TSettingsGroup::Images);
+  effects.BindSettings(owner, TSettingsGroup::Effects);
+  // The stored check box state and place, each from its own key.
+  EXPECT_TRUE(images.AutoClose);
+  EXPECT_FALSE(effects.AutoClose);
+  EXPECT_EQ(effects.Stored().Left, 100);
+  EXPECT_EQ(effects.Stored().Width, DefaultEffectsPicker().Width);
+  EXPECT_EQ(images.Stored(), DefaultImagesPicker());
+
+  // Closing where it opened, with the box as it was, changes nothing.
+  effects.Closed(100, 133, 633, 445);
+  EXPECT_TRUE(told.empty());
+  images.AutoClose = false;
+  images.Closed(10, 20, 300, 200);
+  EXPECT_EQ(told, (std::vector<TSettingsGroup>{TSettingsGroup::Images}));
+  EXPECT_EQ(owner.Images, (TPickerSettings{10, 20, 300, 200, false}));
+  EXPECT_EQ(owner.Effects.Left, 100);
+  TRegistry again(file);
+  TPickerSettings stored = DefaultImagesPicker();
+  LoadPickerSettings(again, kImagesKey, stored);
+  EXPECT_EQ(stored, (TPickerSettings{10, 20, 300, 200, false}));
 }
 
 // --- The steps of room text ---------------------------------------------------

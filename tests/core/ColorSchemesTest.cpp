@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -145,4 +147,57 @@ TEST(ColorSchemes, SettingsFileHoldsWindowsColourValues) {
   TMainWindowSettings back;
   LoadMainWindowSettings(reg, back);
   EXPECT_EQ(ColorSchemeIndexOf(back.ColorScheme), 1);
+}
+
+TEST(ColorSchemes, ContrastRatioMatchesKnownPairs) {
+  EXPECT_NEAR(ContrastRatio(0x000000, 0xFFFFFF), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(0xFFFFFF, 0x000000), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(0x777777, 0x777777), 1.0, 1e-9);
+  // #767676 on white is the usual 4.5:1 grey.
+  EXPECT_NEAR(ContrastRatio(0x767676, 0xFFFFFF), 4.54, 0.01);
+  // Pure red and pure blue differ in brightness: the channel order counts.
+  EXPECT_NEAR(ContrastRatio(RgbToColor(0xFF0000), 0x000000), 5.25, 0.01);
+  EXPECT_NEAR(ContrastRatio(RgbToColor(0x0000FF), 0x000000), 2.44, 0.01);
+}
+
+// Every text a scheme can show disabled, on the background it is shown on.
+TEST(ColorSchemes, DisabledTextIsReadableButUnlikeEnabledTextInEveryScheme) {
+  struct {
+    const char* what;
+    TSchemeColor text, back;
+  } roles[] = {
+      {"label on form", CshPanelText, CshForm},         {"label on panel", CshPanelText, CshPanel},
+      {"edit text", CshBgText, CshBackground},          {"text button", CshPanelText, CshButtonUp},
+      {"bitmap button", CshButtonText, CshButtonUp},    {"menu item", CshMenuBarText, CshMenuBar},
+  };
+  for (size_t n = 0; n < kColorSchemeCount; ++n) {
+    const TColorScheme s = ColorSchemeColors(static_cast<int>(n));
+    for (const auto& r : roles) {
+      SCOPED_TRACE(std::string(ColorSchemeTable()[n].Caption) + ": " + r.what);
+      uint32_t text = s[r.text], back = s[r.back];
+      uint32_t off = DisabledTextColor(text, back);
+      EXPECT_GE(ContrastRatio(off, back), 2.2);
+      int farthest = 0;
+      for (int shift = 0; shift <= 16; shift += 8)
+        farthest = std::max(farthest, std::abs(static_cast<int>((off >> shift) & 0xFF) -
+                                               static_cast<int>((text >> shift) & 0xFF)));
+      EXPECT_GE(farthest, 64) << "disabled text looks like the enabled one";
+    }
+  }
+}
+
+TEST(ColorSchemes, DisabledTextGoesAcrossTheBackgroundWhenGreyingWouldFadeIt) {
+  // Black on white greys to the middle.
+  EXPECT_EQ(DisabledTextColor(0x000000, 0xFFFFFF), 0x808080u);
+  // Black on dark red ("Zelk Czerwony"'s form) would fade into the form:
+  // the disabled text is lighter than the form instead.
+  const uint32_t form = RgbToColor(0x800000);
+  uint32_t off = DisabledTextColor(0x000000, form);
+  EXPECT_GT(off & 0xFF, 0x80u);
+  EXPECT_GT(ContrastRatio(off, form), ContrastRatio(0x000000, form));
+  // Light text on black goes towards black, never above the text.
+  uint32_t light = DisabledTextColor(RgbToColor(0xCCCCCC), 0x000000);
+  EXPECT_LT(light & 0xFF, 0xCCu);
+  // Bits above the colour are not part of it.
+  EXPECT_EQ(DisabledTextColor(0xFF000000, 0x00FFFFFF), 0x808080u);
 }

@@ -99,6 +99,9 @@ class PrivLogicTest : public ::testing::Test {
 
   TManualClock clock;
   std::string exeDir;
+  // Before the router: a router bound to it unsubscribes when it goes.
+  TRegistry reg{(HomeDir() / "zelk.reg").string()};
+  TSettingsOwner owner{reg, exeDir};
   TPrivRouter router;
   TPrivateSettings settings;
   bool connected = true;
@@ -544,4 +547,27 @@ TEST_F(PrivLogicTest, LogOfAPartnerWithPolishLettersIsNamedInUtf8AndWrittenInWin
   EXPECT_EQ(log, exeDir + "LogPriv/\xC5\x81ucja_2026-03-04.html");
   std::string bytes = ReadFileBytes(log);
   EXPECT_NE(bytes.find("cze\x9C\xE6<BR>\r\n"), std::string::npos);
+}
+
+TEST_F(PrivLogicTest, TheSettingsOwnersPrivateGroupIsReadLiveAndItsChangesHeard) {
+  router.BindSettings(owner);
+  router.OpenPrivate("bob");
+  TPrivateSettings off = owner.Private;
+  off.IgnorujPrivy = true;
+  ASSERT_TRUE(owner.Apply(off));
+  // No copy to refresh: the next message already meets the refusal.
+  router.HTMLPriv("one", "bob", "");
+  router.HTMLPriv("two", "bob", "");
+  EXPECT_EQ(sent, std::vector<std::string>{kRefusal});
+  // Conversations on again through the owner: the refusal may go out once more.
+  TPrivateSettings on = owner.Private;
+  on.IgnorujPrivy = false;
+  ASSERT_TRUE(owner.Apply(on));
+  EXPECT_FALSE(router.FindPrivWindow("bob")->AutoReplySent);
+  // Editing a copy without Apply changes nothing the router sees.
+  TPrivateSettings copy = owner.Private;
+  copy.IgnorujPrivy = true;
+  sent.clear();
+  router.HTMLPriv("three", "bob", "");
+  EXPECT_TRUE(sent.empty());
 }

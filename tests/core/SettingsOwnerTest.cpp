@@ -174,3 +174,68 @@ TEST(SettingsOwner, AFailedWriteIsReportedButTheValuesStayLive) {
   EXPECT_FALSE(owner.Apply(edited));
   EXPECT_EQ(owner.General.FontSize, 20);
 }
+
+TEST(SettingsOwner, AFavouriteRoomWritesTheRoomListAloneAndTellsOnlyAChange) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  owner.LoadAll();
+  // Edited in the login dialog, not yet logged in with: must not be written.
+  owner.Login.User = "niezapisany";
+  int told = 0;
+  owner.Changed.Add([&](TSettingsGroup g) { told += g == TSettingsGroup::Login; });
+
+  EXPECT_TRUE(owner.ApplyRoomList({"KUCHNIA", "SALON"}));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(owner.Login.RoomList, (std::vector<std::string>{"KUCHNIA", "SALON"}));
+  TRegistry file(RegFile());
+  EXPECT_EQ(ValueNames(file, "SOFTWARE\\Zelk\\Login"), (std::vector<std::string>{"RoomList"}));
+  EXPECT_EQ(file.OpenKey("SOFTWARE\\Zelk\\Login").ReadString("RoomList"), "KUCHNIA\r\nSALON\r\n");
+
+  // The same list again is written again but is no change.
+  EXPECT_TRUE(owner.ApplyRoomList({"KUCHNIA", "SALON"}));
+  EXPECT_EQ(told, 1);
+}
+
+TEST(SettingsOwner, ALoginWritesEveryValueEachTimeAndARemovedFavouriteOnlyTheRooms) {
+  int told = 0;
+  {
+    TRegistry reg(RegFile());
+    TSettingsOwner owner(reg, "/prog/");
+    owner.LoadAll();
+    owner.Changed.Add([&](TSettingsGroup g) { told += g == TSettingsGroup::Login; });
+    // Nothing changed, yet a login writes the whole group.
+    EXPECT_TRUE(owner.ApplyLogin(owner.Login));
+    EXPECT_EQ(told, 0);
+  }
+  TRegistry reg(RegFile());
+  EXPECT_EQ(ValueNames(reg, "SOFTWARE\\Zelk\\Login").size(), 16u);
+  TSettingsOwner owner(reg, "/prog/");
+  owner.LoadAll();
+  owner.Changed.Add([&](TSettingsGroup g) { told += g == TSettingsGroup::Login; });
+  TLoginSettings s = owner.Login;
+  s.User = "ala";
+  s.RoomList = {"KUCHNIA", "SALON"};
+  s.RoomName = "Salon";
+  s.Room = 1;
+  EXPECT_TRUE(owner.ApplyLogin(s));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(owner.Login, s);
+
+  // A favourite removed while the dialog holds a nick not logged in with:
+  // the rooms are written, the nick is not.
+  TLoginSettings edited = owner.Login;
+  edited.User = "ktos";
+  edited.RoomList = {"KUCHNIA"};
+  edited.Room = 0;
+  edited.RoomName = "KUCHNIA";
+  EXPECT_TRUE(owner.ApplyLoginRooms(edited));
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(owner.Login.User, "ala");
+  EXPECT_EQ(owner.Login.RoomList, std::vector<std::string>{"KUCHNIA"});
+  TRegistry file(RegFile());
+  TRegistryKey k = file.OpenKey("SOFTWARE\\Zelk\\Login");
+  EXPECT_EQ(k.ReadString("User"), "ala");
+  EXPECT_EQ(k.ReadString("RoomList"), "KUCHNIA\r\n");
+  EXPECT_EQ(k.ReadString("RoomName"), "KUCHNIA");
+  EXPECT_EQ(k.ReadInteger("Room"), 0);
+}

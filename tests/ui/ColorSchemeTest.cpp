@@ -1,18 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "TestEnv.h"
 #include "conversations/ColorSchemes.h"
+#include "platform/Registry.h"
+#include "settings/SettingsOwner.h"
 #include "ui/ColorScheme.h"
 #include "ui/PageControl.h"
+#include "ui/Zelk_BrowserView.h"
 
 namespace {
 
@@ -126,4 +139,183 @@ TEST(ApplyColorScheme, FramesPaintedAloneFollowTheirWindowAndFlatToolButtonsStay
   EXPECT_EQ(frame->palette().color(QPalette::Window), WinToQColor(red[CshForm]));
   EXPECT_TRUE(flat->styleSheet().isEmpty());
   EXPECT_EQ(flat->palette().color(QPalette::ButtonText), WinToQColor(red[CshPanelText]));
+}
+
+TEST(ApplyColorScheme, AnOpacityTheWindowSetItselfIsKept) {
+  TSampleWindow s;
+  s.window.setWindowOpacity(230.0 / 255.0);
+  ApplyColorScheme(&s.window, ColorSchemeColors(0), false);
+  EXPECT_NEAR(s.window.windowOpacity(), 230.0 / 255.0, 0.005);
+}
+
+namespace {
+
+/// Pixels of a rectangle of image within tolerance of color.
+int CountNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 6) {
+  int n = 0;
+  const QRect r = rect.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance &&
+          std::abs(c.blue() - color.blue()) <= tolerance)
+        ++n;
+    }
+  return n;
+}
+
+/// A label and a check box as a window lays them out, enabled or not, with
+/// large bold text so the strokes have solid pixels.
+struct TTextSample {
+  QWidget window;
+  QLabel* label = new QLabel(QStringLiteral("MMMM"), &window);
+  QCheckBox* check = new QCheckBox(QStringLiteral("MMMM"), &window);
+  QPushButton* button = new QPushButton(QStringLiteral("MMMM"), &window);
+  QLineEdit* edit = new QLineEdit(QStringLiteral("MMMM"), &window);
+  QMenu* menu = new QMenu(&window);
+  QAction* on = menu->addAction(QStringLiteral("MMMM"));
+  QAction* off = menu->addAction(QStringLiteral("MMMM"));
+
+  explicit TTextSample(bool enabled) {
+    QFont f = window.font();
+    f.setPixelSize(28);
+    f.setBold(true);
+    window.setFont(f);
+    menu->setFont(f);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(check), static_cast<QWidget*>(button),
+                       static_cast<QWidget*>(edit)}) {
+      layout->addWidget(w);
+      w->setEnabled(enabled);
+    }
+    off->setEnabled(false);
+    window.resize(260, 260);
+  }
+};
+
+}  // namespace
+
+// Disabled controls and menu items, drawn: readable, and not in the colour
+// of enabled text. Each scheme on its own, as a user sees it.
+class DisabledText : public ::testing::TestWithParam<int> {};
+
+TEST_P(DisabledText, IsDrawnInTheSchemesDisabledShadeNotInItsTextColour) {
+  const TColorScheme s = ColorSchemeColors(GetParam());
+  SCOPED_TRACE(ColorSchemeTable()[static_cast<size_t>(GetParam())].Caption);
+  TTextSample enabled(true), disabled(false);
+  ApplyColorScheme(&enabled.window, s);
+  ApplyColorScheme(&disabled.window, s);
+  struct TRole {
+    const char* what;
+    std::function<QWidget*(TTextSample&)> widget;
+    uint32_t text, back;
+  } roles[] = {
+      {"label", [](TTextSample& t) -> QWidget* { return t.label; }, s[CshPanelText], s[CshForm]},
+      {"check box", [](TTextSample& t) -> QWidget* { return t.check; }, s[CshPanelText], s[CshForm]},
+      {"button", [](TTextSample& t) -> QWidget* { return t.button; }, s[CshPanelText], s[CshButtonUp]},
+      {"edit", [](TTextSample& t) -> QWidget* { return t.edit; }, s[CshBgText], s[CshBackground]},
+  };
+  for (const TRole& r : roles) {
+    SCOPED_TRACE(r.what);
+    const QColor text = WinToQColor(r.text), dim = WinToQColor(DisabledTextColor(r.text, r.back));
+    QWidget* on = r.widget(enabled);
+    QWidget* off = r.widget(disabled);
+    const QImage onImage = on->grab().toImage(), offImage = off->grab().toImage();
+    // Only the caption: a check box's square is drawn in the edit colours.
+    QRect caption = offImage.rect();
+    if (auto* box = qobject_cast<QCheckBox*>(off)) {
+      QStyleOptionButton opt;
+      opt.initFrom(box);
+      opt.text = box->text();
+      caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
+    }
+    // The enabled control writes in the text colour, the disabled one in
+    // the disabled shade and nowhere in the text colour.
+    EXPECT_GT(CountNear(onImage, caption, text), 30);
+    EXPECT_GT(CountNear(offImage, caption, dim), 30);
+    EXPECT_EQ(CountNear(offImage, caption, text, 2), 0);
+  }
+
+  // A menu of the window: "Połącz" enabled, "Rozłącz" disabled.
+  for (QMenu* menu : {disabled.menu}) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    const QColor text = WinToQColor(s[CshMenuBarText]);
+    const QColor dim = WinToQColor(DisabledTextColor(s[CshMenuBarText], s[CshMenuBar]));
+    QRect onRect = menu->actionGeometry(disabled.on), offRect = menu->actionGeometry(disabled.off);
+    EXPECT_GT(CountNear(image, onRect, text), 30);
+    EXPECT_GT(CountNear(image, offRect, dim), 30);
+    EXPECT_EQ(CountNear(image, offRect, text, 2), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScheme, DisabledText, ::testing::Range(0, static_cast<int>(kColorSchemeCount)));
+
+namespace {
+
+struct TApplierFixture : ::testing::Test {
+  TRegistry reg{(zelk::test::HomeDir() / "zelk.reg").string()};
+  TSettingsOwner settings{reg, zelk::test::HomeDir().string() + "/"};
+};
+
+}  // namespace
+
+TEST_F(TApplierFixture, PaintsEachWindowAsItAppearsAndAgainWhenTheSchemeChanges) {
+  const TColorScheme night = ColorSchemeColors(5), red = ColorSchemeColors(7);
+  settings.MainWindow.ColorScheme = night;
+  auto applier = std::make_unique<TSchemeApplier>(settings);
+  TSampleWindow shown, later;
+  QMenu popup;
+  popup.addAction(QStringLiteral("x"));
+  shown.window.show();
+  // Painted at the showing itself, before any later repaint could.
+  EXPECT_EQ(CentrePixel(shown.panel), WinToQColor(night[CshPanel]));
+  EXPECT_EQ(shown.window.palette().color(QPalette::Window), WinToQColor(night[CshForm]));
+  // A pop-up of its own is painted by the window it belongs to, not alone.
+  popup.popup(QPoint(0, 0));
+  EXPECT_TRUE(popup.styleSheet().isEmpty());
+  popup.hide();
+
+  // A scheme applied through the owner paints the windows on screen at once.
+  TMainWindowSettings s = settings.MainWindow;
+  s.ColorScheme = red;
+  ASSERT_TRUE(settings.Apply(s));
+  EXPECT_EQ(shown.window.palette().color(QPalette::Window), WinToQColor(red[CshForm]));
+  later.window.show();
+  EXPECT_EQ(later.window.palette().color(QPalette::Window), WinToQColor(red[CshForm]));
+
+  // Something gave the window other colours: getting the focus paints it again.
+  QPalette plain = QApplication::palette();
+  later.window.setPalette(plain);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&later.window, &activate);
+  EXPECT_EQ(later.window.palette().color(QPalette::Window), WinToQColor(red[CshForm]));
+
+  // Gone with the main window: nothing is painted any more.
+  applier.reset();
+  later.window.hide();
+  later.window.setPalette(plain);
+  later.window.show();
+  EXPECT_EQ(later.window.palette().color(QPalette::Window), plain.color(QPalette::Window));
+  TMainWindowSettings back = settings.MainWindow;
+  back.ColorScheme = night;
+  settings.Apply(back);
+  EXPECT_EQ(shown.window.palette().color(QPalette::Window), WinToQColor(red[CshForm]));
+}
+
+TEST_F(TApplierFixture, AChatViewStartingANewPageKeepsTheScheme) {
+  const TColorScheme black = ColorSchemeColors(11);
+  settings.MainWindow.ColorScheme = black;
+  TSchemeApplier applier(settings);
+  QWidget window;
+  auto* view = new TBrowserView(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(view);
+  window.show();
+  WriteToView(view, "<p>hej</p>");
+  EXPECT_EQ(view->palette().color(QPalette::Base), WinToQColor(black[CshBackground]));
+  ClearView(view);
+  WriteToView(view, "<p>jeszcze</p>");
+  EXPECT_EQ(view->palette().color(QPalette::Base), WinToQColor(black[CshBackground]));
 }

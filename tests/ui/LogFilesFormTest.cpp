@@ -16,7 +16,11 @@
 #include <filesystem>
 
 #include "UiTestSupport.h"
+#include "conversations/ColorSchemes.h"
 #include "conversations/LogFiles.h"
+#include "platform/Registry.h"
+#include "settings/SettingsOwner.h"
+#include "ui/ColorScheme.h"
 #include "text/TavolinFunctions.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_LogFiles.h"
@@ -50,17 +54,18 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
   AppendHTMLLog(LogFilePath(exeDir + "LogMain/", "Salon", day), "hej");
   AppendHTMLLog(LogFilePath(exeDir + "LogPriv/", "Ola", day), "prywatnie");
 
+  // The program's one scheme applier paints the window as it appears.
+  TRegistry reg((zelk::test::HomeDir() / "zelk.reg").string());
+  TSettingsOwner settings(reg, exeDir);
+  settings.MainWindow.ColorScheme = ColorSchemeColors(11);
+  TSchemeApplier schemes(settings);
   TLogFilesForm form(exeDir);
-  int schemed = 0;
-  form.ApplyScheme = [&](QWidget* w) {
-    EXPECT_EQ(w, &form);
-    ++schemed;
-  };
   form.show();
   ASSERT_TRUE(zelk::test::SpinUntil([&] { return form.isVisible(); }));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Zelk Archiwum wiadomości"));
   EXPECT_GE(form.width(), 750);
-  EXPECT_EQ(schemed, 1);
+  EXPECT_EQ(form.palette().color(QPalette::Window), WinToQColor(ColorSchemeColors(11)[CshForm]));
+  EXPECT_EQ(form.SearchEdit->palette().color(QPalette::Base), WinToQColor(ColorSchemeColors(11)[CshBackground]));
   ASSERT_EQ(form.FileList->topLevelItemCount(), 2);
   EXPECT_EQ(form.FileList->topLevelItem(0)->text(0), QStringLiteral("Kraków_2024-05-07.html"));
   EXPECT_EQ(form.FileList->topLevelItem(0)->text(1), QStringLiteral("Kraków"));

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +33,13 @@
 #include "ui/Zelk_MainFrame.h"
 #include "ui/pictures/PicturesUi.h"
 #include "ui/pictures/Zelk_Images.h"
+#include "ui/tools/ListWindows.h"
+#include "ui/tools/Zelk_Bans.h"
+#include "ui/tools/Zelk_Ops.h"
+#include "ui/tools/Zelk_Rooms.h"
+#include "ui/tools/Zelk_About.h"
+#include "ui/Zelk_PrivWindows.h"
+#include "conversations/PrivLogic.h"
 #include "ui/settings/Zelk_Login.h"
 #include "ui/statistics/Zelk_Statistics.h"
 #include "ui/tools/Zelk_NetTools.h"
@@ -129,35 +138,90 @@ TEST_F(TMainWindowLook, SchemeMenuRepaintsEveryWindowAndTheChoiceIsKeptForTheNex
   EXPECT_EQ(main->palette().color(QPalette::Window), WinToQColor(black[CshForm]));
 }
 
-TEST_F(TMainWindowLook, WindowsMadeOnFirstUseLookAsIfMadeAtStart) {
-  // The pickers, the statistics and the whois window are made when first
-  // opened. Made at start, they kept the application's palette until a
-  // scheme was chosen from the menu, and took that scheme then.
+namespace {
+
+/// Share of the picture's pixels that have exactly this colour.
+double Share(const QImage& image, const QColor& color) {
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
+  const QRgb want = color.rgb();
+  qint64 hits = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) hits += (line[x] & 0xFFFFFF) == (want & 0xFFFFFF);
+  }
+  return img.isNull() ? 0.0 : static_cast<double>(hits) / (static_cast<double>(img.width()) * img.height());
+}
+
+}  // namespace
+
+TEST_F(TMainWindowLook, AStoredSchemePaintsEveryWindowWhenItFirstAppears) {
+  // "Zelk Czerwony" chosen in an earlier run: it is in the settings file
+  // before the program starts, and no scheme is picked in this run.
+  main.reset();
+  reg.reset();
+  const TColorScheme red = ColorSchemeColors(7);
+  {
+    TRegistry file(RegistryFileName());
+    TMainWindowSettings stored;
+    stored.ColorScheme = red;
+    ASSERT_TRUE(SaveMainWindowSettings(file, stored));
+  }
+  Start();
+  const QColor form = WinToQColor(red[CshForm]), panel = WinToQColor(red[CshPanel]);
+  EXPECT_GT(Share(main->grab().toImage(), panel), 0.02);
+
   struct TCase {
     const char* what;
-    std::function<QWidget*(TMainForm&)> make;
+    std::function<QWidget*(TMainForm&)> window;
+    /// A colour the window shows wide (its form, or the panels it is laid
+    /// out on) and the least share of the window it covers; before a stored
+    /// scheme reached these windows the share was 0.
+    QColor surface;
+    double least = 0.05;
   } windows[] = {
-      {"images picker", [](TMainForm& m) -> QWidget* { return &m.Pictures().Images(); }},
-      {"effects picker", [](TMainForm& m) -> QWidget* { return &m.Pictures().Effects(); }},
-      {"statistics", [](TMainForm& m) -> QWidget* { return m.NetTools()->Statistics(); }},
-      {"whois", [](TMainForm& m) -> QWidget* { return m.NetTools()->Whois(); }},
+      {"private window",
+       [](TMainForm& m) -> QWidget* {
+         m.PrivWindows().Router.OpenPrivate("ala");
+         TPrivLogic* w = m.PrivWindows().Router.FindPrivWindow("ala");
+         return w ? dynamic_cast<QWidget*>(w->View()) : nullptr;
+       },
+       form, 0.02},
+      {"login dialog", [](TMainForm& m) -> QWidget* { return &m.LoginForm(); }, panel},
+      {"statistics", [](TMainForm& m) -> QWidget* { return m.NetTools()->Statistics(); }, form},
+      {"whois", [](TMainForm& m) -> QWidget* { return m.NetTools()->Whois(); }, form},
+      {"images picker", [](TMainForm& m) -> QWidget* { return &m.Pictures().Images(); }, form},
+      {"effects picker", [](TMainForm& m) -> QWidget* { return &m.Pictures().Effects(); }, form},
+      {"about box", [](TMainForm& m) -> QWidget* { return m.ListWindows().About(); }, panel},
   };
-  const TColorScheme black = ColorSchemeColors(11);
-  const QColor plain = QApplication::palette().color(QPalette::Window);
-  ASSERT_NE(plain, WinToQColor(black[CshForm]));
   for (const TCase& c : windows) {
     SCOPED_TRACE(c.what);
-    Restart();
-    EXPECT_EQ(c.make(*main)->palette().color(QPalette::Window), plain);
-    Restart();
-    SchemeMenu()->actions()[11]->trigger();  // Czarny, before the window is made
-    EXPECT_EQ(c.make(*main)->palette().color(QPalette::Window), WinToQColor(black[CshForm]));
-    // The choice is kept for the next start, where it is not painted on
-    // windows other than the main window.
-    Restart();
-    EXPECT_EQ(c.make(*main)->palette().color(QPalette::Window), plain);
-    SchemeMenu()->actions()[10]->trigger();
+    QWidget* w = c.window(*main);
+    ASSERT_NE(w, nullptr);
+    if (!w->isVisible()) w->show();
+    // Grabbed before the event loop runs: what the window shows as it
+    // appears, not after a later repaint.
+    const QImage shown = w->grab().toImage();
+    EXPECT_GT(Share(shown, c.surface), c.least) << "the window is not in the stored scheme";
+    w->hide();
   }
+
+  // Panels: the tool bar under its captions, the user list's count label,
+  // the picker's check box.
+  struct TPanelCase {
+    const char* what;
+    QWidget* widget;
+  } panels[] = {
+      {"tool bar", main->ButtonConnect()->parentWidget()},
+      {"user list label", main->SystemFrame()->PanelUserCount},
+      {"picker check box", main->Pictures().Images().AutoCloseBox()},
+  };
+  for (const TPanelCase& p : panels) {
+    SCOPED_TRACE(p.what);
+    p.widget->window()->show();
+    EXPECT_GT(Share(p.widget->grab().toImage(), panel), 0.4);
+    EXPECT_EQ(Share(p.widget->grab().toImage(), form), 0.0);
+  }
+  main->Pictures().Images().hide();
 }
 
 TEST_F(TMainWindowLook, CloseBoxHidesARoomTabAtOnceWhileDisconnected) {
@@ -223,4 +287,29 @@ TEST_F(TMainWindowLook, ArchiveOpensFromItsButtonAndMenuAndClosesWithTheMainWind
   main->close();
   EXPECT_FALSE(main->isVisible());
   EXPECT_FALSE(main->LogFilesForm().isVisible());
+}
+
+TEST_F(TMainWindowLook, ToolWindowsOfferNoMinimiseOrMaximise) {
+  TListWindows& lists = main->ListWindows();
+  struct {
+    const char* what;
+    QWidget* window;
+  } windows[] = {
+      {"bans", lists.Bans()},
+      {"operators", lists.Ops()},
+      {"room list", lists.Rooms()},
+      {"statistics", main->NetTools()->Statistics()},
+      {"whois", main->NetTools()->Whois()},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.what);
+    ASSERT_NE(w.window, nullptr);
+    Qt::WindowFlags flags = w.window->windowFlags();
+    EXPECT_TRUE(w.window->isWindow());
+    // Without the customise hint the window system adds every button.
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  }
 }

@@ -24,6 +24,7 @@
 #include "conversations/PictureTags.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "settings/SettingsOwner.h"
 #include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/RichTopic.h"
 #include "ui/pictures/Zelk_Images.h"
@@ -115,7 +116,9 @@ TEST(ImagesForm, TabsTilesAndTagsGoToTheWindowActiveLast) {
   std::string home = PreparedHome();
   TPictureCatalog catalog = TPictureCatalog::Scan(home);
   TRegistry reg(RegistryFileName());
-  TImagesForm form(reg, catalog);
+  TSettingsOwner owner(reg, home);
+  owner.LoadAll();
+  TImagesForm form(owner, catalog);
   std::vector<std::string> room, priv;
   form.AppendRoom = [&](const std::string& tag) {
     room.push_back(tag);
@@ -177,16 +180,22 @@ TEST(ImagesForm, TabsTilesAndTagsGoToTheWindowActiveLast) {
   EXPECT_FALSE(form.isVisible());
   TPickerSettings stored = DefaultImagesPicker();
   stored.AutoClose = false;
-  LoadPickerSettings(reg, kImagesKey, stored);
+  TRegistry written(RegistryFileName());
+  LoadPickerSettings(written, kImagesKey, stored);
   EXPECT_TRUE(stored.AutoClose);
   EXPECT_EQ(stored.Width, form.width());
+  // The owner holds what was written; the other picker's group is untouched.
+  EXPECT_EQ(owner.Images, stored);
+  EXPECT_EQ(owner.Effects, DefaultEffectsPicker());
 }
 
 TEST(EffectsForm, TilesPlayAndInsert) {
   std::string home = PreparedHome();
   TPictureCatalog catalog = TPictureCatalog::Scan(home);
   TRegistry reg(RegistryFileName());
-  TEffectsForm form(reg, catalog);
+  TSettingsOwner owner(reg, home);
+  owner.LoadAll();
+  TEffectsForm form(owner, catalog);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Zelk Efekty dźwiękowe"));
   std::vector<std::string> played, room;
   form.PlayEffect = [&](const std::string& f) { played.push_back(f); };

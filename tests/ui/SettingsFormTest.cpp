@@ -286,14 +286,14 @@ TEST_F(TSettingsFormFixture, SavedPrivateSettingsReachThePrivateWindows) {
   main->OpenSettings(1);
   ignore->click();
   Form().btnSave->click();
-  EXPECT_TRUE(main->PrivWindows().Settings.IgnorujPrivy);
+  EXPECT_TRUE(main->Settings().Private.IgnorujPrivy);
   EXPECT_TRUE(w->AutoReplySent);
 
   // Switched on again: the refusal may be sent again later.
   main->OpenSettings(1);
   ignore->click();
   Form().btnSave->click();
-  EXPECT_FALSE(main->PrivWindows().Settings.IgnorujPrivy);
+  EXPECT_FALSE(main->Settings().Private.IgnorujPrivy);
   EXPECT_FALSE(w->AutoReplySent);
 }
 

@@ -9,7 +9,10 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "conversations/PlayBeep.h"
@@ -153,12 +156,49 @@ TEST_F(TSpeechTrayFixture, TrayHintFollowsTheCaptionAndCloseSkipsTheQuestion) {
   EXPECT_FALSE(main->isVisible());
 }
 
+namespace {
+
+/// Hands every event of the object it filters to a function.
+class TEventRecorder : public QObject {
+ public:
+  explicit TEventRecorder(std::function<void(QEvent*)> seen) : seen_(std::move(seen)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    seen_(e);
+    return false;
+  }
+
+ private:
+  std::function<void(QEvent*)> seen_;
+};
+
+}  // namespace
+
 TEST_F(TSpeechTrayFixture, MinimisingWithTheTraySettingHidesTheWindowBehindTheIcon) {
   binding->Tray().Available = [] { return true; };
   main->General.SystemTray = true;
   binding->ApplySystemTray();
+  // Order of what the window went through: leaving the minimised state
+  // after it was hidden maps an unpainted window on X11 (an empty frame).
+  std::vector<std::string> steps;
+  auto step = [&](const std::string& s) {
+    if (steps.empty() || steps.back() != s) steps.push_back(s);
+  };
+  // The platform may echo the new state later; the first change is the one
+  // the program asked for.
+  bool restored = false;
+  TEventRecorder recorder([&](QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && !main->isMinimized() && !restored) {
+      restored = true;
+      step(main->isVisible() ? "restored while shown" : "restored while hidden");
+    }
+    if (e->type() == QEvent::Hide) step("hidden");
+  });
   main->showMinimized();
+  main->installEventFilter(&recorder);
   ASSERT_TRUE(zelk::test::SpinUntil([&] { return !main->isVisible(); }));
+  main->removeEventFilter(&recorder);
+  EXPECT_EQ(steps, (std::vector<std::string>{"restored while shown", "hidden"}));
+  EXPECT_FALSE(main->isMinimized());
   emit binding->Tray().Icon()->activated(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(main->isVisible());
   EXPECT_FALSE(main->isMinimized());

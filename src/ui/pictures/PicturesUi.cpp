@@ -17,8 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "text/TavolinFunctions.h"
 
-TPicturesUi::TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync)
-    : QObject(&main), main_(main), reg_(reg) {
+TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main), main_(main) {
   auto output = std::make_shared<TQtSoundOutput>(this);
   // Runs on the GUI thread through the output's effect, a child of ours.
   output->SetNoDeviceNotice(
@@ -87,8 +86,8 @@ void TPicturesUi::MakePickers() {
   // Made when first needed (they hold a tile for every picture), in the
   // designed order, effects first; both are top-level windows with taskbar
   // buttons of their own.
-  effects_ = std::make_unique<TEffectsForm>(reg_, service_->Catalog());
-  images_ = std::make_unique<TImagesForm>(reg_, service_->Catalog());
+  effects_ = std::make_unique<TEffectsForm>(main_.Settings(), service_->Catalog());
+  images_ = std::make_unique<TImagesForm>(main_.Settings(), service_->Catalog());
   images_->SelectSet(startServer_);
   for (TPickerForm* form : {static_cast<TPickerForm*>(effects_.get()), static_cast<TPickerForm*>(images_.get())}) {
     form->AppendRoom = [this](const std::string& tag) { return AppendToActiveRoom(tag); };
@@ -97,8 +96,6 @@ void TPicturesUi::MakePickers() {
     };
     form->PlayEffect = [this](const std::string& file) { service_->PlayEffectSound(file); };
   }
-  main_.PaintNewWindow(effects_.get());
-  main_.PaintNewWindow(images_.get());
   // The window activated last is where a picked tag goes.
   if (target_) Retarget();
 }

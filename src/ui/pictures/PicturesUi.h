@@ -16,7 +16,6 @@
 class TEffectsForm;
 class TImagesForm;
 class TMainForm;
-class TRegistry;
 class TSynchronizer;
 
 class TPicturesUi : public QObject {
@@ -24,7 +23,7 @@ class TPicturesUi : public QObject {
  public:
   /// Hooks itself into main's logic (room text, sound events); sync is the
   /// main window's queue and must outlive this.
-  TPicturesUi(TMainForm& main, TRegistry& reg, TSynchronizer& sync);
+  TPicturesUi(TMainForm& main, TSynchronizer& sync);
   ~TPicturesUi() override;
 
   TPicturesService& Service() { return *service_; }
@@ -66,7 +65,6 @@ class TPicturesUi : public QObject {
   };
 
   TMainForm& main_;
-  TRegistry& reg_;
   std::string startServer_;
   std::optional<TTarget> target_;
   std::unique_ptr<TPicturesService> service_;

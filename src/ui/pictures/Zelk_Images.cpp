@@ -1,5 +1,7 @@
 #include "ui/pictures/Zelk_Images.h"
 
+#include "ui/ColorScheme.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -113,28 +115,27 @@ bool TTileGrid::eventFilter(QObject* watched, QEvent* event) {
 
 // --- TPickerForm ----------------------------------------------------------------
 
-TPickerForm::TPickerForm(TRegistry& reg, std::string_view key, TPickerSettings defaults, QWidget* parent)
-    : QWidget(parent, Qt::Window), reg_(reg), key_(key), settings_(defaults) {
-  try {
-    LoadPickerSettings(reg_, key_, settings_);
-  } catch (...) {
-    // An unreadable settings file leaves the built-in geometry.
-  }
-  logic_.AutoClose = settings_.AutoClose;
-  if (settings_.Width > 0 && settings_.Height > 0)
-    setGeometry(settings_.Left, settings_.Top, settings_.Width, settings_.Height);
+TPickerForm::TPickerForm(TSettingsOwner& owner, TSettingsGroup group, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+  logic_.BindSettings(owner, group);
+  const TPickerSettings stored = logic_.Stored();
+  if (stored.Width > 0 && stored.Height > 0) setGeometry(stored.Left, stored.Top, stored.Width, stored.Height);
   auto* layout = new QVBoxLayout(this);
   body_ = new QWidget(this);
   layout->addWidget(body_, 1);
-  auto* bottom = new QHBoxLayout;
-  autoClose_ = new QCheckBox(QStringLiteral("Zamknij to okno po wyborze obrazka"), this);
-  autoClose_->setChecked(settings_.AutoClose);
+  // The check box and the button lie on a panel, as the scheme paints it.
+  auto* panel = new QWidget(this);
+  MarkAsPanel(panel);
+  auto* bottom = new QHBoxLayout(panel);
+  bottom->setContentsMargins(4, 2, 4, 2);
+  autoClose_ = new QCheckBox(QStringLiteral("Zamknij to okno po wyborze obrazka"), panel);
+  autoClose_->setChecked(logic_.AutoClose);
   connect(autoClose_, &QCheckBox::toggled, this, [this](bool on) { logic_.AutoClose = on; });
-  close_ = new QPushButton(QStringLiteral("Zamknij"), this);
+  close_ = new QPushButton(QStringLiteral("Zamknij"), panel);
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
   bottom->addWidget(autoClose_, 1);
   bottom->addWidget(close_);
-  layout->addLayout(bottom);
+  layout->addWidget(panel);
 }
 
 bool TPickerForm::AppendToActiveRoom(const std::string& tag) { return AppendRoom && AppendRoom(tag); }
@@ -149,12 +150,7 @@ void TPickerForm::PictureClicked(const std::string& name) { logic_.InsertTag(nam
 
 void TPickerForm::SaveGeometry() {
   QRect g = geometry();
-  settings_ = {g.left(), g.top(), g.width(), g.height(), logic_.AutoClose};
-  try {
-    SavePickerSettings(reg_, key_, settings_);
-  } catch (...) {
-    // Losing the window position is no reason to keep the window open.
-  }
+  logic_.Closed(g.left(), g.top(), g.width(), g.height());
 }
 
 void TPickerForm::closeEvent(QCloseEvent* e) {
@@ -187,8 +183,8 @@ TImagesFrame::TImagesFrame(const TPictureFolder& set, TPickerForm& form, QWidget
   }
 }
 
-TImagesForm::TImagesForm(TRegistry& reg, const TPictureCatalog& catalog, QWidget* parent)
-    : TPickerForm(reg, kImagesKey, DefaultImagesPicker(), parent) {
+TImagesForm::TImagesForm(TSettingsOwner& owner, const TPictureCatalog& catalog, QWidget* parent)
+    : TPickerForm(owner, TSettingsGroup::Images, parent) {
   setWindowTitle(QStringLiteral("Zelk Wybierz obrazek"));
   setMinimumWidth(400);
   auto* layout = new QVBoxLayout(Body());
@@ -217,8 +213,8 @@ void TImagesForm::wheelEvent(QWheelEvent* e) {
 
 // --- TEffectsForm ---------------------------------------------------------------
 
-TEffectsForm::TEffectsForm(TRegistry& reg, const TPictureCatalog& catalog, QWidget* parent)
-    : TPickerForm(reg, kEffectsKey, DefaultEffectsPicker(), parent), sounds_(catalog.EffectSounds()) {
+TEffectsForm::TEffectsForm(TSettingsOwner& owner, const TPictureCatalog& catalog, QWidget* parent)
+    : TPickerForm(owner, TSettingsGroup::Effects, parent), sounds_(catalog.EffectSounds()) {
   setWindowTitle(QStringLiteral("Zelk Efekty dźwiękowe"));
   setMinimumWidth(200);
   auto* layout = new QVBoxLayout(Body());

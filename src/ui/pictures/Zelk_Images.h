@@ -20,7 +20,6 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
-class TRegistry;
 
 /// One scroll box of tiles laid out by the tile rule.
 class TTileGrid : public QWidget {
@@ -47,12 +46,13 @@ class TTileGrid : public QWidget {
 };
 
 /// What both pickers share: the target logic, "AutoClose", "Zamknij",
-/// Escape, geometry in the registry.
+/// Escape, geometry in the settings owner's group.
 class TPickerForm : public QWidget, public TPickerView {
   Q_OBJECT
  public:
-  /// key: kImagesKey or kEffectsKey.
-  TPickerForm(TRegistry& reg, std::string_view key, TPickerSettings defaults, QWidget* parent = nullptr);
+  /// group: Images or Effects, the owner's group of this picker; owner must
+  /// outlive the form.
+  TPickerForm(TSettingsOwner& owner, TSettingsGroup group, QWidget* parent = nullptr);
 
   TPickerLogic& Logic() { return logic_; }
   QCheckBox* AutoCloseBox() const { return autoClose_; }
@@ -80,9 +80,6 @@ class TPickerForm : public QWidget, public TPickerView {
   void keyPressEvent(QKeyEvent* e) override;
   void SaveGeometry();
 
-  TRegistry& reg_;
-  std::string key_;
-  TPickerSettings settings_;
   TPickerLogic logic_{*this};
   QWidget* body_;
   QCheckBox* autoClose_;
@@ -103,7 +100,7 @@ class TImagesFrame : public TTileGrid {
 class TImagesForm : public TPickerForm {
   Q_OBJECT
  public:
-  TImagesForm(TRegistry& reg, const TPictureCatalog& catalog, QWidget* parent = nullptr);
+  TImagesForm(TSettingsOwner& owner, const TPictureCatalog& catalog, QWidget* parent = nullptr);
   QTabWidget* Tabs() const { return tabs_; }
   /// Makes the tab whose caption equals the chat server host active.
   void SelectSet(const std::string& host);
@@ -119,7 +116,7 @@ class TImagesForm : public TPickerForm {
 class TEffectsForm : public TPickerForm {
   Q_OBJECT
  public:
-  TEffectsForm(TRegistry& reg, const TPictureCatalog& catalog, QWidget* parent = nullptr);
+  TEffectsForm(TSettingsOwner& owner, const TPictureCatalog& catalog, QWidget* parent = nullptr);
   TTileGrid* Grid() const { return grid_; }
   /// Plays the effect of a tile (label or play symbol clicked).
   void PlayClicked(const std::string& name);

@@ -156,6 +156,7 @@ TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* pare
   } catch (...) {
     // An unreadable key leaves the defaults.
   }
+  settings_ = settingsOwner_.Login;
   SortRooms(settings_.RoomList);
   LoadControls();
   SetClientHeight(TopHeight);
@@ -325,7 +326,6 @@ void TLoginForm::LoginClick() {
   else
     client_.Connect(s.Server, port, s.CodeBase, s.RoomName, s.Pass, s.User);
   // 5. A new favourite room.
-  const TLoginSettings before = settings_;
   settings_ = s;
   if (AddFavourite(s.RoomName) && AddRoomMenuItem) AddRoomMenuItem(s.RoomName);
   s.RoomList = settings_.RoomList;
@@ -338,8 +338,7 @@ void TLoginForm::LoginClick() {
   Room->setEditText(ToQ(s.RoomName));
   // 6. Everything is written in the order of a login, even when nothing
   // changed.
-  settingsOwner_.Save(TSettingsGroup::Login);
-  if (!(settings_ == before)) settingsOwner_.Changed(TSettingsGroup::Login);
+  settingsOwner_.ApplyLogin(settings_);
   // 7. Close, after collapsing when expanded.
   loginDone_ = true;
   if (tag_ == 1)
@@ -406,7 +405,7 @@ void TLoginForm::Def() {
   }
   settings_.Room = settings_.RoomList.empty() ? -1 : 0;
   settings_.RoomName = FromQ(Room->currentText());
-  SaveLoginRooms(settingsOwner_.Registry(), settings_);
+  settingsOwner_.ApplyLoginRooms(settings_);
 }
 
 void TLoginForm::ValuesClick() {

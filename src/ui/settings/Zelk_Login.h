@@ -93,8 +93,9 @@ class TLoginForm : public QDialog {
 
   TSettingsOwner& settingsOwner_;
   TTavolin& client_;
-  /// The owner's live "Login" group.
-  TLoginSettings& settings_;
+  /// The dialog's values, from the owner's "Login" group at start; they go
+  /// back through the owner at a login and when a favourite is removed.
+  TLoginSettings settings_;
   bool loginDone_ = false;
   int tag_ = 0;
   QTimer* timer1_;

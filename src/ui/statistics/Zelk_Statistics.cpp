@@ -240,11 +240,6 @@ void TStatisticsForm::ShowError(const std::string& text) {
   if (ShowMessage) ShowMessage(ToQ(text));
 }
 
-void TStatisticsForm::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (ApplyColorScheme) ApplyColorScheme(this);
-}
-
 void TStatisticsForm::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   logic_->Hidden();

@@ -54,9 +54,6 @@ class TStatisticsForm : public QWidget, public TStatisticsView {
   QPushButton* ButtonWhois() const { return whois_; }
   QPushButton* ButtonClose() const { return close_; }
 
-  /// Colours the window on every showing (the colour schemes).
-  std::function<void(QWidget*)> ApplyColorScheme;
-
   // TStatisticsView
   void SetUsers(const TNickList& users) override;
   void SetUsersCaption(const std::string& caption) override;
@@ -73,7 +70,6 @@ class TStatisticsForm : public QWidget, public TStatisticsView {
   std::function<void(const QString& text)> ShowMessage;
 
  protected:
-  void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void changeEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

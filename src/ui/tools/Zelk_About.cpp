@@ -12,6 +12,7 @@
 #include "platform/ErrorTexts.h"
 #include "text/TavolinFunctions.h"
 #include "tools/AboutInfo.h"
+#include "ui/ColorScheme.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
 
@@ -63,7 +64,15 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   ButtonOK->setDefault(true);
   connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
 
-  auto* layout = new QVBoxLayout(this);
+  // Everything lies on one panel filling the box (the layout moves the
+  // widgets onto it), painted "CSH_Panel" with
+  // "CSH_PanelText".
+  auto* panel = new QWidget(this);
+  MarkAsPanel(panel);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(panel);
+  auto* layout = new QVBoxLayout(panel);
   layout->addWidget(logo);
   layout->addWidget(product);
   layout->addWidget(version);

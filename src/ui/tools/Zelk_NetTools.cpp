@@ -24,7 +24,6 @@ TStatisticsForm* TNetTools::Statistics() {
     statistics_ = new TStatisticsForm(client_.JobLink(), client_.Stats.get(), {}, parent_);
     statistics_->Logic().CurrentRoomUser = [this] { return SelectedUser ? SelectedUser() : std::string(); };
     statistics_->Logic().OpenWhois = [this](const std::string& ip) { Whois()->WhoisAddress(ip); };
-    if (WindowMade) WindowMade(statistics_);
   }
   return statistics_;
 }
@@ -32,7 +31,6 @@ TStatisticsForm* TNetTools::Statistics() {
 TWhoisForm* TNetTools::Whois() {
   if (!whois_) {
     whois_ = new TWhoisForm(client_.JobLink(), {}, parent_);
-    if (WindowMade) WindowMade(whois_);
   }
   return whois_;
 }

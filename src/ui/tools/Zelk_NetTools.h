@@ -29,8 +29,6 @@ class TNetTools : public QObject {
   /// System tab), and the active room.
   std::function<std::string()> SelectedUser;
   std::function<std::string()> ActiveRoom;
-  /// Told of each window when it has been made.
-  std::function<void(QWidget* window)> WindowMade;
 
   /// "Statystyki ..." and "Whois && Trace Route..." appended to menu (the
   /// main window's tools menu).

@@ -122,11 +122,6 @@ void TWhoisForm::ShowError(const std::string& text) {
 
 void TWhoisForm::Beep() { QApplication::beep(); }
 
-void TWhoisForm::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (ApplyColorScheme) ApplyColorScheme(this);
-}
-
 void TWhoisForm::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     hide();

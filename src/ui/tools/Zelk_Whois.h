@@ -41,8 +41,6 @@ class TWhoisForm : public QWidget, public TWhoisView {
 
   /// The message box of a failed query (a seam for tests).
   std::function<void(const QString& text)> ShowMessage;
-  /// Colours the window on every showing (the colour schemes).
-  std::function<void(QWidget*)> ApplyColorScheme;
 
   // TWhoisView
   void SetAddress(const std::string& address) override;
@@ -56,7 +54,6 @@ class TWhoisForm : public QWidget, public TWhoisView {
   void Beep() override;
 
  protected:
-  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
