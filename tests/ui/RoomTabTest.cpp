@@ -335,7 +335,7 @@ TEST_F(TRoomTabFixture, TypingALetterWhileAwayComesBackInEveryRoomButZeroDoesNot
     quint32 scanCode;
     QString text;
   } keys[] = {{"Shift+1", Qt::Key_Exclam, Qt::ShiftModifier, 10, QStringLiteral("!")},
-              {"AltGr+A", Qt::Key_Aogonek, Qt::GroupSwitchModifier, 38, QStringLiteral("ą")},
+              {"AltGr+A", 0x104 /* Ą */, Qt::GroupSwitchModifier, 38, QStringLiteral("ą")},
               {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 55, QString()}};
   for (const TKey& k : keys) {
     main->GoAway();

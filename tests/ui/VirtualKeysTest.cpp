@@ -16,8 +16,8 @@ TEST(VirtualKeys, KeysAreNamedByTheKeyWhateverTheModifiersMadeOfThem) {
   } cases[] = {
       {"a", Qt::Key_A, Qt::NoModifier, 38, 'A'},
       {"A", Qt::Key_A, Qt::ShiftModifier, 38, 'A'},
-      {"AltGr+A (Polish)", Qt::Key_Aogonek, Qt::GroupSwitchModifier, 38, 'A'},
-      {"AltGr+Z (Polish)", Qt::Key_Zabovedot, Qt::GroupSwitchModifier, 52, 'Z'},
+      {"AltGr+A (Polish)", 0x104 /* Ą */, Qt::GroupSwitchModifier, 38, 'A'},
+      {"AltGr+Z (Polish)", 0x17B /* Ż */, Qt::GroupSwitchModifier, 52, 'Z'},
       {"Shift+1", Qt::Key_Exclam, Qt::ShiftModifier, 10, '1'},
       {"Shift+2", Qt::Key_At, Qt::ShiftModifier, 11, '2'},
       {"Shift+1 without a key code", Qt::Key_Exclam, Qt::ShiftModifier, 0, '1'},
@@ -28,7 +28,7 @@ TEST(VirtualKeys, KeysAreNamedByTheKeyWhateverTheModifiersMadeOfThem) {
       {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 104, 13},
       {"F5", Qt::Key_F5, Qt::NoModifier, 71, 0x74},
       {"comma", Qt::Key_Comma, Qt::NoModifier, 59, 0},
-      {"Polish letter without a key code", Qt::Key_Aogonek, Qt::NoModifier, 0, 0},
+      {"Polish letter without a key code", 0x104 /* Ą */, Qt::NoModifier, 0, 0},
   };
   for (const TCase& c : cases) {
     QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.scanCode, 0, 0);
