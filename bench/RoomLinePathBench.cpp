@@ -104,7 +104,10 @@ class TNullView : public TMainView {
   void SetTopic(int, const std::string&) override {}
   void SetRoomCaption(int, const std::string&) override {}
   void ApplyTextStyle(int) override {}
-  void ShowConnection(TConnectionLook, const std::string&) override {}
+  void ShowConnection(const TConnectionControls&) override {}
+  void ShowLoginDialog() override {}
+  bool StatisticsVisible() const override { return false; }
+  void SelectUser(int, const std::string&) override {}
   void ShowAway(bool) override {}
   int AskYesNo(const std::string&) override { return 0; }
   void OpenLink(const std::string&) override {}

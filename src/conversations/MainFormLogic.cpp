@@ -25,7 +25,39 @@ std::string JoinTarget(const std::string& link) {
   return at == std::string::npos ? std::string() : Trim(link.substr(at + 6));
 }
 
+const char* const kConnectCaption = "Po\xB3\xB9\x63z";
+const char* const kDisconnectCaption = "Roz\xB3\xB9\x63z";
+
 }  // namespace
+
+TConnectionControls ConnectionControls(TConnectionState state, const std::string& nick,
+                                       const std::string& shownTitle) {
+  TConnectionControls c;
+  c.Title = shownTitle;
+  switch (state) {
+    case TConnectionState::Disconnected:
+      c = {kConnectCaption, 0, true, true, false, "Zelk"};
+      break;
+    case TConnectionState::Failed:
+      // An error leaves the title; what can be done is what can be done
+      // without a connection.
+      c = {kConnectCaption, 0, true, true, false, shownTitle};
+      break;
+    case TConnectionState::Connecting:
+    case TConnectionState::Reconnecting:
+      c = {kDisconnectCaption, 0, true, false, true, shownTitle};
+      break;
+    case TConnectionState::Connected:
+      c = {kDisconnectCaption, 1, true, false, true, "Zelk - " + nick};
+      break;
+    case TConnectionState::Disconnecting:
+      c = {kDisconnectCaption, 1, false, false, false, shownTitle};
+      break;
+  }
+  return c;
+}
+
+std::string MenuItemCaption(const std::string& text) { return ReplaceAll("&", "&&", text); }
 
 void ForgetRoom(TTavolin& client, const std::string& room) { client.Model.RemoveRoomUsers(room); }
 
@@ -48,6 +80,7 @@ TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TCloc
   timer_.Reconnect = [this] {
     ShowSystemText("<font color=red><b>** Zelk wznawianie po\xB3\xB9\x63zenia...</b></font>");
     client_.Reconnect();
+    ConnectStarted(TConnectionState::Reconnecting);
   };
   WireEvents();
 }
@@ -224,7 +257,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     TRoomTabRecord* t = TabForText(room);
     if (!t) {
       // Beyond the bound of foreign tabs: shown, but in the System tab.
-      ShowRoomText("<b>[" + HTMLText(room) + "]</b> " + text, std::string());
+      ShowUnderName(room, text);
       return;
     }
     if (t->Hidden && t->InRoom) {
@@ -253,10 +286,40 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     PlaySoundEvent(2);
 }
 
+void TMainFormLogic::ShowUnderName(const std::string& name, const std::string& text) {
+  ShowRoomText("<b>[" + HTMLText(name) + "]</b> " + text, std::string());
+}
+
+std::string TMainFormLogic::FirstShow() {
+  if (Sounds.Welcome && PlaySoundEvent) PlaySoundEvent(4);
+  return "Zelk - Belvane TavOlin Client Application " + FileVersionString();
+}
+
+std::vector<TColorMenuItem> TMainFormLogic::TakeColorMenu() {
+  if (colorMenuTag_ != 0) return {};
+  std::vector<TColorMenuItem> items = ColorMenuItems(client_.Model);
+  colorMenuTag_ = client_.Model.GuestColorCount;
+  return items;
+}
+
 // --- Session events ------------------------------------------------------------------
 
+void TMainFormLogic::SetState(TConnectionState state) {
+  state_ = state;
+  TConnectionControls controls = ConnectionControls(state, client_.Nick, title_);
+  title_ = controls.Title;
+  view_.ShowConnection(controls);
+}
+
+void TMainFormLogic::ConnectStarted(TConnectionState underWay) {
+  if (client_.Connected)
+    SetState(TConnectionState::Connected);
+  else if (client_.Connecting())
+    SetState(underWay);
+}
+
 void TMainFormLogic::OnConnected() {
-  view_.ShowConnection(TConnectionLook::Connected, client_.Nick);
+  SetState(TConnectionState::Connected);
   systemInRoom_ = true;
   view_.SetInRoom(SystemTab, true);
   timer_.Connected();
@@ -271,7 +334,7 @@ void TMainFormLogic::OnDisconnected() {
     view_.SetInRoom(t.Id, false);
   }
   view_.ClearUsers(SystemTab);
-  view_.ShowConnection(TConnectionLook::Disconnected, std::string());
+  SetState(TConnectionState::Disconnected);
   systemInRoom_ = false;
   view_.SetInRoom(SystemTab, false);
   view_.ShowAway(false);
@@ -288,7 +351,10 @@ void TMainFormLogic::OnError(int code, const std::string& text) {
     view_.ClearUsers(t.Id);
   }
   view_.ClearUsers(SystemTab);
-  view_.ShowConnection(TConnectionLook::ButtonOnly, std::string());
+  // A failed connect raises no disconnected event: whatever the user asked
+  // of it ends here, and a later loss of connection is reconnected as any.
+  userDisconnect_ = false;
+  SetState(TConnectionState::Failed);
   ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + UserErrorText(code, Capitalize(text)) +
                  "</b></font>");
 }
@@ -302,6 +368,8 @@ void TMainFormLogic::OnUserIn(const std::string& user, const std::string& room) 
   TRoomTabRecord* t = TabForText(room);
   if (t && InsertUserSorted(t->Users, user) >= 0) view_.AddUser(t->Id, user);
   if (t) view_.RepaintUsers(t->Id);
+  // Whoever comes in is the one whose statistics are wanted next.
+  if (t && view_.StatisticsVisible()) view_.SelectUser(t->Id, user);
   if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
 }
 
@@ -463,6 +531,42 @@ void TMainFormLogic::RemoveBuddy(const std::string& nick) {
   if (!nick.empty()) client_.QueueText("/unbuddy " + nick, std::string());
 }
 
+void TMainFormLogic::UserButton(int tab, TUserAction action, const std::string& entry) {
+  TRoomTabRecord* t = Tab(tab);
+  if (!t || !t->InRoom || entry.empty()) return;
+  const std::string room = t->Name;
+  TZelkUser record = client_.Model.FindUser(entry, room);
+  // The line names the state before the change.
+  std::string command = UserActionCommand(action, entry, client_.Nick, record, client_.Model.GuestColorCount);
+  if (command.empty()) return;
+  std::string target = room;
+  switch (action) {
+    case TUserAction::Mute:
+      client_.Model.SetMuted(record.Nick, room, !record.Muted);
+      target = record.Room;
+      break;
+    case TUserAction::AddFriend:
+      client_.Model.SetBuddy(record.Nick, !record.Buddy);
+      target = record.Room;
+      break;
+    case TUserAction::AddIgnore:
+      client_.Model.SetIgnored(record.Nick, !record.Ignored);
+      target = record.Room;
+      break;
+    default:
+      break;
+  }
+  SendFirst(command, target);
+  view_.RepaintUsers(tab);
+}
+
+void TMainFormLogic::SendTopic(int tab, const std::string& topic) {
+  TRoomTabRecord* t = Tab(tab);
+  if (!t) return;
+  view_.ApplyTextStyle(tab);
+  SendFirst("/topic " + Trim(topic), t->Name);
+}
+
 void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
   if (client_.Connected) client_.SendText(text, room);
 }
@@ -477,12 +581,41 @@ void TMainFormLogic::Input(int tab, const std::string& text) {
   SendFirst(ApplyReplacements(text), t ? t->Name : std::string());
 }
 
+void TMainFormLogic::ConnectCommand() {
+  if (state_ != TConnectionState::Disconnected && state_ != TConnectionState::Failed) return;
+  if (client_.Connected) return;
+  view_.ShowLoginDialog();
+  // A connect under way (to a server that may never answer) can be called
+  // off until it is through; OnConnected, OnDisconnected or OnError follow.
+  ConnectStarted(TConnectionState::Connecting);
+}
+
+void TMainFormLogic::ConnectButton() {
+  switch (state_) {
+    case TConnectionState::Connected:
+    case TConnectionState::Connecting:
+    case TConnectionState::Reconnecting:
+      Disconnect();
+      break;
+    case TConnectionState::Disconnected:
+    case TConnectionState::Failed:
+      ConnectCommand();
+      break;
+    case TConnectionState::Disconnecting:
+      break;
+  }
+}
+
 void TMainFormLogic::Disconnect() {
+  if (state_ != TConnectionState::Connected && state_ != TConnectionState::Connecting &&
+      state_ != TConnectionState::Reconnecting && !client_.Connected)
+    return;  // nothing to end: no flag may outlive this click
   client_.Disconnect();
   // The disconnected event arrives later from the connection thread; the
   // flag set now holds through it (see OnDisconnected).
   timer_.UserDisconnected();
   userDisconnect_ = true;
+  SetState(TConnectionState::Disconnecting);
 }
 
 void TMainFormLogic::GoAway() {
@@ -512,8 +645,17 @@ void TMainFormLogic::ToggleAway() {
     GoAway();
 }
 
-void TMainFormLogic::ComeBackKey() {
-  if (timer_.AwayActive) ComeBack();
+TInputKeyRule TMainFormLogic::InputKey(int tab, int vk, bool ctrlOnly, const std::string& text) {
+  TInputKeyRule rule =
+      DecideInputKey(vk, ctrlOnly, timer_.AwayActive, client_.Connected, tab == SystemTab, text.empty());
+  if (rule.ComeBack) ComeBack();
+  if (rule.Action == TInputKeyAction::Send) {
+    view_.ApplyTextStyle(tab);
+    Input(tab, text);
+  } else if (rule.Action == TInputKeyAction::OpenLogin) {
+    ConnectCommand();
+  }
+  return rule;
 }
 
 void TMainFormLogic::LeaveActiveRoom() {

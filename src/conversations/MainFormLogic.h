@@ -47,15 +47,45 @@ struct TRoomTabRecord {
   std::vector<std::string> Users;
 };
 
-/// How the connect controls look.
-enum class TConnectionLook {
-  /// "Rozłącz" button, "Zelk - nick" title, connect item off, disconnect on.
-  Connected,
-  /// "Połącz" button, title "Zelk", connect item on, disconnect off.
+/// Where the connection stands, as the main window shows it.
+enum class TConnectionState {
+  /// Nothing connected and nothing under way.
   Disconnected,
-  /// Only the button back to "Połącz" (an error leaves the rest).
-  ButtonOnly
+  /// A connect the user asked for is under way; the button calls it off.
+  Connecting,
+  Connected,
+  /// The user asked to disconnect; the disconnected event is on its way.
+  Disconnecting,
+  /// The last connect attempt failed (the error has been shown).
+  Failed,
+  /// An automatic reconnect attempt is under way; the button calls it off,
+  /// and with it every further attempt.
+  Reconnecting
 };
+
+/// The connect controls of one state. The title is the application's
+/// title ("Zelk", "Zelk - " and the nick); a state that leaves the title as
+/// it was carries the one shown before.
+struct TConnectionControls {
+  /// "Połącz" or "Rozłącz" (8-bit text).
+  std::string ButtonCaption;
+  /// Image of the connect button: 0 connect, 1 disconnect.
+  int ButtonGlyph = 0;
+  bool ButtonEnabled = true;
+  /// "Połącz i zaloguj ..." and "Rozłącz" of the menu.
+  bool ConnectItem = true;
+  bool DisconnectItem = false;
+  std::string Title;
+  bool operator==(const TConnectionControls&) const = default;
+};
+
+/// The controls of a state; nick and the title shown so far fill the title.
+TConnectionControls ConnectionControls(TConnectionState state, const std::string& nick,
+                                       const std::string& shownTitle);
+
+/// A favourite room as an item of the rooms menu: the caption with "&"
+/// doubled, so that "r&b" reads "r&b" and gets no accelerator.
+std::string MenuItemCaption(const std::string& text);
 
 /// What the main window's logic asks of the screen. Tab numbers as above.
 class TMainView {
@@ -90,7 +120,13 @@ class TMainView {
   virtual void SetRoomCaption(int tab, const std::string& text) = 0;
   /// Hands the tab's text style controls to the protocol client.
   virtual void ApplyTextStyle(int tab) = 0;
-  virtual void ShowConnection(TConnectionLook look, const std::string& nick) = 0;
+  virtual void ShowConnection(const TConnectionControls& controls) = 0;
+  /// The login dialog, modal; it starts the connect itself.
+  virtual void ShowLoginDialog() = 0;
+  /// Whether the statistics window is on the screen.
+  virtual bool StatisticsVisible() const = 0;
+  /// Selects a nick in a tab's user list.
+  virtual void SelectUser(int tab, const std::string& nick) = 0;
   /// The away menu item's caption.
   virtual void ShowAway(bool away) = 0;
   /// A yes/no question; 6 for yes.
@@ -199,8 +235,20 @@ class TMainFormLogic {
   // What the user does.
   /// A line typed into a tab's input line (the tab's style is applied).
   void Input(int tab, const std::string& text);
-  /// Disconnect asked for by the user: no reconnect follows.
+  /// "Połącz i zaloguj ...", the connect button while it reads "Połącz"
+  /// and Enter in the System tab while not connected: the login dialog,
+  /// only while nothing is connected or under way.
+  void ConnectCommand();
+  /// The connect button: disconnects or calls off what is under way, or
+  /// opens the login dialog.
+  void ConnectButton();
+  /// Disconnect asked for by the user ("Rozłącz"): no reconnect follows. A
+  /// connect or reconnect under way is called off. Does nothing while
+  /// nothing is connected or under way.
   void Disconnect();
+  TConnectionState ConnectionState() const { return state_; }
+  /// The application's title as last shown.
+  const std::string& ApplicationTitle() const { return title_; }
   void GoAway();
   void ComeBack();
   /// The away menu item.
@@ -212,12 +260,26 @@ class TMainFormLogic {
   /// A press in a browser view with StatusLinkText under the pointer;
   /// left false for the right button.
   void ViewPressed(bool left);
-  /// A mouse move or key press anywhere in the program.
+  /// One physical mouse move or key press anywhere in the program; the
+  /// screen calls it once per event, however many widgets the event passes.
   void Activity() { timer_.Activity(); }
-  /// A come-back key typed into an input line.
-  void ComeBackKey();
+  /// A key pressed in a tab's input line, by its virtual-key code, with the
+  /// line's text: comes back, sends (with the tab's style) or opens the login
+  /// dialog as the rule says, and returns the rule for what the line itself
+  /// does (paste, history, consuming the key).
+  TInputKeyRule InputKey(int tab, int vk, bool ctrlOnly, const std::string& text);
   /// The 1000 ms tick.
   void Tick() { timer_.Tick(); }
+  /// The window's first showing: the greeting sound when set; returns the
+  /// window's caption.
+  std::string FirstShow();
+  /// The guest colour items of the operator menu, the first time they can
+  /// be made in the run; empty afterwards, so that a later change of the
+  /// server's colours changes nothing.
+  std::vector<TColorMenuItem> TakeColorMenu();
+  /// A line of a private partner or of a room that has no place of its own
+  /// (beyond their bounds), shown in the System tab under the name.
+  void ShowUnderName(const std::string& name, const std::string& text);
   /// The caption of the active page ("System" for the System tab).
   std::string ActiveCaption();
   /// The text after automatic replacement.
@@ -236,6 +298,13 @@ class TMainFormLogic {
   void KickOrBan(TUserAction action, const std::string& nick, const std::string& room);
   /// Takes nick off the server's buddy list (the view drops the entry).
   void RemoveBuddy(const std::string& nick);
+  /// A user or operator button of a room tab for the selected entry (empty
+  /// when none): the model change the button makes (mute, buddy, ignore)
+  /// and the line it sends. Nothing while the tab is not in its room.
+  void UserButton(int tab, TUserAction action, const std::string& entry);
+  /// "Ustaw temat": the topic field's text, trimmed, as the room's topic,
+  /// in the tab's style.
+  void SendTopic(int tab, const std::string& topic);
 
   TMainTimerLogic& Timer() { return timer_; }
   TTavolin& Client() { return client_; }
@@ -280,6 +349,15 @@ class TMainFormLogic {
   std::map<int, std::unique_ptr<TLogAppender>> logs_;
   bool systemInRoom_ = false;
   bool systemHighlighted_ = false;
-  /// The user asked for the disconnect that is on its way.
+  void SetState(TConnectionState state);
+  /// A connect or reconnect has just been asked of the client.
+  void ConnectStarted(TConnectionState underWay);
+
+  /// The user asked for the disconnect (or the calling off) that is on its
+  /// way; used up by the disconnected event or the end of the attempt.
   bool userDisconnect_ = false;
+  /// The guest colour count the colour menu was made with; 0 until then.
+  int colorMenuTag_ = 0;
+  TConnectionState state_ = TConnectionState::Disconnected;
+  std::string title_ = "Zelk";
 };

@@ -114,9 +114,24 @@ void SetColorStyle(TTextStyle& s, TColorStyle chosen) {
   s.Blend = chosen == TColorStyle::Blend;
 }
 
-bool IsComeBackKey(int virtualKey) {
-  // 58..64 name no key of the keyboard; here they would be punctuation.
-  return (virtualKey >= '1' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z');
+bool IsComeBackKey(int virtualKey) { return virtualKey >= 49 && virtualKey <= 90; }
+
+bool InputFits(size_t before, size_t after, int limit) {
+  return after <= before || after <= static_cast<size_t>(std::max(limit, 0));
+}
+
+TInputKeyRule DecideInputKey(int vk, bool ctrlOnly, bool away, bool connected, bool systemTab, bool textEmpty) {
+  TInputKeyRule rule;
+  rule.PasteWhole = vk == VkV && ctrlOnly;
+  rule.ComeBack = away && IsComeBackKey(vk);
+  if (vk == VkReturn) {
+    rule.Consumed = true;
+    if (connected && !textEmpty)
+      rule.Action = TInputKeyAction::Send;
+    else if (!connected && systemTab)
+      rule.Action = TInputKeyAction::OpenLogin;
+  }
+  return rule;
 }
 
 uint8_t NextGuestColor(uint8_t colorIndex, uint16_t guestColorCount) {

@@ -108,10 +108,39 @@ TColorStyle ColorStyleOf(const TTextStyle& style);
 /// Sets exactly one of Normal, Rainbow and Blend.
 void SetColorStyle(TTextStyle& style, TColorStyle chosen);
 
+/// Keys are told to the rules below by their virtual-key codes: the code of
+/// the key whatever the modifiers (Shift+1 is '1', AltGr+A is 'A', Ctrl+V
+/// is 'V'); the screen translates its own key codes into these.
+inline constexpr int VkReturn = 13;
+inline constexpr int VkV = 'V';
+
 /// Whether a key of the input line brings the user back from away: the
-/// digits 1 to 9 and the letters A-Z (key codes as Qt and the virtual-key
-/// codes share them for these keys).
+/// codes 49 to 90 (the digit keys 1 to 9 and the letter keys).
 bool IsComeBackKey(int virtualKey);
+
+/// Whether the input line may change from a text of before characters to
+/// one of after: within the limit, or not longer than before. A limit only
+/// stops further typing; a text already longer (the style changed under
+/// it) is never cut.
+bool InputFits(size_t before, size_t after, int limit);
+
+enum class TInputKeyAction { None, Send, OpenLogin };
+
+/// What one key pressed in a room tab's input line does.
+struct TInputKeyRule {
+  /// Ctrl+V alone: a clipboard text holding a line break is appended whole.
+  bool PasteWhole = false;
+  /// The away status ends.
+  bool ComeBack = false;
+  TInputKeyAction Action = TInputKeyAction::None;
+  /// The key never reaches the line (Enter).
+  bool Consumed = false;
+  bool operator==(const TInputKeyRule&) const = default;
+};
+
+/// The rule of a key: vk its virtual-key code, ctrlOnly when Ctrl is the
+/// only modifier; the rest is the state the key meets.
+TInputKeyRule DecideInputKey(int vk, bool ctrlOnly, bool away, bool connected, bool systemTab, bool textEmpty);
 
 // --- User and operator buttons -----------------------------------------------------
 

@@ -49,7 +49,12 @@ std::string SafeFileName(std::string_view text) {
 }
 
 std::string PictureFolderName(std::string_view codeBase) {
-  return SafeFileName(Trim(ReplaceAll("http://", "", LowerCaseAscii(codeBase))));
+  std::string name = Trim(ReplaceAll("http://", "", LowerCaseAscii(codeBase)));
+  if (name == "." || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+    return {};
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F) return {};
+  return name;
 }
 
 std::string WithTrailingBackslash(std::string_view path) {

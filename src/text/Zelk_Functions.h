@@ -19,9 +19,11 @@ std::string FileExtension(std::string_view name);
 /// The ten characters \ / : * | < > " ? . replaced by "_".
 std::string SafeFileName(std::string_view text);
 
-/// The picture cache folder name of a server, a plain name for a folder
-/// inside "Images": the code base lower-cased, every "http://" removed,
-/// trimmed, then SafeFileName (so "/srv/pics" or ".." can never lead out).
+/// The picture cache folder name of a server, the one the chat picture
+/// cache fills: the code base lower-cased, every "http://" removed, trimmed
+/// ("czat.example.pl", "127.0.0.1:47312"). Empty, so that no folder is made,
+/// when the rest holds "/", "\", ".." or a control byte: the name must
+/// stay one folder inside "Images".
 std::string PictureFolderName(std::string_view codeBase);
 
 /// The path with one backslash added unless it already ends in one.

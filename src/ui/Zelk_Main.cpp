@@ -45,6 +45,7 @@
 #include "conversations/ColorSchemes.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
+#include "ui/VirtualKeys.h"
 #include "ui/WindowPlace.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_Priv.h"
@@ -108,9 +109,9 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   menuBar()->insertMenu(helpMenu_->menuAction(), tools);
   listWindows_->AddAboutMenuItem(helpMenu_);
   loginForm_ = new TLoginForm(*settings_, *chatClient_, this);
-  loginForm_->ExeDir = ExeDir();
-  loginForm_->ShowSystemText = [this](const std::string& html) { ShowSystemText(html); };
-  loginForm_->AddRoomMenuItem = [this](const std::string& room) { AddRoomMenuItem(room); };
+  loginForm_->Logic().ExeDir = ExeDir();
+  loginForm_->Logic().SystemLine.Add([this](const std::string& html) { ShowSystemText(html); });
+  loginForm_->Logic().FavouriteAdded.Add([this](const std::string& room) { AddRoomMenuItem(room); });
   for (const auto& room : loginForm_->RoomList()) AddRoomMenuItem(room);
   WirePrivate();
   settingsChangedId_ = settings_->Changed.Add([this](TSettingsGroup group) { SettingsChanged(group); });
@@ -207,12 +208,7 @@ void TMainForm::BuildWindow() {
     buttons->addWidget(b);
     if (i == 0) {
       buttonConnect_ = b;
-      connect(b, &QToolButton::clicked, this, [this] {
-        if (chatClient_->Connected || chatClient_->Connecting())
-          MenuItemDisconnectClick();
-        else
-          MenuItemConnectClick();
-      });
+      connect(b, &QToolButton::clicked, this, [this] { ButtonConnectClick(); });
     }
     if (i == 1) connect(b, &QToolButton::clicked, this, [this] { ShowLogFiles(); });
     if (i == 2) connect(b, &QToolButton::clicked, this, [this] { netTools_->OpenStatistics(); });
@@ -299,16 +295,16 @@ void TMainForm::BuildWindow() {
 }
 
 void TMainForm::WireFrame(TMainFrame* frame) {
-  frame->OnInput = [this](TMainFrame* f, const std::string& text) {
-    if (f->IsSystem && !chatClient_->Connected) {
-      MenuItemConnectClick();
-      return;
-    }
-    logic_->Input(TabOf(f), text);
+  frame->OnKey = [this](TMainFrame* f, int vk, bool ctrlOnly, const std::string& text) {
+    return logic_->InputKey(TabOf(f), vk, ctrlOnly, text);
   };
+
+  frame->OnUserAction = [this](TMainFrame* f, TUserAction action, const std::string& entry) {
+    logic_->UserButton(TabOf(f), action, entry);
+  };
+  frame->OnSendTopic = [this](TMainFrame* f, const std::string& topic) { logic_->SendTopic(TabOf(f), topic); };
   frame->ChatClient = chatClient_.get();
   frame->Registry = &reg_;
-  frame->OnComeBackKey = [this] { logic_->ComeBackKey(); };
   if (netTools_) netTools_->WireFrame(frame);
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
   frame->OpenPrivate = [this](const std::string& nick) {
@@ -330,8 +326,7 @@ void TMainForm::FormShow() {
   if (shown_) return;
   shown_ = true;
   WriteToView(mainFrame_->WebBrowser, PageTemplate());
-  setWindowTitle(ToQ("Zelk - Belvane TavOlin Client Application " + FileVersionString()));
-  if (Sounds.Welcome && logic_->PlaySoundEvent) logic_->PlaySoundEvent(4);
+  setWindowTitle(ToQ(logic_->FirstShow()));
   mainFrame_->SetupSystem();
   mainFrame_->PopupMenu = popupMenuBuddy_;
   WriteToView(mainFrame_->WebBrowser, LogoBlock(ExeDir() + "Images/logomain.png"));
@@ -477,18 +472,24 @@ void TMainForm::ApplyTextStyle(int tab) {
   if (TMainFrame* f = Frame(tab)) f->ApplyTextStyle();
 }
 
-void TMainForm::ShowConnection(TConnectionLook look, const std::string& nick) {
-  bool up = look == TConnectionLook::Connected;
-  buttonConnect_->setText(up ? QStringLiteral("Rozłącz") : QStringLiteral("Połącz"));
-  buttonConnect_->setIcon(ToolGlyph(up ? 1 : 0));
-  if (look == TConnectionLook::ButtonOnly) return;
-  std::string title = up ? "Zelk - " + nick : "Zelk";
-  if (title != ApplicationTitle) {
-    ApplicationTitle = title;
+void TMainForm::ShowConnection(const TConnectionControls& c) {
+  buttonConnect_->setText(ToQ(c.ButtonCaption));
+  buttonConnect_->setIcon(ToolGlyph(c.ButtonGlyph));
+  buttonConnect_->setEnabled(c.ButtonEnabled);
+  if (c.Title != ApplicationTitle) {
+    ApplicationTitle = c.Title;
     emit ApplicationTitleChanged();
   }
-  menuItemConnect_->setEnabled(!up);
-  menuItemDisconnect_->setEnabled(up);
+  menuItemConnect_->setEnabled(c.ConnectItem);
+  menuItemDisconnect_->setEnabled(c.DisconnectItem);
+}
+
+void TMainForm::ShowLoginDialog() { loginForm_->exec(); }
+
+bool TMainForm::StatisticsVisible() const { return netTools_ && netTools_->StatisticsShown(); }
+
+void TMainForm::SelectUser(int tab, const std::string& nick) {
+  if (TMainFrame* f = Frame(tab)) f->SelectEntry(nick);
 }
 
 void TMainForm::ShowAway(bool away) {
@@ -508,7 +509,7 @@ void TMainForm::WirePrivate() {
   };
   priv.ApplyReplacements = [this](const std::string& text) { return logic_->ApplyReplacements(text); };
   priv.Overflow = [this](const std::string& text, const std::string& partner) {
-    logic_->ShowSystemText("<b>[" + HTMLText(partner) + "]</b> " + text);
+    logic_->ShowUnderName(partner, text);
   };
   privWindows_->OnStatusLink = [this](const std::string& link) { logic_->StatusLinkText = link; };
   logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
@@ -518,28 +519,17 @@ void TMainForm::WirePrivate() {
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {
-  QAction* a = roomsMenu_->addAction(ToQ(room));
+  QAction* a = roomsMenu_->addAction(ToQ(MenuItemCaption(room)));
   connect(a, &QAction::triggered, this, [this, room] { logic_->JoinRoom(room); });
 }
 
-void TMainForm::MenuItemConnectClick() {
-  if (chatClient_->Connected) return;
-  loginForm_->exec();
-  // A connect under way (to a server that may never answer) can be called
-  // off until it is through; OnConnected, OnDisconnected or OnError follow.
-  if (chatClient_->Connecting()) {
-    buttonConnect_->setText(QStringLiteral("Rozłącz"));
-    menuItemDisconnect_->setEnabled(true);
-  }
-}
+void TMainForm::MenuItemConnectClick() { logic_->ConnectCommand(); }
 
 void TMainForm::MenuItemAddFavouritesClick() {
   if (pageControl_->currentIndex() == 0) return;
   std::string room = ActiveCaption();
-  if (loginForm_->AddFavourite(room)) {
-    AddRoomMenuItem(UpperCaseAnsi(room));
-    settings_->ApplyRoomList(loginForm_->RoomList());
-  }
+  // Saved by the login logic through the settings owner.
+  if (loginForm_->AddFavourite(room)) AddRoomMenuItem(UpperCaseAnsi(room));
 }
 
 void TMainForm::MenuItemClearWindowClick() {
@@ -552,9 +542,7 @@ void TMainForm::ViewPressed(Qt::MouseButton button) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::KeyPress) {
-    logic_->Activity();
-  }
+  if (IsActivityEvent(watched, event)) logic_->Activity();
   if (event->type() == QEvent::ShortcutOverride && MenuTakesKey(watched, static_cast<QKeyEvent*>(event))) {
     // Left unaccepted, the key goes to the menu item instead of the edit
     // line's own binding (Ctrl+A would select all instead of going away).
@@ -646,8 +634,7 @@ void TMainForm::BuildPopupMenus() {
 }
 
 void TMainForm::BuildColorMenu() {
-  if (colorMenuTag_ != 0) return;
-  for (const TColorMenuItem& item : ColorMenuItems(chatClient_->Model)) {
+  for (const TColorMenuItem& item : logic_->TakeColorMenu()) {
     auto* a = new QAction(QIcon(ColorMenuImage(WinColor(item.Color))), ToQ(item.Caption), popupMenuOp_);
     int n = item.Tag;
     connect(a, &QAction::triggered, this,
@@ -655,5 +642,4 @@ void TMainForm::BuildColorMenu() {
     // After the leading separator, in number order, before "Bez koloru".
     popupMenuOp_->insertAction(menuItemUserNoColor_, a);
   }
-  colorMenuTag_ = chatClient_->Model.GuestColorCount;
 }

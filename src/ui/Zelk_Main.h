@@ -57,6 +57,8 @@ class TMainForm : public QMainWindow, public TMainView {
   // Menu commands.
   void MenuItemConnectClick();
   void MenuItemDisconnectClick() { logic_->Disconnect(); }
+  /// The connect button: "Połącz" or "Rozłącz" as the logic shows it.
+  void ButtonConnectClick() { logic_->ConnectButton(); }
   void MenuItemAwayClick() { logic_->ToggleAway(); }
   void MenuItemLeaveRoomClick() { logic_->LeaveActiveRoom(); }
   void MenuItemAddFavouritesClick();
@@ -167,7 +169,10 @@ class TMainForm : public QMainWindow, public TMainView {
   void SetTopic(int tab, const std::string& html) override;
   void SetRoomCaption(int tab, const std::string& text) override;
   void ApplyTextStyle(int tab) override;
-  void ShowConnection(TConnectionLook look, const std::string& nick) override;
+  void ShowConnection(const TConnectionControls& controls) override;
+  void ShowLoginDialog() override;
+  bool StatisticsVisible() const override;
+  void SelectUser(int tab, const std::string& nick) override;
   void ShowAway(bool away) override;
   int AskYesNo(const std::string& question) override { return Ask(question); }
   void OpenLink(const std::string& url) override { OpenUrl(url); }
@@ -216,8 +221,6 @@ class TMainForm : public QMainWindow, public TMainView {
   QMenu* popupMenuOp_ = nullptr;
   QMenu* popupMenuBuddy_ = nullptr;
   QAction* menuItemUserNoColor_ = nullptr;
-  /// The guest colour count the colour menu was built with; 0 until then.
-  int colorMenuTag_ = 0;
   QTimer* timerMain_ = nullptr;
   QTimer* timerSend_ = nullptr;
   TNetTools* netTools_ = nullptr;

@@ -32,6 +32,7 @@
 #include "ui/RoomGlyphs.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
+#include "ui/VirtualKeys.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/pictures/RichTopic.h"
 
@@ -353,6 +354,11 @@ std::string TMainFrame::SelectedEntry() const {
   return item && item->isSelected() ? FromQ(item->text()) : std::string();
 }
 
+void TMainFrame::SelectEntry(const std::string& nick) {
+  QList<QListWidgetItem*> found = UserList->findItems(ToQ(nick), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  if (!found.isEmpty()) UserList->setCurrentItem(found.front());
+}
+
 TUserLine TMainFrame::LineOf(int row) const {
   if (row < 0 || row >= static_cast<int>(users_.size()) || !ChatClient)
     return BuildUserLine(TZelkUser{}, std::string());
@@ -374,11 +380,7 @@ void TMainFrame::SendFirst(const std::string& text, const std::string& room) {
 }
 
 void TMainFrame::SendUserAction(TUserAction action) {
-  std::string entry;
-  TZelkUser record;
-  if (!Selected(entry, record)) return;
-  SendFirst(UserActionCommand(action, entry, ChatClient->Nick, record, ChatClient->Model.GuestColorCount),
-            RoomName);
+  if (OnUserAction) OnUserAction(this, action, SelectedEntry());
 }
 
 void TMainFrame::ButtonGuestClick() { SendUserAction(TUserAction::Guest); }
@@ -386,39 +388,12 @@ void TMainFrame::ButtonKickClick() { SendUserAction(TUserAction::Kick); }
 void TMainFrame::ButtonBanClick() { SendUserAction(TUserAction::Ban); }
 void TMainFrame::ButtonBanIPClick() { SendUserAction(TUserAction::BanIP); }
 void TMainFrame::ButtonInfoClick() { SendUserAction(TUserAction::Info); }
-
-void TMainFrame::ButtonMuteClick() {
-  std::string entry;
-  TZelkUser record;
-  if (!Selected(entry, record) || record.Empty()) return;
-  std::string command = UserActionCommand(TUserAction::Mute, entry, ChatClient->Nick, record, 0);
-  ChatClient->Model.SetMuted(record.Nick, RoomName, !record.Muted);
-  SendFirst(command, record.Room);
-}
-
-void TMainFrame::ButtonAddFriendClick() {
-  std::string entry;
-  TZelkUser record;
-  if (!Selected(entry, record) || record.Empty()) return;
-  std::string command = UserActionCommand(TUserAction::AddFriend, entry, ChatClient->Nick, record, 0);
-  ChatClient->Model.SetBuddy(record.Nick, !record.Buddy);
-  SendFirst(command, record.Room);
-}
-
-void TMainFrame::ButtonAddIgnoreClick() {
-  std::string entry;
-  TZelkUser record;
-  if (!Selected(entry, record) || record.Empty()) return;
-  std::string command = UserActionCommand(TUserAction::AddIgnore, entry, ChatClient->Nick, record, 0);
-  ChatClient->Model.SetIgnored(record.Nick, !record.Ignored);
-  SendFirst(command, record.Room);
-}
+void TMainFrame::ButtonMuteClick() { SendUserAction(TUserAction::Mute); }
+void TMainFrame::ButtonAddFriendClick() { SendUserAction(TUserAction::AddFriend); }
+void TMainFrame::ButtonAddIgnoreClick() { SendUserAction(TUserAction::AddIgnore); }
 
 void TMainFrame::ButtonTopicClick() {
-  if (!ChatClient) return;
-  ApplyTextStyle();
-  std::string topic = Trim(FromQ(RichTopic->toPlainText()));
-  SendFirst("/topic " + topic, RoomName);
+  if (OnSendTopic) OnSendTopic(this, FromQ(RichTopic->toPlainText()));
 }
 
 TFrameSettings TMainFrame::Style() const {
@@ -472,24 +447,16 @@ void TMainFrame::SaveFrameSettings(TRegistry& reg) {
   }
 }
 
-bool TMainFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
-  if (key == Qt::Key_V && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-    // Consumed when handled: the line edit would paste the first line a
-    // second time.
-    return UserText->PasteWhole(key, modifiers);
-  }
-  if (IsComeBackKey(key) && OnComeBackKey) OnComeBackKey();
-  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+bool TMainFrame::UserTextKey(const QKeyEvent& key) {
+  if (!OnKey) return false;
+  bool ctrlOnly = (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
   std::string text = FromQ(UserText->currentText());
-  bool connected = ChatClient && ChatClient->Connected;
-  if (connected && !text.empty()) {
-    ApplyTextStyle();
-    if (OnInput) OnInput(this, text);
-    UserText->AddToHistory(text);
-  } else if (!connected && IsSystem && OnInput) {
-    OnInput(this, text);
-  }
-  return true;
+  TInputKeyRule rule = OnKey(this, VirtualKeyOf(key), ctrlOnly, text);
+  // Consumed when pasted: the line edit would paste the first line a
+  // second time.
+  if (rule.PasteWhole && UserText->PasteWhole()) return true;
+  if (rule.Action == TInputKeyAction::Send) UserText->AddToHistory(text);
+  return rule.Consumed;
 }
 
 void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
@@ -537,7 +504,7 @@ bool TMainFrame::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == UserText && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
-    return UserTextKey(k->key(), k->modifiers());
+    return UserTextKey(*k);
   }
   return QWidget::eventFilter(watched, event);
 }

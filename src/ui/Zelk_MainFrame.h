@@ -15,6 +15,7 @@
 #include "ui/components/InputLine.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QTextEdit;
 class QListWidget;
@@ -59,6 +60,8 @@ class TMainFrame : public QWidget {
 
   /// The selected list entry; empty when none.
   std::string SelectedEntry() const;
+  /// Selects the entry that reads nick, when listed.
+  void SelectEntry(const std::string& nick);
   /// The line data of a list row.
   TUserLine LineOf(int row) const;
   /// The hint markup of a user.
@@ -91,15 +94,17 @@ class TMainFrame : public QWidget {
   void ButtonAddIgnoreClick();
   void ButtonTopicClick();
   /// The input line's key handling; returns whether the key was consumed.
-  bool UserTextKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  bool UserTextKey(const QKeyEvent& key);
   /// The user hint for a pointer position in the list's viewport.
   void UserListMouseMove(const QPoint& pos, const QPoint& globalPos);
 
-  /// Called on Enter with a text to send (as typed), after ApplyTextStyle;
-  /// in the System tab while disconnected with the text as it is.
-  std::function<void(TMainFrame* frame, const std::string& text)> OnInput;
-  /// A letter or a digit 1-9 was typed into the input line.
-  std::function<void()> OnComeBackKey;
+  /// A key pressed in the input line, by its virtual-key code, with the
+  /// line's text; the rule that comes back says what the line does.
+  std::function<TInputKeyRule(TMainFrame* frame, int vk, bool ctrlOnly, const std::string& text)> OnKey;
+  /// A user or operator button with the selected entry (empty for none).
+  std::function<void(TMainFrame* frame, TUserAction action, const std::string& entry)> OnUserAction;
+  /// "Ustaw temat" with the topic field's text.
+  std::function<void(TMainFrame* frame, const std::string& topic)> OnSendTopic;
   /// Before the list's popup menu opens (BuildColorMenu).
   std::function<void()> OnBeforePopup;
   /// Private conversation with a nick (the list's double click, ButtonPriv).
@@ -181,6 +186,7 @@ class TMainFrame : public QWidget {
   /// The record of the selected entry; empty without one or when not in-room.
   bool Selected(std::string& entry, TZelkUser& record) const;
   void SendFirst(const std::string& text, const std::string& room);
+  /// Hands a button to the logic with the selected entry.
   void SendUserAction(TUserAction action);
   void ChooseColorStyle(TColorStyle style);
   void UserListContextMenu(const QPoint& pos);

@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 #include "statistics/Statystyki.h"
 #include "text/Zelk_Functions.h"
+#include "text/Zelk_FunctionsPictures.h"
 
 using namespace zelk::test;
 namespace fs = std::filesystem;
@@ -60,15 +61,26 @@ TEST(HostileFiles, PictureFolderIsAPlainNameInsideImages) {
     const char* codeBase;
     const char* folder;
   } cases[] = {
-      {"http://czat.example.pl", "czat_example_pl"},
-      {"  HTTP://Czat.Example.PL  ", "czat_example_pl"},
-      {"/srv/pics", "_srv_pics"},
-      {"http://../../etc", "______etc"},
-      {"..", "__"},
-      {"c:\\windows", "c__windows"},
+      {"http://czat.example.pl", "czat.example.pl"},
+      {"  HTTP://Czat.Example.PL  ", "czat.example.pl"},
+      {"http://127.0.0.1:47312", "127.0.0.1:47312"},
+      {"/srv/pics", ""},
+      {"http://../../etc", ""},
+      {"..", ""},
+      {".", ""},
+      {"czat..example.pl", ""},
+      {"c:\\windows", ""},
+      {"http://czat.example.pl/", ""},
+      {"czat\nexample", ""},
+      {"czat\x7F", ""},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PictureFolderName(c.codeBase), c.folder) << c.codeBase;
+}
+
+TEST(HostileFiles, TheLoginsPictureFolderIsTheOneThePictureCacheFills) {
+  for (const char* codeBase : {"http://czat.example.pl", "http://127.0.0.1:47312", " HTTP://Czat.Example.PL "})
+    EXPECT_EQ(PictureFolderName(codeBase), ChatServerName(codeBase)) << codeBase;
 }
 
 TEST(HostileFiles, NewFoldersAndTheStatisticsDatabaseArePrivate) {

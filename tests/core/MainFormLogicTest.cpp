@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NetTestSupport.h"
 #include "TestEnv.h"
 #include "conversations/MainFormLogic.h"
 #include "platform/Clock.h"
@@ -32,6 +33,11 @@ class TRecordingView : public TMainView {
   int Created = 0;
   std::vector<int> Hidden;
   int Answer = 7;
+  /// What the login dialog does when shown (the user's "Połącz").
+  std::function<void()> Login;
+  bool Statistics = false;
+  /// The connect controls as last shown.
+  TConnectionControls Controls = ConnectionControls(TConnectionState::Disconnected, "", "Zelk");
 
   void CreateTab(int tab, const std::string& room) override {
     Add("CreateTab", tab, room);
@@ -64,9 +70,16 @@ class TRecordingView : public TMainView {
   void SetTopic(int tab, const std::string& html) override { Add("SetTopic", tab, html); }
   void SetRoomCaption(int tab, const std::string& text) override { Add("SetRoomCaption", tab, text); }
   void ApplyTextStyle(int tab) override { Add("ApplyTextStyle", tab, ""); }
-  void ShowConnection(TConnectionLook look, const std::string& nick) override {
-    Add("ShowConnection", static_cast<int>(look), nick);
+  void ShowConnection(const TConnectionControls& controls) override {
+    Add("ShowConnection", controls.DisconnectItem ? 1 : 0, controls.Title);
+    Controls = controls;
   }
+  void ShowLoginDialog() override {
+    Add("ShowLoginDialog", 0, "");
+    if (Login) Login();
+  }
+  bool StatisticsVisible() const override { return Statistics; }
+  void SelectUser(int tab, const std::string& nick) override { Add("SelectUser", tab, nick); }
   void ShowAway(bool away) override { Add("ShowAway", 0, away ? "1" : "0"); }
   int AskYesNo(const std::string& question) override {
     Add("AskYesNo", 0, question);
@@ -419,8 +432,9 @@ TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheTe
     EXPECT_TRUE(t.InRoom) << t.Name << ": an error leaves the in-room mark to the disconnect";
   }
   EXPECT_EQ(view.With("ClearUsers:"), (std::vector<std::string>{"1:", "2:", "0:"}));
-  EXPECT_EQ(view.With("ShowConnection:"),
-            std::vector<std::string>{std::to_string(static_cast<int>(TConnectionLook::ButtonOnly)) + ":"});
+  EXPECT_EQ(view.With("ShowConnection:"), std::vector<std::string>{"0:Zelk - me"})
+      << "the button and the menu are those of no connection; the title stays";
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Failed);
   EXPECT_EQ(view.Written(SystemTab),
             std::vector<std::string>{
                 "<font color=red><b>** B\xB3\xB9\x64: Serwer odrzuci\xB3 po\xB3\xB9\x63zenie</b></font>"})
@@ -549,6 +563,262 @@ TEST_F(MainFormLogicTest, OperatorStatusSetsTheOperatorMode) {
   client.OnUserStatus(TUserStatus{"me", "Kuchnia", 0, 0, false, true});
   client.OnUserStatus(TUserStatus{"ala", "Kuchnia", 0, 0, false, true});
   EXPECT_EQ(view.With("SetOperatorMode:"), std::vector<std::string>{"1:1"});
+}
+
+TEST(ConnectionControls, EachStateShowsWhatCanBeDone) {
+  const std::string connect = "Po\xB3\xB9\x63z", disconnect = "Roz\xB3\xB9\x63z";
+  struct TCase {
+    TConnectionState state;
+    TConnectionControls controls;
+  } cases[] = {
+      {TConnectionState::Disconnected, {connect, 0, true, true, false, "Zelk"}},
+      {TConnectionState::Connecting, {disconnect, 0, true, false, true, "earlier"}},
+      {TConnectionState::Connected, {disconnect, 1, true, false, true, "Zelk - ala"}},
+      {TConnectionState::Disconnecting, {disconnect, 1, false, false, false, "earlier"}},
+      {TConnectionState::Failed, {connect, 0, true, true, false, "earlier"}},
+      {TConnectionState::Reconnecting, {disconnect, 0, true, false, true, "earlier"}},
+  };
+  for (const TCase& c : cases) {
+    TConnectionControls got = ConnectionControls(c.state, "ala", "earlier");
+    SCOPED_TRACE(static_cast<int>(c.state));
+    EXPECT_EQ(got.ButtonCaption, c.controls.ButtonCaption);
+    EXPECT_EQ(got.ButtonGlyph, c.controls.ButtonGlyph);
+    EXPECT_EQ(got.ButtonEnabled, c.controls.ButtonEnabled);
+    EXPECT_EQ(got.ConnectItem, c.controls.ConnectItem);
+    EXPECT_EQ(got.DisconnectItem, c.controls.DisconnectItem);
+    EXPECT_EQ(got.Title, c.controls.Title);
+  }
+}
+
+class ConnectionStateTest : public MainFormLogicTest {
+ protected:
+  ConnectionStateTest() {
+    logic.General.Wznawiaj = true;
+    logic.General.WznawiajTime = 5;
+  }
+  /// The login dialog connects to port on loopback when shown.
+  void LoginTo(int port) {
+    view.Login = [this, port] { client.Connect("127.0.0.1", port, "http://127.0.0.1", "Kuchnia", "", "me"); };
+  }
+  bool WaitState(TConnectionState state) {
+    return sync.DrainUntil([&] { return logic.ConnectionState() == state; }, 5000);
+  }
+  /// Seconds of the main timer.
+  void Seconds(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(1000);
+      logic.Tick();
+    }
+  }
+  int ReconnectLines() const {
+    int n = 0;
+    for (const std::string& line : view.Written(SystemTab)) n += line.find("wznawianie") != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(ConnectionStateTest, ARefusedConnectLeavesNothingToDisconnectAndALaterLossReconnects) {
+  LoginTo(zelk::test::FreeLoopbackPort());
+  logic.ConnectCommand();
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Connecting);
+  EXPECT_TRUE(view.Controls.DisconnectItem) << "a connect under way can be called off";
+  ASSERT_TRUE(WaitState(TConnectionState::Failed));
+  EXPECT_FALSE(view.Controls.DisconnectItem);
+  EXPECT_TRUE(view.Controls.ConnectItem);
+
+  // "Rozłącz" (its shortcut, a stale click) with nothing to end.
+  const size_t calls = view.Calls.size();
+  logic.Disconnect();
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Failed);
+  EXPECT_EQ(view.Calls.size(), calls);
+
+  zelk::test::TFakePeer peer;
+  LoginTo(peer.Port());
+  logic.ConnectCommand();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitState(TConnectionState::Connected));
+  EXPECT_EQ(view.Controls.Title, "Zelk - me");
+
+  peer.CloseConnection();  // the connection is lost
+  ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
+  Seconds(5);
+  EXPECT_EQ(ReconnectLines(), 0);
+  Seconds(1);
+  EXPECT_EQ(ReconnectLines(), 1);
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Reconnecting);
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(WaitState(TConnectionState::Connected));
+}
+
+TEST_F(ConnectionStateTest, CallingOffAReconnectEndsTheAttempts) {
+  zelk::test::TFakePeer peer;
+  LoginTo(peer.Port());
+  logic.ConnectCommand();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitState(TConnectionState::Connected));
+  // The server goes away for good.
+  client.Port = zelk::test::FreeLoopbackPort();
+  peer.CloseConnection();
+  ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
+  Seconds(6);
+  ASSERT_EQ(logic.ConnectionState(), TConnectionState::Reconnecting);
+  logic.ConnectButton();  // reads "Rozłącz" while the attempt runs
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Disconnecting);
+  sync.DrainUntil([&] {
+    return logic.ConnectionState() == TConnectionState::Failed ||
+           logic.ConnectionState() == TConnectionState::Disconnected;
+  }, 5000);
+  EXPECT_TRUE(view.Controls.ConnectItem);
+  Seconds(30);
+  EXPECT_EQ(ReconnectLines(), 1);
+}
+
+TEST_F(ConnectionStateTest, AFailedReconnectTriesAgainAfterTheInterval) {
+  zelk::test::TFakePeer peer;
+  LoginTo(peer.Port());
+  logic.ConnectCommand();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitState(TConnectionState::Connected));
+  const int port = peer.Port();
+  client.Port = zelk::test::FreeLoopbackPort();
+  peer.CloseConnection();
+  ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
+  Seconds(6);
+  ASSERT_TRUE(WaitState(TConnectionState::Failed));
+  EXPECT_TRUE(view.Controls.ConnectItem) << "between attempts the user may log in by hand";
+  client.Port = port;
+  Seconds(6);
+  EXPECT_EQ(ReconnectLines(), 2);
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(WaitState(TConnectionState::Connected));
+}
+
+TEST_F(ConnectionStateTest, TheLoginDialogOpensOnlyWithoutAConnection) {
+  ConnectedWithoutSocket();
+  logic.ConnectCommand();
+  logic.ConnectButton();  // "Rozłącz"
+  EXPECT_TRUE(view.With("ShowLoginDialog:").empty());
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Disconnecting);
+  EXPECT_FALSE(view.Controls.ButtonEnabled);
+  logic.ConnectButton();  // disabled: nothing happens
+  client.Connected = false;
+  client.OnDisconnected(&client);
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Disconnected);
+  logic.ConnectButton();
+  EXPECT_EQ(view.With("ShowLoginDialog:").size(), 1u);
+  EXPECT_EQ(logic.ConnectionState(), TConnectionState::Disconnected) << "the dialog was left without a login";
+}
+
+TEST_F(MainFormLogicTest, AUserComingInIsSelectedWhileTheStatisticsWindowIsShown) {
+  RoomIn("Kuchnia");
+  UserIn(0x00, "ala", "Kuchnia");
+  view.Statistics = true;
+  UserIn(0x00, "ola", "Kuchnia");
+  EXPECT_EQ(view.With("SelectUser:"), std::vector<std::string>{"1:ola"});
+}
+
+TEST_F(MainFormLogicTest, KeysOfTheInputLineComeBackSendAndOpenTheLogin) {
+  ConnectedWithoutSocket();
+  logic.General.AwayBack = "jestem";
+  RoomIn("Kuchnia");
+  logic.GoAway();
+  client.SendQueue.Clear();
+  logic.InputKey(1, '0', false, "");
+  EXPECT_TRUE(logic.Timer().AwayActive);
+  logic.InputKey(1, '1', false, "!");  // Shift+1 is still the key 1
+  EXPECT_FALSE(logic.Timer().AwayActive);
+  EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/back jestem"});
+
+  client.SendQueue.Clear();
+  view.Calls.clear();
+  TInputKeyRule rule = logic.InputKey(1, VkReturn, false, "czesc");
+  EXPECT_EQ(rule.Action, TInputKeyAction::Send);
+  EXPECT_EQ(view.Calls, std::vector<std::string>{"ApplyTextStyle:1:"}) << "the style goes before the line";
+  EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|czesc"});
+
+  client.Connected = false;
+  client.OnDisconnected(&client);
+  view.Calls.clear();
+  logic.InputKey(1, VkReturn, false, "nikt");
+  EXPECT_TRUE(view.With("ShowLoginDialog:").empty());
+  logic.InputKey(SystemTab, VkReturn, false, "");
+  EXPECT_EQ(view.With("ShowLoginDialog:").size(), 1u);
+}
+
+TEST_F(MainFormLogicTest, TheFirstShowingGreetsAndNamesTheWindow) {
+  std::vector<int> sounds;
+  logic.PlaySoundEvent = [&](int event) { sounds.push_back(event); };
+  logic.Sounds.Welcome = false;
+  EXPECT_EQ(logic.FirstShow().rfind("Zelk - Belvane TavOlin Client Application ", 0), 0u);
+  EXPECT_TRUE(sounds.empty());
+  logic.Sounds.Welcome = true;
+  logic.FirstShow();
+  EXPECT_EQ(sounds, std::vector<int>{4});
+}
+
+TEST_F(MainFormLogicTest, TheColourMenuIsMadeOnceWithTheColoursKnownThen) {
+  client.Model.GuestColorCount = 2;
+  client.Model.ColorTable[0] = 0x0000FF;
+  client.Model.ColorTable[1] = 0x00FF00;
+  std::vector<TColorMenuItem> items = logic.TakeColorMenu();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].Caption, "Kolor 2");
+  EXPECT_EQ(items[1].Tag, 2);
+  EXPECT_EQ(items[1].Color, 0x00FF00u);
+  client.Model.GuestColorCount = 5;
+  EXPECT_TRUE(logic.TakeColorMenu().empty());
+}
+
+TEST_F(MainFormLogicTest, LinesWithoutAPlaceOfTheirOwnShowUnderTheirNameInSystem) {
+  logic.ShowUnderName("<ala>", "tekst");
+  EXPECT_EQ(view.Written(SystemTab), std::vector<std::string>{"<b>[&lt;ala&gt;]</b> tekst"});
+}
+
+TEST_F(MainFormLogicTest, RoomTabButtonsChangeTheModelAndSendTheirLine) {
+  ConnectedWithoutSocket();
+  RoomIn("Kuchnia");
+  UserIn(0x00, "ala", "Kuchnia");
+  UserIn(0x00, "me", "Kuchnia");
+  logic.ShowRoomText("obcy", "Obcy");  // a tab never entered
+  client.Model.SetMuted("ala", "Kuchnia", true);
+  struct TCase {
+    const char* name;
+    int tab;
+    TUserAction action;
+    const char* entry;
+    std::vector<std::string> queued;
+  } cases[] = {
+      {"unmute", 1, TUserAction::Mute, "ala", {"Kuchnia|/unmute ala"}},
+      {"mute again", 1, TUserAction::Mute, "ala", {"Kuchnia|/mute ala"}},
+      {"buddy", 1, TUserAction::AddFriend, "ala", {"Kuchnia|/buddy ala"}},
+      {"unbuddy", 1, TUserAction::AddFriend, "ala", {"Kuchnia|/unbuddy ala"}},
+      {"ignore", 1, TUserAction::AddIgnore, "ala", {"Kuchnia|/ignore ala"}},
+      {"info", 1, TUserAction::Info, "ala", {"Kuchnia|/info ala"}},
+      {"kick own nick", 1, TUserAction::Kick, "me", {}},
+      {"nothing selected", 1, TUserAction::Kick, "", {}},
+      {"tab not in its room", 2, TUserAction::Info, "ala", {}},
+  };
+  for (const TCase& c : cases) {
+    client.SendQueue.Clear();
+    logic.UserButton(c.tab, c.action, c.entry);
+    EXPECT_EQ(Queued(), c.queued) << c.name;
+  }
+  TZelkUser ala = client.Model.FindUser("ala", "Kuchnia");
+  EXPECT_TRUE(ala.Muted);
+  EXPECT_FALSE(ala.Buddy);
+  EXPECT_TRUE(ala.Ignored);
+
+  client.SendQueue.Clear();
+  view.Calls.clear();
+  logic.SendTopic(1, "  nowy temat ");
+  EXPECT_EQ(view.Calls, std::vector<std::string>{"ApplyTextStyle:1:"});
+  EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/topic nowy temat"});
+}
+
+TEST(MenuItemCaption, AmpersandsStayVisible) {
+  EXPECT_EQ(MenuItemCaption("r&b"), "r&&b");
+  EXPECT_EQ(MenuItemCaption("&&"), "&&&&");
+  EXPECT_EQ(MenuItemCaption("KRAK\xD3W"), "KRAK\xD3W");
 }
 
 }  // namespace

@@ -210,16 +210,58 @@ TEST(RoomTabLogic, StyleSetsTheInputLimitAndTheEffects) {
   EXPECT_EQ(ApplyTextEffect("x", TextEffectsOfStyle(s)), "<B><U><#030201>x");
 }
 
-TEST(RoomTabLogic, ComeBackKeysAreDigitsOneToNineAndLetters) {
+TEST(RoomTabLogic, ComeBackKeysAreTheVirtualKeyCodes49To90) {
   EXPECT_FALSE(IsComeBackKey('0'));
   EXPECT_TRUE(IsComeBackKey('1'));
   EXPECT_TRUE(IsComeBackKey('9'));
   EXPECT_TRUE(IsComeBackKey('A'));
   EXPECT_TRUE(IsComeBackKey('Z'));
   EXPECT_FALSE(IsComeBackKey(13));
+  EXPECT_FALSE(IsComeBackKey(48));
+  EXPECT_TRUE(IsComeBackKey(49));
+  EXPECT_TRUE(IsComeBackKey(90));
   EXPECT_FALSE(IsComeBackKey(91));
-  EXPECT_FALSE(IsComeBackKey('@'));
+  EXPECT_FALSE(IsComeBackKey(97)) << "keypad 1 has a code of its own";
   EXPECT_FALSE(IsComeBackKey('a'));  // key codes name upper-case letters
+}
+
+TEST(RoomTabLogic, EveryInputKeyRuleIsDecidedOnTheVirtualKeyCode) {
+  using A = TInputKeyAction;
+  struct TCase {
+    const char* name;
+    int vk;
+    bool ctrlOnly, away, connected, system, empty;
+    TInputKeyRule rule;
+  } cases[] = {
+      {"letter while away", 'K', false, true, true, false, false, {false, true, A::None, false}},
+      {"Shift+1 while away", '1', false, true, true, false, false, {false, true, A::None, false}},
+      {"zero while away", '0', false, true, true, false, false, {false, false, A::None, false}},
+      {"letter, not away", 'K', false, false, true, false, false, {false, false, A::None, false}},
+      {"Ctrl+V while away", VkV, true, true, true, false, false, {true, true, A::None, false}},
+      {"Ctrl+V", VkV, true, false, true, false, false, {true, false, A::None, false}},
+      {"Ctrl+Shift+V", VkV, false, false, true, false, false, {false, false, A::None, false}},
+      {"Enter", VkReturn, false, false, true, false, false, {false, false, A::Send, true}},
+      {"Enter while away", VkReturn, false, true, true, false, false, {false, false, A::Send, true}},
+      {"Enter on an empty line", VkReturn, false, false, true, false, true, {false, false, A::None, true}},
+      {"Enter disconnected", VkReturn, false, false, false, false, false, {false, false, A::None, true}},
+      {"Enter disconnected, System", VkReturn, false, false, false, true, true, {false, false, A::OpenLogin, true}},
+      {"Enter connected, System", VkReturn, false, false, true, true, false, {false, false, A::Send, true}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(DecideInputKey(c.vk, c.ctrlOnly, c.away, c.connected, c.system, c.empty), c.rule) << c.name;
+}
+
+TEST(RoomTabLogic, ALimitStopsTypingButNeverCutsWhatIsThere) {
+  struct TCase {
+    size_t before, after;
+    int limit;
+    bool fits;
+  } cases[] = {
+      {0, 150, 150, true},  {150, 151, 150, false}, {200, 201, 150, false}, {200, 199, 150, true},
+      {200, 200, 150, true}, {0, 500, 500, true},   {499, 501, 500, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(InputFits(c.before, c.after, c.limit), c.fits) << c.before << "->" << c.after << " of " << c.limit;
 }
 
 TEST(RoomTabLogic, GuestColourCyclesThroughNoColourAndEachGuestColour) {

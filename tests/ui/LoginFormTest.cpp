@@ -31,8 +31,8 @@ struct TLoginFixture : ::testing::Test {
 
   std::unique_ptr<TLoginForm> Make() {
     auto form = std::make_unique<TLoginForm>(settings, client);
-    form->ShowSystemText = [this](const std::string& s) { system.push_back(s); };
-    form->AddRoomMenuItem = [this](const std::string& s) { menu.push_back(s); };
+    form->Logic().SystemLine.Add([this](const std::string& s) { system.push_back(s); });
+    form->Logic().FavouriteAdded.Add([this](const std::string& s) { menu.push_back(s); });
     return form;
   }
   TLoginSettings Stored() {
@@ -241,4 +241,30 @@ TEST_F(TLoginFixture, ComesUpCentredOnTheMainWindowEveryTime) {
   owner.move(10, 10);
   QApplication::processEvents();
   EXPECT_EQ(f.pos(), was);
+}
+
+TEST_F(TLoginFixture, TypedNickAndRoomStayAsTypedAndTheNickFindsItsPassword) {
+  {
+    auto first = Make();
+    Fill(*first, "Ala", "krakow", "1");
+    first->Pass->setText(QStringLiteral("tajne"));
+    first->LoginClick();
+  }
+  auto f = Make();
+  ASSERT_EQ(f->RoomList(), std::vector<std::string>{"KRAKOW"});
+  f->show();
+  QApplication::setActiveWindow(f.get());
+  f->User->lineEdit()->clear();
+  f->User->setFocus();
+  QTest::keyClicks(f->User->lineEdit(), QStringLiteral("ALA"));
+  EXPECT_EQ(f->Pass->text(), QStringLiteral("tajne")) << "the nick list ignores case";
+  f->Room->lineEdit()->clear();
+  f->Room->setFocus();
+  QTest::keyClicks(f->Room->lineEdit(), QStringLiteral("Krakow"));
+  EXPECT_EQ(f->Room->currentText(), QStringLiteral("Krakow")) << "not completed to the favourite";
+  f->Port->setText(QStringLiteral("1"));
+  f->LoginClick();
+  EXPECT_EQ(client.LoginRoom, "Krakow");
+  EXPECT_EQ(client.Password, "tajne");
+  EXPECT_EQ(Stored().PassList, std::vector<std::string>{"tajne"});
 }

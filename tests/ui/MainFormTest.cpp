@@ -407,3 +407,31 @@ TEST_F(TMainFormFixture, AnAddressWithoutAWebBrowserIsToldInTheSystemTab) {
   EXPECT_TRUE(Contains(main->SystemFrame(), NoBrowserText("http://127.0.0.1:9/strona")))
       << ViewText(main->SystemFrame());
 }
+
+TEST_F(TMainFormFixture, EachMouseMoveOrKeyPressCountsOnceTowardsComingBack) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+  Spin(5);
+  main->Timer().ActivityCount = 0;
+  for (int i = 0; i < 6; ++i) QTest::mouseMove(main->windowHandle(), QPoint(100 + 20 * i, 200 + 5 * i));
+  EXPECT_EQ(main->Timer().ActivityCount, 6);
+  main->SystemFrame()->UserText->setFocus();
+  QTest::keyClick(main->windowHandle(), Qt::Key_A);
+  EXPECT_EQ(main->Timer().ActivityCount, 7);
+}
+
+TEST_F(TMainFormFixture, AFavouriteRoomWithAnAmpersandShowsItAndGetsNoAccelerator) {
+  main->AddRoomMenuItem("R&B");
+  QAction* item = nullptr;
+  for (QAction* a : main->RoomsMenu()->actions())
+    if (a->text() == QStringLiteral("R&&B")) item = a;
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty());
+  // Queued as if connected: only the queue is looked at.
+  main->ChatClient().Connected = true;
+  main->ChatClient().SendQueue.IsConnected = [] { return true; };
+  item->trigger();
+  const auto& queued = main->ChatClient().SendQueue.Items();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].Text, "/join R&B");
+  main->ChatClient().Connected = false;
+}

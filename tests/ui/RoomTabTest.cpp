@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -226,22 +227,31 @@ TEST_F(TRoomTabFixture, KickAndBanAreNeverSentForTheOwnNick) {
   EXPECT_TRUE(Queued("/ban ala", "Kuchnia"));
 }
 
-TEST_F(TRoomTabFixture, InputLimitFollowsTheColourStyle) {
+TEST_F(TRoomTabFixture, InputLimitFollowsTheColourStyleAndNeverCutsWhatIsTyped) {
   main->ShowRoomText("tekst", "Salon");
   TMainFrame* tab = main->FindRoomTab("Salon");
   ASSERT_NE(tab, nullptr);
-  const QString longText(600, QLatin1Char('x'));
+  QLineEdit* edit = tab->UserText->lineEdit();
+  auto type = [&](int n) { QTest::keyClicks(edit, QString(n, QLatin1Char('x'))); };
   EXPECT_TRUE(tab->ColorStyleNormal->isChecked());
   tab->ColorStyleRainbow->click();
   EXPECT_TRUE(tab->ColorStyleRainbow->isChecked());
   EXPECT_FALSE(tab->ColorStyleNormal->isChecked());
-  tab->UserText->setEditText(longText);
+  type(160);
   EXPECT_EQ(tab->UserText->currentText().size(), 150);
   tab->ColorStyleBlend->click();
-  EXPECT_EQ(tab->UserText->lineEdit()->maxLength(), 150);
+  EXPECT_EQ(tab->UserText->Limit(), 150);
   tab->ColorStyleNormal->click();
-  tab->UserText->setEditText(longText);
+  type(400);
   EXPECT_EQ(tab->UserText->currentText().size(), 500);
+
+  // A style with a lower limit stops further typing but keeps the text.
+  tab->ColorStyleRainbow->click();
+  EXPECT_EQ(tab->UserText->currentText().size(), 500);
+  type(1);
+  EXPECT_EQ(tab->UserText->currentText().size(), 500);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(tab->UserText->currentText().size(), 499) << "deleting is always allowed";
 }
 
 TEST_F(TRoomTabFixture, EnterSendsWithTheTabsStyleAndKeepsTwentyHistoryEntries) {
@@ -315,6 +325,25 @@ TEST_F(TRoomTabFixture, TypingALetterWhileAwayComesBackInEveryRoomButZeroDoesNot
   EXPECT_FALSE(main->Timer().AwayActive);
   SendQueued();
   ASSERT_TRUE(SpinUntil([&] { return ViewHas(kuchnia, "powrocilem") && ViewHas(salon, "powrocilem"); }));
+
+  // Keys whose character a modifier changed still name their key: "!" is
+  // Shift and the key 1, "ą" AltGr and the key A, Ctrl+V the key V.
+  struct TKey {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;
+    QString text;
+  } keys[] = {{"Shift+1", Qt::Key_Exclam, Qt::ShiftModifier, 10, QStringLiteral("!")},
+              {"AltGr+A", 0x104 /* Ą */, Qt::GroupSwitchModifier, 38, QStringLiteral("ą")},
+              {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 55, QString()}};
+  for (const TKey& k : keys) {
+    main->GoAway();
+    ASSERT_TRUE(main->Timer().AwayActive) << k.name;
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, 0, 0, k.text);
+    QApplication::sendEvent(kuchnia->UserText, &press);
+    EXPECT_FALSE(main->Timer().AwayActive) << k.name;
+  }
 }
 
 TEST_F(TRoomTabFixture, HintShowsTheUsersRoomsOnePerLineAndHidesOverNoLine) {
@@ -492,7 +521,7 @@ TEST_F(TRoomTabFixture, PerRoomStyleSurvivesARestart) {
   EXPECT_FALSE(again->FontStyleBold->isChecked());
   EXPECT_TRUE(again->ColorStyleRainbow->isChecked());
   EXPECT_FALSE(again->ColorStyleNormal->isChecked());
-  EXPECT_EQ(again->UserText->lineEdit()->maxLength(), 150);
+  EXPECT_EQ(again->UserText->Limit(), 150);
   TFrameSettings s = again->Style();
   EXPECT_EQ(s.Color2, 0x123456u);
   EXPECT_EQ(s.Color1, 0xFF0000u);

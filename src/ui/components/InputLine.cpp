@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QValidator>
 
 #include "ui/QtText.h"
 
@@ -48,6 +49,26 @@ class TPlainLineStyle : public QProxyStyle {
   }
 };
 
+/// Refuses an edit that would make the text longer than the limit, unless
+/// it makes it no longer than it was: a limit that drops under the text
+/// already typed stops further typing and cuts nothing. Texts the program
+/// sets itself (setText) are not checked.
+class TLimitValidator : public QValidator {
+ public:
+  TLimitValidator(QLineEdit* edit, const int& limit) : QValidator(edit), limit_(limit) {
+    before_ = edit->text().size();
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text.size(); });
+  }
+  State validate(QString& input, int&) const override {
+    return InputFits(static_cast<size_t>(before_), static_cast<size_t>(input.size()), limit_) ? Acceptable
+                                                                                                : Invalid;
+  }
+
+ private:
+  const int& limit_;
+  qsizetype before_ = 0;
+};
+
 }  // namespace
 
 TInputLine::TInputLine(QWidget* parent) : QComboBox(parent) {
@@ -57,14 +78,14 @@ TInputLine::TInputLine(QWidget* parent) : QComboBox(parent) {
   auto* plain = new TPlainLineStyle;
   plain->setParent(this);
   setStyle(plain);
-  lineEdit()->setMaxLength(500);
+  lineEdit()->setValidator(new TLimitValidator(lineEdit(), limit_));
   QFont inputFont = font();
   inputFont.setBold(true);
   setFont(inputFont);
   setToolTip(QStringLiteral("Tutaj wpisz Twój tekst do wysłania. <ENTER> wysyła."));
 }
 
-void TInputLine::SetLimit(int characters) { lineEdit()->setMaxLength(characters); }
+void TInputLine::SetLimit(int characters) { limit_ = characters; }
 
 void TInputLine::AddToHistory(const std::string& sent) {
   history_.Add(sent);
@@ -76,8 +97,7 @@ void TInputLine::AddToHistory(const std::string& sent) {
   blockSignals(false);
 }
 
-bool TInputLine::PasteWhole(int key, Qt::KeyboardModifiers modifiers) {
-  if (key != Qt::Key_V || (modifiers & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
+bool TInputLine::PasteWhole() {
   QString clip = QApplication::clipboard()->text();
   if (!clip.contains(QLatin1Char('\n')) && !clip.contains(QLatin1Char('\r'))) return false;
   setEditText(currentText() + clip);

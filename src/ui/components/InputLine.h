@@ -13,15 +13,17 @@ class TInputLine : public QComboBox {
  public:
   explicit TInputLine(QWidget* parent = nullptr);
 
-  /// The longest text the line accepts.
+  /// The longest text typing may make; a text already longer stays whole.
   void SetLimit(int characters);
+  int Limit() const { return limit_; }
   /// Records a sent line and empties the line, showing the placeholder.
   void AddToHistory(const std::string& sent);
   const TInputHistory& History() const { return history_; }
-  /// Ctrl+V with a multi-line clipboard text: the text is appended whole
-  /// and the caret put at the end. Returns whether the key was handled.
-  bool PasteWhole(int qtKey, Qt::KeyboardModifiers modifiers);
+  /// A multi-line clipboard text is appended whole and the caret put at the
+  /// end. Returns false, changing nothing, for a text without a line break.
+  bool PasteWhole();
 
  private:
   TInputHistory history_;
+  int limit_ = 500;
 };

@@ -27,17 +27,6 @@
 namespace {
 
 
-/// A port typed by the user: 1..65535, digits only.
-bool ParsePort(const std::string& text, int& port) {
-  std::string t = Trim(text);
-  if (t.empty() || t.size() > 5) return false;
-  int v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || end != t.data() + t.size() || v < 1 || v > 65535) return false;
-  port = v;
-  return true;
-}
-
 /// An edit that turns what is typed into lower case.
 QLineEdit* LowerEdit(QWidget* parent, int maxLength = 32767) {
   auto* e = new QLineEdit(parent);
@@ -53,14 +42,10 @@ QLineEdit* LowerEdit(QWidget* parent, int maxLength = 32767) {
   return e;
 }
 
-void SortRooms(std::vector<std::string>& rooms) {
-  std::stable_sort(rooms.begin(), rooms.end(), [](const std::string& a, const std::string& b) { return TextLessAnsi(a, b); });
-}
-
 }  // namespace
 
 TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* parent)
-    : QDialog(parent), settingsOwner_(settings), client_(client), settings_(settings.Login) {
+    : QDialog(parent), logic_(settings, client, *this) {
   setWindowTitle(QStringLiteral("Zelk Połącz i zaloguj"));
   setModal(true);
   setFixedWidth(353);
@@ -86,6 +71,9 @@ TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* pare
   Room->setEditable(true);
   Room->setInsertPolicy(QComboBox::NoInsert);
   Room->setMaxVisibleItems(20);
+  // Completing to a favourite would turn a typed "Kraków" into "KRAKÓW":
+  // the room is joined as typed.
+  Room->setCompleter(nullptr);
   Room->setGeometry(100, 94, 170, 22);
   DelR = new QPushButton(QStringLiteral("Usuń"), top);
   DelR->setGeometry(276, 94, 66, 22);
@@ -150,15 +138,8 @@ TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* pare
   connect(Values_, &QPushButton::clicked, this, &TLoginForm::ValuesClick);
   connect(ColorBitBtn1, &QPushButton::clicked, this, &TLoginForm::ColorBitBtn1Click);
 
-  // FormCreate: the settings, then the collapsed height.
-  try {
-    settingsOwner_.Load(TSettingsGroup::Login);
-  } catch (...) {
-    // An unreadable key leaves the defaults.
-  }
-  settings_ = settingsOwner_.Login;
-  SortRooms(settings_.RoomList);
-  LoadControls();
+  // FormCreate: the settings (read by the logic), then the collapsed height.
+  ShowFields(logic_.Fields);
   SetClientHeight(TopHeight);
   ShowLowerPart(false);
 }
@@ -185,32 +166,49 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TLoginForm::LoadControls() {
+void TLoginForm::ShowFields(const TLoginSettings& f) {
   User->blockSignals(true);
   User->clear();
-  for (const auto& u : settings_.UserList) User->addItem(ToQ(u));
-  User->setEditText(ToQ(settings_.User));
+  for (const auto& u : f.UserList) User->addItem(ToQ(u));
+  User->setEditText(ToQ(f.User));
   User->blockSignals(false);
-  Pass->setText(ToQ(settings_.Pass));
-  FillRoomBox();
-  if (settings_.Room >= 0 && settings_.Room < Room->count()) Room->setCurrentIndex(settings_.Room);
-  Room->setEditText(ToQ(settings_.RoomName));
-  Server->setText(ToQ(settings_.Server));
-  Port->setText(ToQ(settings_.Port));
-  Link->setText(ToQ(settings_.Link));
-  CodeBase->setText(ToQ(settings_.CodeBase));
-  CheckBox1->setChecked(settings_.RememberPassword);
-  SocksHost->setText(ToQ(settings_.SocksHost));
-  SocksPort->setText(ToQ(settings_.SocksPort));
-  SocksVer->setCurrentIndex(settings_.SocksVer == 1 ? 1 : 0);
-  Socks->setChecked(settings_.Socks);
+  Pass->setText(ToQ(f.Pass));
+  FillRoomBox(f.RoomList);
+  if (f.Room >= 0 && f.Room < Room->count()) Room->setCurrentIndex(f.Room);
+  Room->setEditText(ToQ(f.RoomName));
+  Server->setText(ToQ(f.Server));
+  Port->setText(ToQ(f.Port));
+  Link->setText(ToQ(f.Link));
+  CodeBase->setText(ToQ(f.CodeBase));
+  CheckBox1->setChecked(f.RememberPassword);
+  SocksHost->setText(ToQ(f.SocksHost));
+  SocksPort->setText(ToQ(f.SocksPort));
+  SocksVer->setCurrentIndex(f.SocksVer == 1 ? 1 : 0);
+  Socks->setChecked(f.Socks);
 }
 
-void TLoginForm::FillRoomBox() {
-  QString text = Room->currentText();
+void TLoginForm::ShowPassword(const std::string& password) { Pass->setText(ToQ(password)); }
+
+void TLoginForm::Focus(TLoginField field) {
+  switch (field) {
+    case TLoginField::Nick:
+      User->setFocus();
+      break;
+    case TLoginField::Room:
+      Room->setFocus();
+      break;
+    case TLoginField::Port:
+      Port->setFocus();
+      break;
+    case TLoginField::SocksPort:
+      SocksPort->setFocus();
+      break;
+  }
+}
+
+void TLoginForm::FillRoomBox(const std::vector<std::string>& rooms) {
   Room->clear();
-  for (const auto& r : settings_.RoomList) Room->addItem(ToQ(r));
-  Room->setEditText(text);
+  for (const auto& r : rooms) Room->addItem(ToQ(r));
 }
 
 void TLoginForm::showEvent(QShowEvent* e) {
@@ -247,7 +245,7 @@ void TLoginForm::keyPressEvent(QKeyEvent* e) {
 }
 
 TLoginSettings TLoginForm::Values() const {
-  TLoginSettings s = settings_;
+  TLoginSettings s = logic_.Fields;
   s.User = FromQ(User->currentText());
   s.Pass = FromQ(Pass->text());
   s.RoomName = FromQ(Room->currentText());
@@ -264,82 +262,10 @@ TLoginSettings TLoginForm::Values() const {
   return s;
 }
 
-bool TLoginForm::AddFavourite(const std::string& room) {
-  std::string upper = UpperCaseAnsi(room);
-  if (Trim(upper).empty() || ListContainsText(settings_.RoomList, upper)) return false;
-  settings_.RoomList.push_back(upper);
-  SortRooms(settings_.RoomList);
-  FillRoomBox();
-  return true;
-}
-
 void TLoginForm::LoginClick() {
-  TLoginSettings s = Values();
-  // 1. The picture folder of this server.
-  pictureFolder_ = PictureFolderName(s.CodeBase);
-  if (!ExeDir.empty() && !pictureFolder_.empty()) {
-    std::error_code ec;
-    CreatePrivateFolders(std::filesystem::path(ExeDir) / "Images" / pictureFolder_, ec);
-  }
-  // 2. Nick and room are required.
-  if (s.User.empty()) {
-    User->setFocus();
-    return;
-  }
-  if (s.RoomName.empty()) {
-    Room->setFocus();
-    return;
-  }
-  // 3. The password of this nick.
-  int index = ListIndexOfText(s.UserList, s.User);
-  if (index < 0) {
-    s.UserList.push_back(s.User);
-    s.PassList.push_back(s.RememberPassword ? s.Pass : std::string());
-    index = static_cast<int>(s.UserList.size()) - 1;
-  } else {
-    s.PassList.resize(s.UserList.size());
-    s.PassList[static_cast<size_t>(index)] = s.Pass;
-  }
-  if (!s.RememberPassword) s.PassList[static_cast<size_t>(index)].clear();
-  // 4. Connect. A port that is not a number stops here, reported in the
-  // System tab, with nothing stored.
-  int port = 0, socksPort = 0;
-  auto line = [this](const std::string& html) {
-    if (ShowSystemText) ShowSystemText(html);
-  };
-  if (s.Socks) {
-    line("<font color=green><b>** \xB3\xB9\x63zenie z " + s.Server + ":" + s.Port + " przez proxy socks " +
-         s.SocksHost + ":" + s.SocksPort + "...</b></font>");
-  } else {
-    line("<font color=green><b>** \xB3\xB9\x63zenie z " + s.Server + ":" + s.Port + "...</b></font>");
-  }
-  bool portOk = ParsePort(s.Port, port);
-  bool socksPortOk = !s.Socks || ParsePort(s.SocksPort, socksPort);
-  if (!portOk || !socksPortOk) {
-    std::string bad = !portOk ? s.Port : s.SocksPort;
-    line("<font color=red><b>** B\xB3\xB9\x64: \"" + bad + "\" nie jest poprawnym numerem portu (1-65535)</b></font>");
-    (portOk ? SocksPort : Port)->setFocus();
-    return;
-  }
-  if (s.Socks)
-    client_.ConnectSocks(s.Server, port, s.SocksVer, s.CodeBase, s.RoomName, s.Pass, s.User, socksPort, s.SocksHost);
-  else
-    client_.Connect(s.Server, port, s.CodeBase, s.RoomName, s.Pass, s.User);
-  // 5. A new favourite room.
-  settings_ = s;
-  if (AddFavourite(s.RoomName) && AddRoomMenuItem) AddRoomMenuItem(s.RoomName);
-  s.RoomList = settings_.RoomList;
-  s.Room = Room->findText(ToQ(s.RoomName), Qt::MatchFixedString);
-  settings_ = s;
-  User->blockSignals(true);
-  if (User->findText(ToQ(s.User), Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) User->addItem(ToQ(s.User));
-  User->setEditText(ToQ(s.User));
-  User->blockSignals(false);
-  Room->setEditText(ToQ(s.RoomName));
-  // 6. Everything is written in the order of a login, even when nothing
-  // changed.
-  settingsOwner_.ApplyLogin(settings_);
-  // 7. Close, after collapsing when expanded.
+  Forward();
+  if (!logic_.Login()) return;
+  // Close, after collapsing when expanded.
   loginDone_ = true;
   if (tag_ == 1)
     ZaawansowaneClick();
@@ -366,62 +292,24 @@ void TLoginForm::Timer1Timer() {
   if (loginDone_ && tag_ == 0) accept();
 }
 
-void TLoginForm::UserChange() {
-  std::string nick = FromQ(User->currentText());
-  int index = -1;
-  for (size_t i = 0; i < settings_.UserList.size(); ++i)
-    if (settings_.UserList[i] == nick) index = static_cast<int>(i);
-  Pass->setText(index >= 0 && static_cast<size_t>(index) < settings_.PassList.size()
-                    ? ToQ(settings_.PassList[static_cast<size_t>(index)])
-                    : QString());
-}
+void TLoginForm::UserChange() { logic_.NickChanged(FromQ(User->currentText())); }
 
 void TLoginForm::DelClick() {
-  std::string nick = FromQ(User->currentText());
-  int index = ListIndexOfText(settings_.UserList, nick);
-  if (index < 0) return;
-  Pass->clear();
-  settings_.UserList.erase(settings_.UserList.begin() + index);
-  if (static_cast<size_t>(index) < settings_.PassList.size())
-    settings_.PassList.erase(settings_.PassList.begin() + index);
-  User->blockSignals(true);
-  User->removeItem(index);
-  User->setEditText(QString());
-  User->blockSignals(false);
-  if (!settings_.UserList.empty()) {
-    User->setCurrentIndex(0);
-    User->setEditText(ToQ(settings_.UserList[0]));
-  }
+  Forward();
+  logic_.ForgetNick();
 }
 
 void TLoginForm::Def() {
-  std::string room = FromQ(Room->currentText());
-  int index = ListIndexOfText(settings_.RoomList, room);
-  if (index < 0) return;
-  settings_.RoomList.erase(settings_.RoomList.begin() + index);
-  FillRoomBox();
-  if (!settings_.RoomList.empty()) {
-    Room->setCurrentIndex(0);
-  }
-  settings_.Room = settings_.RoomList.empty() ? -1 : 0;
-  settings_.RoomName = FromQ(Room->currentText());
-  settingsOwner_.ApplyLoginRooms(settings_);
+  Forward();
+  logic_.RemoveFavourite();
 }
 
 void TLoginForm::ValuesClick() {
-  std::string host(kTavolinChatHost);
-  Server->setText(ToQ(host));
-  CodeBase->setText(ToQ("http://" + host));
-  Port->setText(ToQ(kTavolinPort));
-  Link->setText(ToQ("http://" + host + std::string(kTavolinChatPage)));
-  Socks->setChecked(false);
+  Forward();
+  logic_.Preset(TLoginPreset::Tavolin);
 }
 
 void TLoginForm::ColorBitBtn1Click() {
-  std::string host(kPartnerChatHost);
-  Server->setText(ToQ(host));
-  CodeBase->setText(ToQ("http://" + host));
-  Port->setText(ToQ(kPartnerPort));
-  Link->setText(ToQ("http://" + host + std::string(kPartnerChatPage)));
-  Socks->setChecked(false);
+  Forward();
+  logic_.Preset(TLoginPreset::Partner);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // TLoginForm: nickname, password and room, with an expandable lower part for
-// the server, the code base and the SOCKS proxy. Its values are the settings
-// owner's "Login" group, which it reads at creation and writes at a login.
+// the server, the code base and the SOCKS proxy. The fields, their checks,
+// the connect and the saving are TLoginLogic's; the dialog shows the fields
+// and forwards what the user does.
 #include <QDialog>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "conversations/LoginLogic.h"
 #include "settings/SettingsOwner.h"
 
 class QCheckBox;
@@ -18,31 +20,34 @@ class QPushButton;
 class QTimer;
 class TTavolin;
 
-class TLoginForm : public QDialog {
+class TLoginForm : public QDialog, public TLoginView {
   Q_OBJECT
  public:
   static constexpr int TopHeight = 155;
   static constexpr int FullHeight = 325;
 
-  /// Reads the settings' "Login" group (FormCreate). The settings, the
-  /// client and the hooks belong to the main window.
+  /// Reads the settings' "Login" group (FormCreate). The settings and the
+  /// client belong to the main window.
   TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* parent = nullptr);
 
-  /// Adds a favourite room to the main window's "Po&koje" menu.
-  std::function<void(const std::string& room)> AddRoomMenuItem;
-  /// Shows a line in the System tab.
-  std::function<void(const std::string& html)> ShowSystemText;
-  /// The program folder (for the picture folder of the code base).
-  std::string ExeDir;
+  /// The dialog's rules; the main window hears its lines and new favourites
+  /// there (SystemLine, FavouriteAdded).
+  TLoginLogic& Logic() { return logic_; }
 
   /// What the controls hold, as the settings structure.
   TLoginSettings Values() const;
   /// Favourite rooms, upper case, sorted.
-  const std::vector<std::string>& RoomList() const { return settings_.RoomList; }
-  /// Adds a favourite (upper case) when missing; true when it was added.
-  bool AddFavourite(const std::string& room);
+  const std::vector<std::string>& RoomList() const { return logic_.Fields.RoomList; }
+  /// Adds a favourite (upper case) when missing, written at once; true when
+  /// it was added.
+  bool AddFavourite(const std::string& room) { return logic_.AddFavourite(room); }
   /// The process-wide picture folder name taken from the code base at login.
-  const std::string& PictureFolder() const { return pictureFolder_; }
+  const std::string& PictureFolder() const { return logic_.PictureFolder(); }
+
+  // TLoginView.
+  void ShowFields(const TLoginSettings& fields) override;
+  void ShowPassword(const std::string& password) override;
+  void Focus(TLoginField field) override;
 
   int ClientHeight() const { return height(); }
   bool Expanded() const { return tag_ == 1; }
@@ -84,18 +89,14 @@ class TLoginForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void LoadControls();
-  void FillRoomBox();
+  void FillRoomBox(const std::vector<std::string>& rooms);
   void SetClientHeight(int h);
   void ShowLowerPart(bool show);
   /// Centres the dialog on its owner's window.
   void CentreOnOwner();
+  /// The controls' values handed to the logic before an action.
+  void Forward() { logic_.Fields = Values(); }
 
-  TSettingsOwner& settingsOwner_;
-  TTavolin& client_;
-  /// The dialog's values, from the owner's "Login" group at start; they go
-  /// back through the owner at a login and when a favourite is removed.
-  TLoginSettings settings_;
   bool loginDone_ = false;
   int tag_ = 0;
   QTimer* timer1_;
@@ -103,5 +104,6 @@ class TLoginForm : public QDialog {
   QGroupBox* lower_[2] = {nullptr, nullptr};
   /// The window the dialog is centred on while it is shown.
   QWidget* owner_ = nullptr;
-  std::string pictureFolder_;
+  /// Last: it shows its fields through the controls above.
+  TLoginLogic logic_;
 };

@@ -19,6 +19,8 @@ TNetTools::TNetTools(QWidget* parent, TTavolin& client, TMainFormLogic& logic)
   });
 }
 
+bool TNetTools::StatisticsShown() const { return statistics_ && statistics_->isVisible(); }
+
 TStatisticsForm* TNetTools::Statistics() {
   if (!statistics_) {
     statistics_ = new TStatisticsForm(client_.JobLink(), client_.Stats.get(), {}, parent_);

@@ -44,6 +44,9 @@ class TNetTools : public QObject {
   /// The main menu's whois item (checkConnected) and the user menu's.
   void OpenWhoisForSelectedUser(bool checkConnected);
 
+  /// The statistics window is made and on the screen.
+  bool StatisticsShown() const;
+
   /// The windows, each made when first asked for.
   TStatisticsForm* Statistics();
   TWhoisForm* Whois();
