@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "text/TavolinFunctions.h"
+#include "text/Zelk_Functions.h"
 #include "tools/AboutInfo.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
@@ -52,7 +53,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   MailLink = LinkLabel(ToQ(info.Contact), ToQ(info.ContactUrl), this);
   for (QLabel* link : {WebLink, MailLink})
     connect(link, &QLabel::linkActivated, this, [this](const QString& url) {
-      if (OpenUrl) OpenUrl(FromQ(url));
+      if (OpenUrl && IsOpenableUrl(FromQ(url))) OpenUrl(FromQ(url));
     });
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setDefault(true);
