@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -149,7 +150,15 @@ TEST(LogFilesForm, ALargeHostileLogShowsPagesThroughTheChatFilter) {
   for (int i = 0; i < 22; ++i) nested += "<table><tr><td>";
   AppendHTMLLog(path, "pierwszy zapis");
   AppendHTMLLog(path, nested + "zagniezdzone");
-  for (int i = 0; i < 8000; ++i) AppendHTMLLog(path, "zapis numer " + std::to_string(i) + " " + std::string(60, 'x'));
+  // About 1.8 MB: more than the viewer holds at once.
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += HTMLLogRecord("zapis numer " + std::to_string(i) + " " + std::string(60, 'x'));
+  {
+    std::FILE* out = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(records.data(), 1, records.size(), out);
+    std::fclose(out);
+  }
 
   TLogFilesForm form(exeDir);
   form.show();
@@ -157,7 +166,7 @@ TEST(LogFilesForm, ALargeHostileLogShowsPagesThroughTheChatFilter) {
   ASSERT_EQ(form.FileList->topLevelItemCount(), 1);
   form.FileList->setCurrentItem(form.FileList->topLevelItem(0));
   Key(form.FileList, Qt::Key_Return);
-  EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("zapis numer 7999 ")));
+  EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("zapis numer 19999 ")));
   EXPECT_FALSE(form.Browser->toPlainText().contains(QStringLiteral("pierwszy zapis")));
   EXPECT_TRUE(form.ButtonEarlier->isEnabled());
   EXPECT_FALSE(form.ButtonLater->isEnabled());
