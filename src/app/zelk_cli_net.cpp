@@ -20,7 +20,9 @@ std::atomic<int> interrupts{0};
 void OnInterrupt(int) { interrupts.fetch_add(1); }
 
 void PrintLine(FILE* out, const std::string& ansi) {
-  std::string line = AnsiToUTF8(ansi) + "\n";
+  // The answer is the server's text: its escape bytes must not reach the
+  // terminal.
+  std::string line = TerminalText(AnsiToUTF8(ansi)) + "\n";
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
 }

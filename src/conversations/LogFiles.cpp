@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "text/AnsiCollation.h"
+#include "text/ChatHtmlSanitizer.h"
 #include "text/CodePage.h"
+#include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"
@@ -132,8 +134,24 @@ std::string LogFileDate(const TLocalTime& day) {
   return date;
 }
 
+std::string LogFileSubject(std::string_view name) {
+  std::string subject = AnsiToUTF8(SafeFileName(name));
+  if (subject.size() <= kMaxLogSubjectBytes) return subject;
+  // Too long for a file name (255 bytes with the date): the name is cut
+  // and a hash of the whole of it keeps two long nicks with the same
+  // beginning in files of their own.
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "~%08x", hash);
+  size_t cut = kMaxLogSubjectBytes - std::strlen(tail);
+  // Never inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
+  return subject.substr(0, cut) + tail;
+}
+
 std::string LogFilePath(const std::string& folder, std::string_view name, const TLocalTime& day) {
-  return folder + AnsiToUTF8(SafeFileName(name)) + LogFileDate(day) + ".html";
+  return folder + LogFileSubject(name) + LogFileDate(day) + ".html";
 }
 
 std::string ReadableFileName(std::string_view onDisk) {
@@ -194,6 +212,75 @@ bool ReadLogFile(const std::string& path, std::string& bytes, size_t maxBytes) {
     bytes.append(buffer, static_cast<size_t>(in.gcount()));
   }
   return !in.bad();
+}
+
+bool ReadLogRange(const std::string& path, uint64_t begin, uint64_t end, TLogRange& range) {
+  range = TLogRange{};
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  range.FileSize = static_cast<uint64_t>(size);
+  end = std::min(end, range.FileSize);
+  begin = std::min(begin, end);
+  // One line more on each side than asked for, to find where lines start.
+  const uint64_t from = begin > 0 ? begin - 1 : 0;
+  std::string bytes(static_cast<size_t>(end - from), '\0');
+  in.seekg(static_cast<std::streamoff>(from));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  if (in.bad()) return false;
+  size_t first = 0;
+  if (begin > 0) {
+    // Where a line starts: just after a line feed (the byte before begin
+    // is read too, so a begin already at a line start stays).
+    size_t lf = bytes.find('\n');
+    // A line longer than the whole part is cut rather than skipped, or the
+    // part would show nothing at all.
+    first = lf == std::string::npos || lf + 1 >= bytes.size() ? 1 : lf + 1;
+    if (first > bytes.size()) first = bytes.size();
+  }
+  size_t last = bytes.size();
+  if (from + last < range.FileSize) {
+    size_t lf = bytes.rfind('\n');
+    if (lf != std::string::npos && lf + 1 > first) last = lf + 1;
+  }
+  if (last < first) last = first;
+  range.Begin = from + first;
+  range.End = from + last;
+  range.Bytes = bytes.substr(first, last - first);
+  return true;
+}
+
+std::string LogDocumentHtml(std::string_view raw) {
+  std::string out = PageTemplate();
+  out.reserve(out.size() + raw.size() + raw.size() / 8);
+  size_t pos = 0;
+  // A log starts with its own head (the page template it was written with);
+  // what the viewer shows starts after its BODY tag.
+  const size_t headEnd = std::min<size_t>(raw.size(), 8192);
+  for (size_t i = 0; i + 5 <= headEnd; ++i) {
+    if (raw[i] == '<' && SameTextAscii(raw.substr(i + 1, 4), "body")) {
+      size_t close = raw.find('>', i);
+      if (close != std::string_view::npos) pos = close + 1;
+      break;
+    }
+  }
+  while (pos < raw.size()) {
+    size_t lf = raw.find('\n', pos);
+    size_t next = lf == std::string_view::npos ? raw.size() : lf + 1;
+    std::string_view line = raw.substr(pos, next - pos);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (!line.empty()) {
+      out += CloseOpenTags(SanitizeChatHtml(line));
+      out += "\r\n";
+    }
+    pos = next;
+  }
+  return out;
 }
 
 std::string HighlightWord(std::string_view html, std::string_view word, int* hits) {

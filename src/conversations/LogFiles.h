@@ -20,6 +20,14 @@
 /// "_yyyy-mm-dd" of a local date.
 std::string LogFileDate(const TLocalTime& day);
 
+/// Longest name part of a log file in bytes (the date and ".html" follow).
+inline constexpr size_t kMaxLogSubjectBytes = 200;
+
+/// The name part of the log of a room or partner: SafeFileName in UTF-8;
+/// a longer one than kMaxLogSubjectBytes is cut and ends in "~" and eight
+/// hexadecimal digits of a hash of the whole name.
+std::string LogFileSubject(std::string_view name);
+
 /// Full name of the log of a room or partner (Windows-1250) for a day, in
 /// folder (ending in "/"); the name part is UTF-8.
 std::string LogFilePath(const std::string& folder, std::string_view name, const TLocalTime& day);
@@ -52,6 +60,34 @@ inline constexpr size_t kMaxLogViewBytes = 64u << 20;
 
 /// The first maxBytes bytes of a file; false when it cannot be read.
 bool ReadLogFile(const std::string& path, std::string& bytes, size_t maxBytes = kMaxLogViewBytes);
+
+/// Bytes of a log one step of the viewer adds (a page), and the most it
+/// shows at once: a log of any size opens at its end in about the time one
+/// page takes, and the rest comes a page at a time on request.
+inline constexpr size_t kLogPageBytes = 256u << 10;
+inline constexpr size_t kLogViewWindowBytes = 1u << 20;
+
+/// A part of a log file: the bytes from Begin to End of a file of FileSize
+/// bytes. Begin and End lie at the start of a line, unless a line is longer
+/// than the part.
+struct TLogRange {
+  uint64_t Begin = 0;
+  uint64_t End = 0;
+  uint64_t FileSize = 0;
+  std::string Bytes;
+};
+
+/// Reads the part of the log at path between about begin and end (end is
+/// clipped to the file's size; neither is moved by more than a line, a
+/// begin past 0 forward to the next line, an end before the file's end
+/// back to the last line). False when the file cannot be read.
+bool ReadLogRange(const std::string& path, uint64_t begin, uint64_t end, TLogRange& range);
+
+/// The document the viewer shows for a part of a log: the page template,
+/// then every line of raw (the log's own head skipped) through the chat
+/// view's filter, each closed on its own, so a hostile record costs what it
+/// costs in the chat view and cannot reach the records after it.
+std::string LogDocumentHtml(std::string_view raw);
 
 /// The opening tag a highlight starts with; "</span>" ends it.
 inline constexpr std::string_view kHighlightOpen = "<span style=\"color:white; background-color: red;\">";

@@ -1,5 +1,6 @@
 #include "conversations/LogFilesLogic.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -31,21 +32,47 @@ void TLogFilesLogic::SetMode(int mode) {
   ReadList();
 }
 
+bool TLogFilesLogic::ShowRange(const std::string& path, uint64_t begin, uint64_t end) {
+  TLogRange range;
+  if (!ReadLogRange(path, begin, end, range)) return false;
+  document_ = LogDocumentHtml(range.Bytes);
+  documentPath_ = path;
+  hasDocument_ = true;
+  begin_ = range.Begin;
+  end_ = range.End;
+  fileSize_ = range.FileSize;
+  view_.ShowDocument(document_, {});
+  view_.ShowPaging(begin_ > 0, end_ < fileSize_);
+  return true;
+}
+
 bool TLogFilesLogic::OpenPath(const std::string& fileName, const std::string& displayName) {
-  std::string bytes;
   std::string path = Folder() + fileName;
-  if (!ReadLogFile(path, bytes)) {
+  // The latest page: what was said last is what a log is opened for, and
+  // a log of any size opens in the time one page takes.
+  std::error_code ec;
+  uint64_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+  if (ec || !ShowRange(path, size > kLogPageBytes ? size - kLogPageBytes : 0, size)) {
     // Deleted or replaced behind our back: show the folder as it is now.
     ReadList();
     return false;
   }
-  document_ = std::move(bytes);
-  documentPath_ = path;
-  hasDocument_ = true;
   label_ = displayName;
-  view_.ShowDocument(document_, {});
   view_.ShowFileLabel(label_);
   return true;
+}
+
+bool TLogFilesLogic::ShowEarlier() {
+  if (!hasDocument_ || begin_ == 0) return false;
+  const uint64_t begin = begin_ > kLogPageBytes ? begin_ - kLogPageBytes : 0;
+  return ShowRange(documentPath_, begin, std::min<uint64_t>(end_, begin + kLogViewWindowBytes));
+}
+
+bool TLogFilesLogic::ShowLater() {
+  if (!hasDocument_ || end_ >= fileSize_) return false;
+  const uint64_t end = end_ + kLogPageBytes;
+  return ShowRange(documentPath_, std::max<uint64_t>(begin_, end > kLogViewWindowBytes ? end - kLogViewWindowBytes : 0),
+                   end);
 }
 
 bool TLogFilesLogic::OpenSelected(const std::vector<int>& selected, int current) {
@@ -74,11 +101,14 @@ int TLogFilesLogic::DeleteSelected(const std::vector<int>& selected) {
 
 bool TLogFilesLogic::Refresh() {
   if (label_.empty()) return false;
-  std::string bytes;
-  if (!ReadLogFile(documentPath_, bytes)) return false;
-  document_ = std::move(bytes);
-  view_.ShowDocument(document_, {});
-  return true;
+  std::error_code ec;
+  uint64_t size = fs::is_regular_file(documentPath_, ec) ? fs::file_size(documentPath_, ec) : 0;
+  if (ec) return false;
+  if (end_ >= fileSize_) {
+    // At the end: the end as it is now, lines written since included.
+    return ShowRange(documentPath_, size > kLogPageBytes ? size - kLogPageBytes : 0, size);
+  }
+  return ShowRange(documentPath_, begin_, end_);
 }
 
 int TLogFilesLogic::Search(const std::string& word) {

@@ -27,6 +27,12 @@ class TLogFilesView {
   virtual void SetSearchIsDefault(bool search) = 0;
   /// Files of the mode holding the searched word.
   virtual void ShowSearchResults(const std::vector<struct TLogSearchResult>& results) = 0;
+  /// Whether the file has more before ("Wcześniejsze ...") or after
+  /// ("Późniejsze ...") the part on view.
+  virtual void ShowPaging(bool earlier, bool later) {
+    (void)earlier;
+    (void)later;
+  }
 };
 
 /// One file of a search across the mode's files.
@@ -70,8 +76,20 @@ class TLogFilesLogic {
   /// exists, then does what FormShow does. Returns the number deleted.
   int DeleteSelected(const std::vector<int>& selected);
   /// "Odśwież": reads the file on view again, only while the label shows
-  /// its name. Returns whether it did.
+  /// its name; a view at the file's end shows the end as it is now.
+  /// Returns whether it did.
   bool Refresh();
+  /// "Wcześniejsze ...": a page more from before the part on view, which
+  /// gives up its latest page when the view would exceed
+  /// kLogViewWindowBytes. Returns whether anything changed.
+  bool ShowEarlier();
+  /// "Późniejsze ...": a page more from after the part on view.
+  bool ShowLater();
+  /// The part of the file on view (bytes from the file's start) and the
+  /// file's size when it was read.
+  uint64_t ShownBegin() const { return begin_; }
+  uint64_t ShownEnd() const { return end_; }
+  uint64_t FileSize() const { return fileSize_; }
   /// Enter in the search field: highlights every occurrence of word in the
   /// document on view, adding to earlier highlights. Returns the number of
   /// new highlights (0 and nothing done without a document or a word).
@@ -95,7 +113,8 @@ class TLogFilesLogic {
   /// The name shown in the label (empty when none).
   const std::string& LabelName() const { return label_; }
   bool HasDocument() const { return hasDocument_; }
-  /// The document on view with its highlights.
+  /// The document on view (the filtered part of the file) with its
+  /// highlights.
   const std::string& Document() const { return document_; }
   /// Full path of the file the document came from.
   const std::string& DocumentPath() const { return documentPath_; }
@@ -103,6 +122,8 @@ class TLogFilesLogic {
  private:
   void ReadList();
   bool OpenPath(const std::string& fileName, const std::string& displayName);
+  /// Reads and shows [begin, end) of the file on view.
+  bool ShowRange(const std::string& path, uint64_t begin, uint64_t end);
 
   TLogFilesView& view_;
   std::string exeDir_;
@@ -112,6 +133,9 @@ class TLogFilesLogic {
   bool hasDocument_ = false;
   std::string document_;
   std::string documentPath_;
+  uint64_t begin_ = 0;
+  uint64_t end_ = 0;
+  uint64_t fileSize_ = 0;
   /// Counts searches and mode changes; a background result of an older one
   /// is dropped.
   unsigned searchGeneration_ = 0;

@@ -693,7 +693,7 @@ void TMainFormLogic::ViewPressed(bool left) {
     if (!room.empty()) SendNow("/at " + room, ActiveCaption());
     return;
   }
-  if (link.rfind("http", 0) == 0) {
+  if (IsOpenableUrl(link)) {
     view_.OpenLink(link);
     return;
   }

@@ -11,6 +11,28 @@ int ChoosePlayer(const std::vector<TPlayerService>& players) {
   return players.empty() ? -1 : 0;
 }
 
+std::vector<std::string> PlayerServiceNames(const std::vector<std::string>& busNames) {
+  const std::string_view prefix = kPlayerServicePrefix;
+  std::vector<std::string> out;
+  for (const std::string& name : busNames) {
+    if (out.size() == kMaxPlayersAsked) break;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) out.push_back(name);
+  }
+  return out;
+}
+
+int ChooseAnsweredPlayer(const std::vector<TPlayerService>& players, const std::vector<bool>& answered) {
+  std::vector<TPlayerService> candidates;
+  std::vector<int> index;
+  for (size_t i = 0; i < players.size() && i < answered.size(); ++i) {
+    if (!answered[i]) continue;
+    candidates.push_back(players[i]);
+    index.push_back(static_cast<int>(i));
+  }
+  const int chosen = ChoosePlayer(candidates);
+  return chosen < 0 ? -1 : index[static_cast<size_t>(chosen)];
+}
+
 namespace {
 
 /// A player's text on one line: a line break in a tag would split the

@@ -30,6 +30,23 @@ struct TPlayerService {
 /// The first player that is playing, else the first one; -1 when none.
 int ChoosePlayer(const std::vector<TPlayerService>& players);
 
+/// The bus name prefix of media players.
+inline constexpr const char* kPlayerServicePrefix = "org.mpris.MediaPlayer2.";
+/// Most players asked at once: a bus full of players that never answer
+/// must not keep a question open for each of them.
+inline constexpr size_t kMaxPlayersAsked = 32;
+/// The whole question (names, states, the chosen player's track) gets this
+/// long; the states half of it. What has not answered by then is left out.
+inline constexpr int kPlayerQueryDeadlineMs = 1000;
+
+/// The media players among the bus names, in bus order, at most
+/// kMaxPlayersAsked of them.
+std::vector<std::string> PlayerServiceNames(const std::vector<std::string>& busNames);
+
+/// The player to announce among those that answered: ChoosePlayer over the
+/// players whose answered flag is set; -1 when none answered.
+int ChooseAnsweredPlayer(const std::vector<TPlayerService>& players, const std::vector<bool>& answered);
+
 /// "artist - title" (several artists joined by ", "), or the title alone
 /// when no artist is known, or the artist alone when the title is missing.
 std::string PlayerTitle(const std::vector<std::string>& artists, const std::string& title);

@@ -167,6 +167,7 @@ void TPrivRouter::BindClient(TTavolin& client) {
   OwnNick = [&client] { return client.Nick; };
   if (!LoginNick) LoginNick = [&client] { return client.Nick; };
   SendFirst = [&client](const std::string& line) { client.QueueTextFirst(line, std::string()); };
+  SendAuto = [&client](const std::string& line) { client.SendQueue.QueueAutoAnswer(line, std::string()); };
   SetPrivWindowOpen = [&client](bool open) {
     if (client.Connected) client.SetPrivWindowOpen(open);
   };
@@ -190,6 +191,28 @@ bool TPrivRouter::IsOwnNick(const std::string& nick) const {
 
 void TPrivRouter::Send(const std::string& line) const {
   if (SendFirst) SendFirst(line);
+}
+
+void TPrivRouter::SendAutomatic(const std::string& line) const {
+  if (SendAuto)
+    SendAuto(line);
+  else
+    Send(line);
+}
+
+bool TPrivRouter::RefusalDue(const std::string& nick) {
+  const int64_t now = clock_.NowMs();
+  // Only the last minute matters; older entries go once the map grows, so
+  // a flood from ever new nicks keeps it small.
+  if (refusedAt_.size() > 256) {
+    for (auto it = refusedAt_.begin(); it != refusedAt_.end();)
+      it = now - it->second >= RefusalIntervalMs ? refusedAt_.erase(it) : std::next(it);
+  }
+  const std::string key = UpperCaseAscii(nick);
+  auto it = refusedAt_.find(key);
+  if (it != refusedAt_.end() && now - it->second < RefusalIntervalMs && now >= it->second) return false;
+  refusedAt_[key] = now;
+  return true;
 }
 
 void TPrivRouter::ResetEffects() const {
@@ -220,7 +243,7 @@ void TPrivRouter::HTMLPriv(const std::string& text, const std::string& userFrom,
       // would otherwise answer each other's answers for ever.
       awayAnswered_.push_back(userFrom);
       ResetEffects();
-      Send("/raw /msg " + userFrom + " " + (AwayText ? AwayText() : std::string()));
+      SendAutomatic("/raw /msg " + userFrom + " " + (AwayText ? AwayText() : std::string()));
     }
   }
   ShowPrivText(t, userFrom, userTo);
@@ -234,13 +257,17 @@ void TPrivRouter::Refuse(const std::string& userFrom, const std::string& text) {
   const std::string answer = "/raw /msg " + userFrom + " " + PrivRefusalText;
   if (TPrivLogic* w = FindPrivWindow(userFrom)) {
     if (w->AutoReplySent) return;
+    // A partner flooding without a window would otherwise get a refusal
+    // for every message, all of them queued ahead of the user's own lines.
+    if (!RefusalDue(userFrom)) return;
     w->AutoReplySent = true;
     ResetEffects();
-    Send(answer);
+    SendAutomatic(answer);
     return;
   }
+  if (IsOwnNick(userFrom) || !RefusalDue(userFrom)) return;
   ResetEffects();
-  if (!IsOwnNick(userFrom)) Send(answer);
+  SendAutomatic(answer);
 }
 
 void TPrivRouter::ShowPrivText(const std::string& input, const std::string& from, const std::string& to) {

@@ -6,6 +6,7 @@
 // windows and tells the server whether one is open.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,8 @@ class TPrivRouter {
   /// Most conversation windows a run opens: a server that sends messages
   /// from ever new nicks must not fill the screen with windows without end.
   static constexpr size_t MaxPrivWindows = 100;
+  /// One partner gets at most one refusal in this time.
+  static constexpr int64_t RefusalIntervalMs = 60'000;
 
   /// clock gives the log file's date and the time prefix; exeDir ends with a
   /// separator.
@@ -139,6 +142,9 @@ class TPrivRouter {
   std::function<std::string()> LoginNick;
   /// Queues a line with priority, without a room.
   std::function<void(const std::string& line)> SendFirst;
+  /// Queues an answer the client gives by itself (refusal, away answer)
+  /// behind every line of the user's; SendFirst when unassigned.
+  std::function<void(const std::string& line)> SendAuto;
   /// Tells the server at once whether a conversation window is open.
   std::function<void(bool open)> SetPrivWindowOpen;
   /// The protocol client's text effects (plain text, or a window's style).
@@ -200,6 +206,9 @@ class TPrivRouter {
   TSettingsOwner* owner_ = nullptr;
   int ownerSubscription_ = -1;
   void Send(const std::string& line) const;
+  void SendAutomatic(const std::string& line) const;
+  /// Whether a refusal to nick may go now; if so, remembers it.
+  bool RefusalDue(const std::string& nick);
   void ResetEffects() const;
   void Refuse(const std::string& userFrom, const std::string& text);
   void WindowClosed(TPrivLogic& window);
@@ -210,6 +219,8 @@ class TPrivRouter {
   int count_ = 0;
   /// Partners that got the away answer in this away period.
   std::vector<std::string> awayAnswered_;
+  /// When each partner (upper case) was last refused, for the last minute.
+  std::map<std::string, int64_t> refusedAt_;
   /// The away status seen with the last message.
   bool lastAway_ = false;
 };

@@ -68,7 +68,7 @@ void TSpeech::Opened() {
   opening_ = false;
   open_ = true;
   SetCaption(kSpeechDisconnectCaption);
-  queue_.push_back(kSpeechConnectedText);
+  Enqueue(kSpeechConnectedText);
   link_.Poke("IsSpeaking");
 }
 
@@ -93,7 +93,7 @@ void TSpeech::Speak(const std::string& text) {
   std::string spoken = SpeechTextOf(text);
   if (spoken.empty()) return;
   link_.Poke("Stop");
-  queue_.push_back(spoken);
+  Enqueue(std::move(spoken));
   link_.Poke("IsSpeaking");
 }
 
@@ -103,9 +103,23 @@ void TSpeech::ValueChanged(const std::string& value) {
     std::string poke = "SayIt|";
     for (const std::string& t : queue_) poke += t + "\r\n";
     queue_.clear();
+    queuedBytes_ = 0;
     link_.Poke(poke);
   } else if (value == "YES") {
     if (PostRepoll) PostRepoll(kSpeechRepollMs);
+  }
+}
+
+void TSpeech::Enqueue(std::string text) {
+  // While the synthesiser keeps saying "YES" nothing leaves the queue; a
+  // busy room must not make it grow without end. What is older is also
+  // least worth hearing.
+  if (text.size() > kSpeechQueueMaxBytes) text.resize(kSpeechQueueMaxBytes);
+  queuedBytes_ += text.size();
+  queue_.push_back(std::move(text));
+  while (queue_.size() > kSpeechQueueMaxLines || queuedBytes_ > kSpeechQueueMaxBytes) {
+    queuedBytes_ -= queue_.front().size();
+    queue_.erase(queue_.begin());
   }
 }
 

@@ -20,6 +20,10 @@ extern const char* const kSpeechDisconnectCaption;  // "Odłącz Expressivo"
 extern const char* const kSpeechConnectedText;
 /// Delay between a "YES" and the next "IsSpeaking".
 inline constexpr int kSpeechRepollMs = 100;
+/// Most lines, and bytes, waiting while the synthesiser speaks; the oldest
+/// give way to new ones.
+inline constexpr size_t kSpeechQueueMaxLines = 50;
+inline constexpr size_t kSpeechQueueMaxBytes = 64 * 1024;
 
 /// The text Speak would queue for a room line, or empty when the line is not
 /// a chat line with a sender (it lacks "</b></font>:") or nothing is left.
@@ -61,9 +65,11 @@ class TSpeech {
   void ValueChanged(const std::string& value);
   void Lost();
   void SetCaption(const std::string& caption);
+  void Enqueue(std::string text);
 
   TSpeechLink& link_;
   std::vector<std::string> queue_;
+  size_t queuedBytes_ = 0;
   std::string caption_;
   bool open_ = false;
   bool opening_ = false;

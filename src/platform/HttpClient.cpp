@@ -205,8 +205,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-/// Creates a fresh temporary file next to target; -1 when the folder does not
-/// take one.
+/// Creates a fresh temporary file next to target, readable by its owner only
+/// whatever the umask (what a server made us download is nobody else's to
+/// read); -1 when the folder does not take one.
 int CreateTempBeside(const std::string& target, std::string& tempName) {
   static std::atomic<unsigned> counter{0};
   std::string folder;
@@ -217,7 +218,7 @@ int CreateTempBeside(const std::string& target, std::string& tempName) {
     std::snprintf(suffix, sizeof suffix, ".zelk-dl-%ld-%u.part", static_cast<long>(::getpid()),
                   counter.fetch_add(1));
     tempName = folder + suffix;
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) return fd;
     if (errno != EEXIST && errno != EINTR) return -1;
   }

@@ -1,5 +1,6 @@
 #include "protocol/TavolinNotices.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ContainedFailure.h"
@@ -102,26 +103,50 @@ bool ListFromNotice(std::string_view Text, std::string& List) {
   return true;
 }
 
-std::string IPInfoLine(std::string_view Notice, std::string_view Host, std::string_view Nick,
-                       std::string_view UsersByIP) {
+std::string IPInfoLine(std::string_view Notice, std::string_view Host, const TUsersByIP& Others) {
   std::string line(Notice);
   line += " <font color=red>(";
   line += EscapeHTMLText(Host);
   line += ")</font>";
+  // However many nicks an address gathered, the line (and the room log it
+  // goes to) stays a few kilobytes: a few names, the rest as a number.
+  std::string others;
+  size_t shown = 0;
+  for (const std::string& entry : Others.Users) {
+    if (shown == kIPInfoMaxNicks) break;
+    std::string name = Trim(entry);
+    if (name.empty()) continue;
+    if (name.size() > kIPInfoMaxNickBytes) name = name.substr(0, kIPInfoMaxNickBytes) + "...";
+    if (!others.empty()) others += ' ';
+    others += EscapeHTMLText(name);
+    ++shown;
+  }
+  if (!others.empty()) {
+    line += "<br><font color=orange> ** inni z tego ip: </font><font color=blue>" + others + "</font>";
+    const size_t total = std::max(Others.Total, shown);
+    if (total > shown) {
+      const bool over = total > kIPInfoCountCap;
+      const size_t more = (over ? kIPInfoCountCap : total) - shown;
+      line += "<font color=orange> i jeszcze " + std::string(over ? "ponad " : "") + std::to_string(more) + "</font>";
+    }
+  }
+  return ReplaceAll("** ", "*** ", line);
+}
+
+std::string IPInfoLine(std::string_view Notice, std::string_view Host, std::string_view Nick,
+                       std::string_view UsersByIP) {
   // The store keeps nicks in upper case (A-Z only). The nick's own entry is
   // dropped as a whole entry, so that a longer nick containing it ("ANNA"
   // beside "ANN") stays intact.
   const std::string own = UpperCaseAscii(Trim(Nick));
-  std::string others;
+  TUsersByIP others;
   for (const std::string& entry : SplitLines(std::string(UsersByIP))) {
     std::string name = Trim(entry);
     if (name.empty() || name == own) continue;
-    if (!others.empty()) others += ' ';
-    others += EscapeHTMLText(name);
+    ++others.Total;
+    if (others.Users.size() < kIPInfoMaxNicks) others.Users.push_back(std::move(name));
   }
-  if (!others.empty())
-    line += "<br><font color=orange> ** inni z tego ip: </font><font color=blue>" + others + "</font>";
-  return ReplaceAll("** ", "*** ", line);
+  return IPInfoLine(Notice, Host, others);
 }
 
 TNoticeChain::TNoticeChain(TZelkModel& Model, TSendQueue& Queue, TStatsSink* Stats)
@@ -326,15 +351,15 @@ void TNoticeChain::ShowIPInfo(const std::string& Notice, const std::string& Room
       // Asked for by the timer, not by the user: learnt, not shown.
       queue_.InfoRequested.erase(queue_.InfoRequested.begin() + asked);
     } else {
-      std::string users;
+      TUsersByIP others;
       if (Stats) {
         try {
-          users = Stats->GetUsersByIP(IP);
+          others = Stats->GetOtherUsersByIPBounded(IP, Nick, kIPInfoMaxNicks, kIPInfoCountCap + 1);
         } catch (...) {
           ContainedFailure(__func__);
         }
       }
-      line = IPInfoLine(Notice, Host, Nick, users);
+      line = IPInfoLine(Notice, Host, others);
     }
     if (OnIPInfo) OnIPInfo(line, Room);
   } catch (...) {

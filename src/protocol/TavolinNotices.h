@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "protocol/TavolinTypes.h"
+#include "statistics/StatsSink.h"
 
 class TZelkModel;
 class TSendQueue;
@@ -85,10 +86,21 @@ class TNoticeChain {
 /// trimmed, with every ", " a line break. False when the text has no ":".
 bool ListFromNotice(std::string_view Text, std::string& List);
 
+/// Most other nicks the address line names; the rest are only counted.
+inline constexpr size_t kIPInfoMaxNicks = 20;
+/// Other nicks counted beyond which the line says only "ponad".
+inline constexpr size_t kIPInfoCountCap = 100000;
+/// Longest name the line shows in full (bytes); longer ones are cut.
+inline constexpr size_t kIPInfoMaxNickBytes = 64;
+
 /// The address line shown for a resolved address notice: the notice, the
-/// host in red brackets, the other nicks of UsersByIP (upper case, one per
-/// line, the nick's own entry left out) on a line of their own, and every
-/// "** " as "*** ". Host and names are escaped for HTML.
+/// host in red brackets, the first kIPInfoMaxNicks of Others.Users on a line
+/// of their own with how many more there are, and every "** " as "*** ".
+/// Host and names are escaped for HTML. Others.Total above kIPInfoCountCap
+/// is said as "ponad".
+std::string IPInfoLine(std::string_view Notice, std::string_view Host, const TUsersByIP& Others);
+/// The same from every nick of the address (upper case, one per line): the
+/// nick's own entry is left out as a whole entry.
 std::string IPInfoLine(std::string_view Notice, std::string_view Host, std::string_view Nick,
                        std::string_view UsersByIP);
 

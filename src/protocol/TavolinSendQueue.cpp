@@ -27,6 +27,15 @@ bool TSendQueue::QueueTextFirst(const std::string& text, const std::string& room
   return true;
 }
 
+bool TSendQueue::QueueAutoAnswer(const std::string& text, const std::string& room) {
+  if (!Live() || auto_ >= MaxAutoAnswers) return false;
+  // Answers to others never hold up what the user typed: a partner sending
+  // hundreds of messages would otherwise delay the user's lines by minutes.
+  queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(priority_ + auto_), {text, room});
+  ++auto_;
+  return true;
+}
+
 bool* TSendQueue::PendingFlag(const std::string& command) {
   if (command == "/ignored") return &IgnoredPending;
   if (command == "/bans") return &BansPending;
@@ -52,7 +61,10 @@ void TSendQueue::Tick() {
     // handlers queue further lines.
     TSendText item = std::move(queue_.front());
     queue_.pop_front();
-    if (priority_ > 0) --priority_;
+    if (priority_ > 0)
+      --priority_;
+    else if (auto_ > 0)
+      --auto_;
     try {
       if (SendText) SendText(item.Text, item.Room);
     } catch (...) {
@@ -87,4 +99,5 @@ void TSendQueue::ConnectionEnded() {
 void TSendQueue::Clear() {
   queue_.clear();
   priority_ = 0;
+  auto_ = 0;
 }

@@ -42,6 +42,16 @@ class TSendQueue {
   /// Queues a line the user asked for: it leaves after the priority lines
   /// queued before it and before every background line.
   bool QueueTextFirst(const std::string& text, const std::string& room);
+  /// Most automatic answers waiting at once; further ones are dropped, so a
+  /// flood of messages from ever new nicks cannot fill the queue.
+  static constexpr size_t MaxAutoAnswers = 20;
+  /// Queues an answer the client gives by itself (a refusal, an away
+  /// answer): behind every line the user asked for, even one queued later,
+  /// and ahead of background lines. Returns false while disconnected or
+  /// when MaxAutoAnswers are already waiting.
+  bool QueueAutoAnswer(const std::string& text, const std::string& room);
+  /// Automatic answers waiting.
+  size_t AutoAnswerCount() const { return auto_; }
   /// "/ignored", "/bans", "/ops" or "/muted": queued unless the same list is
   /// already on its way. Any other command is ignored.
   void RequestList(const std::string& command, const std::string& room);
@@ -82,6 +92,8 @@ class TSendQueue {
   const TClock& clock_;
   const TZelkModel* model_;
   std::deque<TSendText> queue_;
-  // The first priority_ items are priority lines, in the order queued.
+  // The first priority_ items are priority lines, in the order queued; the
+  // auto_ items after them are automatic answers.
   size_t priority_ = 0;
+  size_t auto_ = 0;
 };

@@ -6,6 +6,7 @@
 // under another by accident; where the stored names or orders differ on
 // purpose ("SoundMain" read, "Soundmain" written; the main window's bounds
 // written before its state) the table says so.
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ struct TSettingField {
   std::string_view WrittenAs = {};
   /// The slot of a colour scheme member; -1 otherwise.
   int Index = -1;
+  /// For a whole number: the range its control in the settings dialog
+  /// allows. A value read outside it (a hand-edited or hostile file) is
+  /// moved to the nearer end.
+  int32_t Min = INT32_MIN;
+  int32_t Max = INT32_MAX;
 
   std::string_view WriteName() const { return WrittenAs.empty() ? Name : WrittenAs; }
   bool Written() const { return WrittenAs != "-"; }

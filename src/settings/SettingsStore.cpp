@@ -60,6 +60,10 @@ struct TFieldReader {
   const TSettingField<S>& f;
   S& s;
   void operator()(TColorScheme S::*m) const { Read(k, f.Name, (s.*m)[static_cast<size_t>(f.Index)]); }
+  void operator()(int32_t S::*m) const {
+    Read(k, f.Name, s.*m);
+    s.*m = std::clamp(s.*m, f.Min, f.Max);
+  }
   template <class T>
   void operator()(T S::*m) const {
     Read(k, f.Name, s.*m);
@@ -155,14 +159,14 @@ const TSettingsTable<TGeneralSettings>& GeneralTable() {
                                            {"Aktualizacje", &S::Aktualizacje},
                                            {"PokazujPanel", &S::PokazujPanel},
                                            {"FontName", &S::FontName},
-                                           {"FontSize", &S::FontSize},
-                                           {"FontLine", &S::FontLine},
+                                           {"FontSize", &S::FontSize, {}, -1, kFontSizeRange.Min, kFontSizeRange.Max},
+                                           {"FontLine", &S::FontLine, {}, -1, kFontLineRange.Min, kFontLineRange.Max},
                                            {"AwayEnabled", &S::AwayEnabled},
-                                           {"AwayTime", &S::AwayTime},
+                                           {"AwayTime", &S::AwayTime, {}, -1, kAwayTimeRange.Min, kAwayTimeRange.Max},
                                            {"Away", &S::Away},
                                            {"AwayBack", &S::AwayBack},
                                            {"Linki", &S::Linki},
-                                           {"LinkiMaxSize", &S::LinkiMaxSize},
+                                           {"LinkiMaxSize", &S::LinkiMaxSize, {}, -1, kLinkiMaxSizeRange.Min, kLinkiMaxSizeRange.Max},
                                            {"Powitanie", &S::Powitanie},
                                            {"PowitanieText", &S::PowitanieText},
                                            {"Pozegnanie", &S::Pozegnanie},
@@ -170,7 +174,7 @@ const TSettingsTable<TGeneralSettings>& GeneralTable() {
                                            {"WinAmp", &S::WinAmp},
                                            {"WinAmpText", &S::WinAmpText},
                                            {"Wznawiaj", &S::Wznawiaj},
-                                           {"WznawiajTime", &S::WznawiajTime},
+                                           {"WznawiajTime", &S::WznawiajTime, {}, -1, kWznawiajTimeRange.Min, kWznawiajTimeRange.Max},
                                        }};
   return table;
 }
@@ -185,8 +189,8 @@ const TSettingsTable<TPrivateSettings>& PrivateTable() {
                                            {"IgnorujKolory", &S::IgnorujKolory},
                                            {"IgnorujPrivy", &S::IgnorujPrivy},
                                            {"FontName", &S::FontName},
-                                           {"FontSize", &S::FontSize},
-                                           {"FontLine", &S::FontLine},
+                                           {"FontSize", &S::FontSize, {}, -1, kFontSizeRange.Min, kFontSizeRange.Max},
+                                           {"FontLine", &S::FontLine, {}, -1, kFontLineRange.Min, kFontLineRange.Max},
                                            {"Powiadomienia", &S::Powiadomienia},
                                        }};
   return table;
@@ -331,6 +335,8 @@ void LoadLoginSettings(TRegistry& reg, TLoginSettings& s) {
   Read(k, "SocksHost", s.SocksHost);
   Read(k, "SocksPort", s.SocksPort);
   Read(k, "SocksVer", s.SocksVer);
+  // The login dialog offers version 4 (0) and 5 (1) only.
+  s.SocksVer = std::clamp(s.SocksVer, 0, 1);
   Read(k, "Socks", s.Socks);
   // The two lists are parallel; a pair that no longer lines up cannot be
   // trusted at all.

@@ -33,6 +33,18 @@ std::vector<std::string> SplitList(std::string_view text);
 /// Every item followed by CR LF; an empty list is the empty text.
 std::string JoinList(const std::vector<std::string>& items);
 
+/// A whole-number setting's range: what its control in the settings dialog
+/// allows, and what a value read from the file is clamped to.
+struct TIntRange {
+  int32_t Min, Max;
+};
+inline constexpr TIntRange kFontSizeRange{5, 100};
+inline constexpr TIntRange kFontLineRange{20, 500};
+inline constexpr TIntRange kAwayTimeRange{1, 120};
+/// Kilobytes of a linked picture.
+inline constexpr TIntRange kLinkiMaxSizeRange{10, 1024};
+inline constexpr TIntRange kWznawiajTimeRange{30, 3600};
+
 // --- Main window: "SOFTWARE\Zelk" ------------------------------------------
 
 inline constexpr size_t kColorSchemeSize = 10;

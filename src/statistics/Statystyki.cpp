@@ -244,6 +244,25 @@ std::string TStats::GetOtherUsersByIP(const std::string& ip, const std::string& 
       {Trim(ip), UpperCaseAscii(Trim(nick))}, "STAT_USER", true);
 }
 
+TUsersByIP TStats::GetOtherUsersByIPBounded(const std::string& ip, const std::string& nick, size_t limit,
+                                            size_t countCap) {
+  TUsersByIP out;
+  const std::string address = Trim(ip);
+  const std::string own = UpperCaseAscii(Trim(nick));
+  // The pair (address, nick) is the table's key, so both walks stay inside
+  // the index and stop at their LIMIT.
+  TSQLiteQuery names = db_.Query(
+      "SELECT STAT_USER FROM ZELK_STATS WHERE STAT_IP = ? AND STAT_USER != ? ORDER BY STAT_USER LIMIT ?;",
+      {address, own, static_cast<int64_t>(limit)});
+  for (names.First(); !names.Eof(); names.Next()) out.Users.push_back(names.FieldByName("STAT_USER"));
+  TSQLiteQuery count = db_.Query(
+      "SELECT COUNT(*) AS N FROM (SELECT 1 FROM ZELK_STATS WHERE STAT_IP = ? AND STAT_USER != ? LIMIT ?);",
+      {address, own, static_cast<int64_t>(countCap)});
+  if (!count.Eof()) out.Total = static_cast<size_t>(std::stoull("0" + count.FieldByName("N")));
+  if (out.Total < out.Users.size()) out.Total = out.Users.size();
+  return out;
+}
+
 std::string TStats::GetIPsByUser(const std::string& nick) {
   return JoinColumn("SELECT DISTINCT STAT_IP FROM ZELK_STATS WHERE STAT_USER = ? ORDER BY STAT_IP;",
                     {UpperCaseAscii(Trim(nick))}, "STAT_IP", false);

@@ -80,6 +80,11 @@ class TStats {
   std::string GetUsersByIP(const std::string& ip);
   /// Like GetUsersByIP without nick, each name capitalised ("Nowak").
   std::string GetOtherUsersByIP(const std::string& ip, const std::string& nick);
+  /// The first limit nicks seen from ip other than nick (upper case,
+  /// sorted) and their number, counted up to countCap: both queries stop
+  /// early, so an address with a million nicks costs what the bounds allow.
+  TUsersByIP GetOtherUsersByIPBounded(const std::string& ip, const std::string& nick, size_t limit,
+                                      size_t countCap);
   std::string GetIPsByUser(const std::string& nick);
   std::string GetAllUsers();
   /// The row of the pair; an empty record when there is none.
@@ -122,6 +127,10 @@ class TStatsSinkAdapter : public TStatsSink {
     return stats_.GetOtherUsersByIP(IP, User);
   }
   std::string GetUsersByIP(const std::string& IP) override { return stats_.GetUsersByIP(IP); }
+  TUsersByIP GetOtherUsersByIPBounded(const std::string& IP, const std::string& User, size_t Limit,
+                                      size_t CountCap) override {
+    return stats_.GetOtherUsersByIPBounded(IP, User, Limit, CountCap);
+  }
 
  private:
   TStats& stats_;

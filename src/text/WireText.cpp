@@ -99,3 +99,36 @@ std::string UTF8ToAnsi(std::string_view utf8) {
   if (pendingHigh) ansi.push_back('?');
   return ansi;
 }
+
+std::string TerminalText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += (c < 0x20 && c != '\t') || c == 0x7F ? '?' : static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (len == 0 || c > 0xF4 || i + len > utf8.size()) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    bool whole = true;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) whole = false;
+    // U+0080 to U+009F: the C1 controls, CSI among them.
+    const bool c1 = len == 2 && c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+    if (!whole || c1) {
+      out += '?';
+      i += whole ? len : 1;
+      continue;
+    }
+    out.append(utf8.substr(i, len));
+    i += len;
+  }
+  return out;
+}

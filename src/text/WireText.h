@@ -18,3 +18,9 @@ std::string AnsiToUTF8(std::string_view ansi);
 /// Wire UTF-8 to Windows-1250 ("?" for characters the code page lacks, empty
 /// for ill-formed UTF-8).
 std::string UTF8ToAnsi(std::string_view utf8);
+
+/// UTF-8 text made safe to print on a terminal: every control character
+/// (C0 but the tab, DEL, C1) and every byte that starts no well-formed
+/// sequence becomes "?", so text from a server can neither move the cursor
+/// nor send the terminal escape sequences.
+std::string TerminalText(std::string_view utf8);

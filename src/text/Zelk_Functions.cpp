@@ -39,13 +39,31 @@ std::string SafeFileName(std::string_view text) {
     switch (c) {
       case '\\': case '/': case ':': case '*': case '|':
       case '<': case '>': case '"': case '?': case '.':
+      // Windows-1250 leaves these five without a letter; as UTF-8 they
+      // would become C1 control characters.
+      case '\x81': case '\x83': case '\x88': case '\x90': case '\x98':
         c = '_';
         break;
       default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '_';
         break;
     }
   }
   return out;
+}
+
+bool IsOpenableUrl(std::string_view url) {
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '\x7F') return false;
+  const std::string lower = LowerCaseAscii(url.substr(0, 8));
+  for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
+    if (lower.compare(0, scheme.size(), scheme) != 0) continue;
+    // A host must follow: "http:///etc/passwd" names none.
+    std::string_view rest = url.substr(scheme.size());
+    return !rest.empty() && rest.front() != '/' && rest.front() != '\\' && rest.front() != '?' &&
+           rest.front() != '#';
+  }
+  return lower.compare(0, 7, "mailto:") == 0 && url.size() > 7;
 }
 
 std::string PictureFolderName(std::string_view codeBase) {

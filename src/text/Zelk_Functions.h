@@ -16,8 +16,16 @@ std::string Capitalize(std::string_view text);
 /// Characters after the last ".", lower-cased (A-Z); the whole name when none.
 std::string FileExtension(std::string_view name);
 
-/// The ten characters \ / : * | < > " ? . replaced by "_".
+/// The ten characters \ / : * | < > " ? . replaced by "_", and so is every
+/// control byte (below 0x20, DEL, and the Windows-1250 bytes that stand for
+/// no letter), so a name never carries a line break or a terminal escape.
 std::string SafeFileName(std::string_view text);
+
+/// Whether url may be handed to the desktop's opener: an absolute "http://",
+/// "https://" or "ftp://" address with a host, or "mailto:" with an
+/// address (scheme in any case), and no blank or control byte anywhere.
+/// Relative links and every other scheme ("file:", "javascript:") are not.
+bool IsOpenableUrl(std::string_view url);
 
 /// The picture cache folder name of a server, the one the chat picture
 /// cache fills: the code base lower-cased, every "http://" removed, trimmed

@@ -3,9 +3,17 @@
 // service named "org.mpris.MediaPlayer2.*" is a player.
 #include <QDBusConnection>
 
+#include <functional>
+
 #include "conversations/PlayerAnnouncement.h"
 
-/// The chosen player's track (see ChoosePlayer); Found is false when no
-/// player answers. Each question to the bus waits at most timeoutMs, so a
-/// stuck player delays the menu item briefly instead of freezing it.
-TNowPlaying QueryMprisPlayer(const QDBusConnection& bus, int timeoutMs = 500);
+class QObject;
+
+/// Asks the players on bus without waiting: every question is sent at once
+/// and the answers come in through the event loop, so players that never
+/// answer cannot hold up the window. done gets the chosen player's track
+/// (see ChooseAnsweredPlayer; Found is false when no player answered) once
+/// everything has answered or deadlineMs has passed, whichever comes first,
+/// and exactly once, unless context goes first: then never.
+void StartMprisQuery(const QDBusConnection& bus, QObject* context,
+                     std::function<void(const TNowPlaying& now)> done, int deadlineMs = kPlayerQueryDeadlineMs);

@@ -78,6 +78,13 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   for (QToolButton* b : {ButtonMain, ButtonPriv, ButtonDelete, ButtonReload}) topLayout->addWidget(b);
   topLayout->addSpacing(12);
   topLayout->addWidget(FileNameLabel, 1);
+  ButtonEarlier = new QPushButton(QStringLiteral("Wcześniejsze ..."), top);
+  ButtonLater = new QPushButton(QStringLiteral("Późniejsze ..."), top);
+  for (QPushButton* b : {ButtonEarlier, ButtonLater}) {
+    b->setAutoDefault(false);
+    b->setEnabled(false);
+    topLayout->addWidget(b);
+  }
 
   FileList = new QTreeWidget(this);
   FileList->setColumnCount(4);
@@ -147,6 +154,8 @@ TLogFilesForm::TLogFilesForm(const std::string& exeDir, QWidget* parent)
   });
   connect(ButtonDelete, &QToolButton::clicked, this, [this] { DeleteSelected(); });
   connect(ButtonReload, &QToolButton::clicked, this, [this] { logic_->Refresh(); });
+  connect(ButtonEarlier, &QPushButton::clicked, this, [this] { logic_->ShowEarlier(); });
+  connect(ButtonLater, &QPushButton::clicked, this, [this] { logic_->ShowLater(); });
   connect(FileList, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
   connect(ButtonClose, &QPushButton::clicked, this, &QDialog::close);
   connect(ButtonSearchAll, &QPushButton::clicked, this, [this] { SearchAll(); });
@@ -234,6 +243,11 @@ void TLogFilesForm::ShowDocument(const std::string& html, const std::string& scr
     Browser->setTextCursor(c);
     Browser->ensureCursorVisible();
   }
+}
+
+void TLogFilesForm::ShowPaging(bool earlier, bool later) {
+  ButtonEarlier->setEnabled(earlier);
+  ButtonLater->setEnabled(later);
 }
 
 void TLogFilesForm::SetSearchIsDefault(bool search) {

@@ -21,7 +21,7 @@ class QTreeWidget;
 class TOwnerLink;
 class TQtSynchronizer;
 
-/// The viewer's page: a whole log file laid out as HTML; never navigated,
+/// The viewer's page: a part of a log file laid out as HTML; never navigated,
 /// its pictures load only through LoadChatPicture.
 class TLogBrowser : public QTextBrowser {
   Q_OBJECT
@@ -47,6 +47,7 @@ class TLogFilesForm : public QDialog, public TLogFilesView {
   void ShowDocument(const std::string& html, const std::string& scrollToWord) override;
   void SetSearchIsDefault(bool search) override;
   void ShowSearchResults(const std::vector<TLogSearchResult>& results) override;
+  void ShowPaging(bool earlier, bool later) override;
 
   /// The rows selected in the file list, top to bottom.
   std::vector<int> SelectedRows() const;
@@ -55,6 +56,10 @@ class TLogFilesForm : public QDialog, public TLogFilesView {
   QToolButton* ButtonPriv;
   QToolButton* ButtonDelete;
   QToolButton* ButtonReload;
+  /// "Wcześniejsze ..." and "Późniejsze ...": the parts of a large log
+  /// before and after the one on view.
+  QPushButton* ButtonEarlier;
+  QPushButton* ButtonLater;
   QTreeWidget* FileList;
   TLogBrowser* Browser;
   QLabel* FileNameLabel;

@@ -58,7 +58,9 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   RepollThroughSoundWorker(*speech_, main_.Pictures().Service().Sound(), owner_);
   main_.Logic().Speak = [this](const std::string& text) { speech_->Speak(text); };
 
-  QueryPlayer = [] { return QueryMprisPlayer(QDBusConnection::sessionBus()); };
+  QueryPlayer = [this](std::function<void(const TNowPlaying&)> done) {
+    StartMprisQuery(QDBusConnection::sessionBus(), this, std::move(done));
+  };
 
   tray_ = new TTrayIcon(&main_);
   tray_->Logic.Disconnect = [this] {
@@ -100,10 +102,18 @@ TSpeechTrayBinding::~TSpeechTrayBinding() {
 void TSpeechTrayBinding::ApplySystemTray() { tray_->Logic.ApplySetting(main_.General.SystemTray); }
 
 void TSpeechTrayBinding::MenuItemWinAmpClick() {
-  if (!main_.ChatClient().Connected) return;
-  AnnouncePlayer(main_.ChatClient(), QueryPlayer ? QueryPlayer() : TNowPlaying{},
-                 TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText},
-                 main_.Logic().ActiveCaption(), [this] { main_.ApplyTextStyle(SystemTab); });
+  if (!main_.ChatClient().Connected || querying_) return;
+  // The page active at the press is where the line goes, whatever the user
+  // does while the players answer.
+  const std::string room = main_.Logic().ActiveCaption();
+  auto announce = [this, room](const TNowPlaying& now) {
+    querying_ = false;
+    AnnouncePlayer(main_.ChatClient(), now, TPlayerTextSettings{main_.General.WinAmp, main_.General.WinAmpText},
+                   room, [this] { main_.ApplyTextStyle(SystemTab); });
+  };
+  if (!QueryPlayer) return announce(TNowPlaying{});
+  querying_ = true;
+  QueryPlayer(std::move(announce));
 }
 
 void TSpeechTrayBinding::CloseWithoutQuestion() {

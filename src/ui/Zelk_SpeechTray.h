@@ -25,8 +25,9 @@ class TSpeechTrayBinding : public QObject {
   explicit TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link = nullptr);
   ~TSpeechTrayBinding() override;
 
-  /// What the player reports; the default asks MPRIS on the session bus.
-  std::function<TNowPlaying()> QueryPlayer;
+  /// Asks what the player plays and calls back with it, later or at once;
+  /// the default asks MPRIS on the session bus without blocking.
+  std::function<void(std::function<void(const TNowPlaying&)> done)> QueryPlayer;
 
   /// "MenuItemWinAmp": announces the track in the active page.
   void MenuItemWinAmpClick();
@@ -54,4 +55,6 @@ class TSpeechTrayBinding : public QObject {
   int settingsChangedId_ = 0;
   QAction* menuItemConnectExpressivo_ = nullptr;
   QAction* menuItemWinAmp_ = nullptr;
+  /// A player question is on its way; another press waits for it.
+  bool querying_ = false;
 };

@@ -90,6 +90,38 @@ TEST(LogFileNames, PathIsUtf8WithTheSafeNameRuleAndTheDate) {
   for (const auto& c : cases) EXPECT_EQ(LogFilePath("/logs/", c.Name, day), "/logs/" + c.File) << c.Name;
 }
 
+// A nick longer than a file name may be still gets its log: its name is
+// cut and a hash keeps two such nicks apart.
+TEST(LogFileNames, OverLongNamesAreCutAndStayApart) {
+  TLocalTime day;
+  day.Year = 2024;
+  day.Month = 5;
+  day.Day = 7;
+  const std::string longA = std::string(300, 'a');
+  const std::string longB = std::string(299, 'a') + "b";
+  const std::string polish(200, '\xB3');  // "ł", two bytes each in UTF-8
+  for (const std::string& name : {longA, longB, polish, std::string(5000, '\n')}) {
+    const std::string subject = LogFileSubject(name);
+    EXPECT_LE(subject.size(), kMaxLogSubjectBytes);
+    EXPECT_LE((subject + LogFileDate(day) + ".html").size(), 255u);
+    EXPECT_EQ(subject[subject.size() - 9], '~');
+    // A whole UTF-8 sequence before the hash.
+    EXPECT_EQ(ReadableFileName(subject).find('?'), std::string::npos);
+  }
+  EXPECT_NE(LogFileSubject(longA), LogFileSubject(longB));
+  EXPECT_EQ(LogFileSubject(longA), LogFileSubject(longA));
+  EXPECT_EQ(LogFileSubject(std::string(200, 'z')), std::string(200, 'z')) << "short enough: unchanged";
+
+  // And the log is really written.
+  const std::string folder = (HomeDir() / "LongLogs").string() + "/";
+  fs::create_directories(folder);
+  const std::string path = LogFilePath(folder, longA, day);
+  AppendHTMLLog(path, "tekst");
+  std::string bytes;
+  ASSERT_TRUE(ReadLogFile(path, bytes)) << path;
+  EXPECT_NE(bytes.find("tekst<BR>"), std::string::npos);
+}
+
 TEST(LogFileNames, ReadableNamesFromUtf8AndFromOlderWindows1250Names) {
   struct {
     std::string OnDisk, Shown;
@@ -164,7 +196,9 @@ TEST_F(LogFilesTest, TwoSelectedOpensNeitherAndDeleteRemovesBoth) {
   // One selected, or none with a current item, opens that file.
   EXPECT_TRUE(logic.OpenSelected({}, 0));
   EXPECT_EQ(logic.LabelName(), "C_2024-05-07.html");
-  EXPECT_EQ(view_.Documents.back(), PageTemplate() + "\r\nc<BR>\r\n");
+  // The log's head gives way to the viewer's own; each record as the chat
+  // filter writes it.
+  EXPECT_EQ(view_.Documents.back(), PageTemplate() + "c<br>\r\n");
   EXPECT_FALSE(logic.OpenSelected({}, -1));
   EXPECT_FALSE(logic.OpenSelected({5}, -1));
 }
@@ -262,7 +296,7 @@ TEST_F(LogFilesTest, FileWithPolishLettersIsListedReadablyAndOpens) {
             (std::vector<std::string>{kKrakowAnsi + "_2024-05-07.html", kLodzAnsi + "_2024-05-06.html"}));
   ASSERT_TRUE(logic.OpenSelected({0}, 0));
   EXPECT_EQ(view_.Labels.back(), kKrakowAnsi + "_2024-05-07.html");
-  EXPECT_NE(view_.Documents.back().find("Dzie\xF1 dobry<BR>"), std::string::npos);
+  EXPECT_NE(view_.Documents.back().find("Dzie\xF1 dobry<br>"), std::string::npos);
   ASSERT_TRUE(logic.OpenSelected({1}, 1));
   EXPECT_NE(view_.Documents.back().find("stary zapis"), std::string::npos);
 }
@@ -336,4 +370,141 @@ TEST_F(LogFilesTest, BackgroundSearchHandsResultsBackUnlessTheModeChanged) {
   link->Disable();
   EXPECT_FALSE(logic.SearchAllInBackground("pies", link));
   EXPECT_FALSE(logic.Searching());
+}
+
+namespace {
+
+class TPagingView : public TRecordingLogView {
+ public:
+  std::vector<std::pair<bool, bool>> Paging;
+  void ShowPaging(bool earlier, bool later) override { Paging.emplace_back(earlier, later); }
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+/// "rec0000012 ..." records of about 100 bytes each, as the client logs them.
+void WriteNumberedLog(const std::string& path, int records) {
+  std::string bytes = PageTemplate() + "\r\n";
+  for (int i = 0; i < records; ++i) {
+    char head[32];
+    std::snprintf(head, sizeof head, "rec%07d ", i);
+    bytes += HTMLLogRecord(std::string(head) + "<b>ktos</b>: " + std::string(70, 'x') + " koniec");
+  }
+  WriteFileBytes(path, bytes);
+}
+
+}  // namespace
+
+// The viewer once showed logged server HTML unfiltered: a line of nested
+// tables, harmless in the chat view, froze the window for minutes.
+TEST(LogDocumentHtml, EveryLineGoesThroughTheChatFilterOnItsOwn) {
+  std::string nested;
+  for (int i = 0; i < 22; ++i) nested += "<table><tr><td>";
+  nested += "srodek";
+  struct TCase {
+    const char* What;
+    std::string Line;
+    std::vector<std::string> Absent;
+  } cases[] = {
+      {"22 nested tables", nested, {}},
+      {"script", "<script>alert(1)</script>tekst", {"<script", "alert"}},
+      {"event handler", "<img src=x onerror=alert(1)>", {"onerror"}},
+      {"script address", "<a href=\"javascript:alert(1)\">klik</a>", {"javascript:"}},
+      {"unclosed font", "<font color=red><b>bez konca", {}},
+      {"style block", "<style>body{display:none}</style>widac", {"display:none"}},
+  };
+  for (const TCase& c : cases) {
+    const std::string raw = PageTemplate() + "\r\n" + HTMLLogRecord(c.Line) + HTMLLogRecord("<b>nastepna</b> linia");
+    const std::string doc = LogDocumentHtml(raw);
+    EXPECT_EQ(doc.substr(0, PageTemplate().size()), PageTemplate()) << c.What;
+    const std::string body = doc.substr(PageTemplate().size());
+    for (const std::string& a : c.Absent) EXPECT_EQ(body.find(a), std::string::npos) << c.What << ": " << a;
+    // The filter's bounds hold, and each line is closed before the next.
+    EXPECT_LE(Count(body, "<table"), 2u) << c.What;
+    EXPECT_EQ(Count(body, "<table"), Count(body, "</table>")) << c.What;
+    EXPECT_EQ(Count(body, "<font"), Count(body, "</font>")) << c.What;
+    EXPECT_EQ(Count(body, "<b>"), Count(body, "</b>")) << c.What;
+    EXPECT_NE(body.find("<b>nastepna</b> linia"), std::string::npos) << c.What;
+  }
+  // The log's own head is no text on view.
+  EXPECT_EQ(LogDocumentHtml(PageTemplate()), PageTemplate());
+}
+
+TEST_F(LogFilesTest, AHostileLogIsShownFiltered) {
+  std::string nested;
+  for (int i = 0; i < 22; ++i) nested += "<table><tr><td>";
+  WriteLog(Main("Salon_2024-05-07.html"), {nested + "x", "<script>alert(1)</script>po"});
+  TLogFilesLogic logic(view_, exeDir_);
+  logic.FormShow();
+  ASSERT_TRUE(logic.OpenSelected({0}, 0));
+  const std::string& doc = view_.Documents.back();
+  EXPECT_LE(Count(doc, "<table"), 2u);
+  EXPECT_EQ(doc.find("<script"), std::string::npos);
+  EXPECT_NE(doc.find("po"), std::string::npos);
+}
+
+TEST_F(LogFilesTest, ALargeLogOpensAtItsEndAndPagesBackAndForthInBoundedMemory) {
+  TPagingView view;
+  const std::string file = Main("Duzy_2024-05-07.html");
+  const int records = 30000;  // about 3 MB
+  WriteNumberedLog(file, records);
+  TLogFilesLogic logic(view, exeDir_);
+  logic.FormShow();
+  ASSERT_TRUE(logic.OpenSelected({0}, 0));
+  auto shown = [&] { return view.Documents.back(); };
+  EXPECT_LE(shown().size(), PageTemplate().size() + kLogPageBytes + kLogPageBytes / 4);
+  EXPECT_NE(shown().find("rec0029999 "), std::string::npos) << "the latest record is on view";
+  EXPECT_EQ(shown().find("rec0000000 "), std::string::npos);
+  ASSERT_FALSE(view.Paging.empty());
+  EXPECT_EQ(view.Paging.back(), std::make_pair(true, false));
+  EXPECT_EQ(logic.ShownEnd(), logic.FileSize());
+  EXPECT_FALSE(logic.ShowLater());
+
+  // Back to the start a page at a time: the view never holds more than its
+  // window, and every record on view is whole.
+  int steps = 0;
+  while (logic.ShowEarlier()) {
+    ++steps;
+    ASSERT_LT(steps, 100);
+    EXPECT_LE(logic.ShownEnd() - logic.ShownBegin(), kLogViewWindowBytes);
+    const std::string body = shown().substr(PageTemplate().size());
+    EXPECT_EQ(body.substr(0, 3), "rec") << steps;
+    EXPECT_EQ(Count(body, "rec"), Count(body, " koniec<br>")) << steps;
+  }
+  EXPECT_EQ(logic.ShownBegin(), 0u);
+  EXPECT_NE(shown().find("rec0000000 "), std::string::npos);
+  EXPECT_EQ(view.Paging.back(), std::make_pair(false, true));
+  EXPECT_GE(steps, 10);
+  // Search finds what is on view.
+  EXPECT_EQ(logic.Search("rec0000001 "), 1);
+
+  // And forward again to the end.
+  steps = 0;
+  while (logic.ShowLater()) ASSERT_LT(++steps, 100);
+  EXPECT_EQ(logic.ShownEnd(), logic.FileSize());
+  EXPECT_NE(shown().find("rec0029999 "), std::string::npos);
+
+  // Odśwież at the end shows lines written since.
+  AppendHTMLLog(file, "rec0030000 nowa");
+  ASSERT_TRUE(logic.Refresh());
+  EXPECT_NE(shown().find("rec0030000 nowa"), std::string::npos);
+}
+
+TEST_F(LogFilesTest, AGigabyteLogReadsOnlyItsLastPage) {
+  const std::string file = Main("Ogromny_2024-05-07.html");
+  WriteFileBytes(file, PageTemplate());
+  // A file of a gigabyte without writing one: the start is a hole.
+  fs::resize_file(file, (1ull << 30));
+  AppendHTMLLog(file, "ostatnia linia");
+  TLogFilesLogic logic(view_, exeDir_);
+  logic.FormShow();
+  ASSERT_TRUE(logic.OpenSelected({0}, 0));
+  // A page and the filter's break opportunities in its one long line.
+  EXPECT_LE(view_.Documents.back().size(), PageTemplate().size() + kLogPageBytes + kLogPageBytes / 8);
+  EXPECT_NE(view_.Documents.back().find("ostatnia linia"), std::string::npos);
+  EXPECT_GT(logic.FileSize(), 1ull << 30);
 }

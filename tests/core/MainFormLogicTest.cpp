@@ -486,6 +486,23 @@ TEST_F(MainFormLogicTest, JoinLinksAskFirstAndWebLinksOpenOutside) {
   EXPECT_EQ(view.With("AskYesNo:").size(), 1u);
 }
 
+TEST_F(MainFormLogicTest, OnlyAbsoluteWebAndMailLinksGoToTheDesktop) {
+  ConnectedWithoutSocket();
+  const std::vector<std::string> refused = {"http_x/../../etc/passwd", "httpfoo", "http:/etc/passwd",
+                                            "http:///etc/passwd", "file:///etc/passwd", "javascript:alert(1)",
+                                            "http://a b", "http://x\n-e"};
+  for (const std::string& link : refused) {
+    logic.StatusLinkText = link;
+    logic.ViewPressed(true);
+  }
+  EXPECT_TRUE(view.With("OpenLink:").empty()) << view.With("OpenLink:").front();
+  for (const std::string& link : {"https://example.org/a", "FTP://127.0.0.1/f", "mailto:a@example.org"}) {
+    logic.StatusLinkText = link;
+    logic.ViewPressed(true);
+  }
+  EXPECT_EQ(view.With("OpenLink:").size(), 3u);
+}
+
 TEST_F(MainFormLogicTest, OtherWindowsHearEveryEventAfterTheMainWindow) {
   std::vector<std::string> heard;
   int first = logic.Events.UserIn.Add(

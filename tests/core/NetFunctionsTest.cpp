@@ -2,6 +2,8 @@
 // server on 127.0.0.1 inside the test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -285,6 +287,17 @@ TEST_F(DownloadFileTest, StoresTheBodyAndOverwritesAnOlderFile) {
   EXPECT_EQ(zelk::test::ReadFileBytes(file), "hello");
   EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"pic.gif"}));
   EXPECT_EQ(server_.Requests().front().Header("User-Agent"), kHttpUserAgent);
+}
+
+TEST_F(DownloadFileTest, DownloadedFilesAreTheOwnersOnlyWhateverTheUmask) {
+  const mode_t old = ::umask(0);  // the most permissive a user could set
+  fs::path file = Folder() / "link.png";
+  const bool ok = DownloadFile(server_.URL("/binary"), file.string());
+  ::umask(old);
+  ASSERT_TRUE(ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << (st.st_mode & 0777);
 }
 
 TEST_F(DownloadFileTest, PercentTwentyInTheNameBecomesASpace) {

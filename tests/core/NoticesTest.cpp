@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -361,6 +362,36 @@ TEST_F(NoticesTest, AddressLineTakesTheOtherNicksFromTheStatisticsStore) {
       "color=orange> *** inni z tego ip: </font><font color=blue>ZENEK</font>");
 }
 
+// Every nick the store ever saw on one address must not end up in each
+// address line: 3,000 of them once made every line ~30 KB and the room log
+// grow by tens of megabytes.
+TEST_F(NoticesTest, AddressLineOfACrowdedAddressNamesAFewAndCountsTheRest) {
+  TManualClock storeClock(1'700'000'000'000);
+  TStats store((zelk::test::HomeDir() / "Statystyki.db").string(), storeClock);
+  TStatsSinkAdapter sink(store);
+  chain.Stats = &sink;
+  store.Database().BeginTransaction();
+  for (int i = 0; i < 3000; ++i) {
+    char nick[16];
+    std::snprintf(nick, sizeof nick, "N%04d", i);
+    store.Database().Execute(
+        "INSERT INTO ZELK_STATS (STAT_IP, STAT_USER, STAT_TIME, STAT_COUNT) VALUES ('10.9.9.9', ?, "
+        "current_timestamp, 1);",
+        {std::string(nick)});
+  }
+  store.Database().Commit();
+  Feed("<font color=orange>** adres: <b>N0001</b>, ip: 10.9.9.9</font>");
+  Resolve("h");
+  ASSERT_EQ(window.Messages.size(), 1u);
+  const std::string& line = window.Messages[0].Text;
+  EXPECT_LT(line.size(), 1024u) << line.substr(0, 300);
+  // The own nick is not among the names, the first twenty others are, and
+  // the other 2,979 are a number.
+  EXPECT_NE(line.find("<font color=blue>N0000 N0002 N0003 "), std::string::npos) << line.substr(0, 300);
+  EXPECT_NE(line.find(" N0020</font><font color=orange> i jeszcze 2979</font>"), std::string::npos)
+      << line.substr(0, 600);
+}
+
 TEST_F(NoticesTest, AnswerToAnAutomaticInfoUpdatesEverythingAndShowsNothing) {
   model.AddUser(User("Kasia", "Lobby"));
   queue.InfoRequested = {"other", "KASIA"};
@@ -446,6 +477,49 @@ TEST(IPInfoLine, EscapesTheHostAndLeavesOutOnlyTheNicksOwnEntry) {
       "*** inni z tego ip: </font><font color=blue>ANNA JOANN &lt;B&gt;</font>");
   EXPECT_EQ(IPInfoLine("n", "h", "solo", "SOLO"), "n <font color=red>(h)</font>");
   EXPECT_EQ(IPInfoLine("n", "", "x", ""), "n <font color=red>()</font>");
+}
+
+TEST(IPInfoLine, NamesAtMostTwentyAndSaysHowManyMore) {
+  auto names = [](size_t n, const std::string& name = "") {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(name.empty() ? "U" + std::to_string(i) : name);
+    return out;
+  };
+  struct TCase {
+    const char* What;
+    TUsersByIP Others;
+    std::string Tail;  // what the line ends with
+    size_t MaxBytes;
+  };
+  const std::string head = "<font color=orange> *** inni z tego ip: </font><font color=blue>";
+  const std::vector<TCase> cases = {
+      {"none", {{}, 0}, "n <font color=red>(h)</font>", 40},
+      {"one", {names(1), 1}, head + "U0</font>", 120},
+      {"exactly twenty", {names(20), 20}, "U19</font>", 300},
+      // A sink that returns more than asked is still cut to twenty.
+      {"five hundred returned of a million", {names(500), 1'000'000}, " i jeszcze ponad 99980</font>", 400},
+      {"twenty of 3000", {names(20), 3000}, "U19</font><font color=orange> i jeszcze 2980</font>", 400},
+      {"at the count cap", {names(20), kIPInfoCountCap}, " i jeszcze 99980</font>", 400},
+      {"beyond the count cap", {names(20), kIPInfoCountCap + 1}, " i jeszcze ponad 99980</font>", 400},
+      {"total below the names", {names(3), 0}, "U2</font>", 150},
+      {"long names cut", {names(20, std::string(70000, 'X')), 21},
+       "X...</font><font color=orange> i jeszcze 1</font>", 20 * 80 + 200},
+  };
+  for (const TCase& c : cases) {
+    const std::string line = IPInfoLine("n", "h", c.Others);
+    EXPECT_LE(line.size(), c.MaxBytes) << c.What;
+    ASSERT_GE(line.size(), c.Tail.size()) << c.What;
+    EXPECT_EQ(line.substr(line.size() - c.Tail.size()), c.Tail) << c.What;
+  }
+}
+
+TEST(IPInfoLine, TheListFormIsBoundedToo) {
+  std::string users;
+  for (int i = 0; i < 5000; ++i) users += "NICK" + std::to_string(i) + "\r\n";
+  const std::string line = IPInfoLine("n", "h", "NICK7", users);
+  EXPECT_LT(line.size(), 600u);
+  EXPECT_NE(line.find(" i jeszcze 4979</font>"), std::string::npos) << line;
+  EXPECT_EQ(line.find("NICK7 "), std::string::npos);
 }
 
 TEST_F(NoticesTest, MuteAndUnmuteNoticesMarkTheNickInEveryRoomAndAreShown) {

@@ -17,6 +17,34 @@ TEST(PlayerAnnouncement, ThePlayingPlayerWinsElseTheFirstOne) {
   EXPECT_EQ(ChoosePlayer({{"a", ""}}), 0);
 }
 
+TEST(PlayerAnnouncement, OnlyPlayersAreAskedAndAtMostSoMany) {
+  std::vector<std::string> bus = {":1.5", "org.freedesktop.DBus", "org.mpris.MediaPlayer2.", "org.mpris.MediaPlayer2.vlc",
+                                  "org.mpris.MediaPlayer2Xfake", "org.mpris.MediaPlayer2.mpv"};
+  EXPECT_EQ(PlayerServiceNames(bus),
+            (std::vector<std::string>{"org.mpris.MediaPlayer2.vlc", "org.mpris.MediaPlayer2.mpv"}));
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i) many.push_back("org.mpris.MediaPlayer2.p" + std::to_string(i));
+  const std::vector<std::string> asked = PlayerServiceNames(many);
+  ASSERT_EQ(asked.size(), kMaxPlayersAsked);
+  EXPECT_EQ(asked.front(), many.front());
+}
+
+TEST(PlayerAnnouncement, OnlyPlayersThatAnsweredAreChosen) {
+  const std::vector<TPlayerService> players = {{"silent", ""}, {"a", "Paused"}, {"b", "Playing"}, {"c", "Playing"}};
+  struct TCase {
+    std::vector<bool> Answered;
+    int Chosen;
+  } cases[] = {
+      {{false, false, false, false}, -1},
+      {{true, false, false, false}, 0},
+      {{false, true, false, false}, 1},
+      {{false, true, true, true}, 2},
+      {{false, true, false, true}, 3},
+      {{false}, -1},  // fewer flags than players
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ChooseAnsweredPlayer(players, c.Answered), c.Chosen);
+}
+
 TEST(PlayerAnnouncement, TitleJoinsArtistsAndTitleOnOneLine) {
   struct TCase {
     std::vector<std::string> artists;

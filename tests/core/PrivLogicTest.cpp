@@ -118,15 +118,23 @@ class PrivLogicTest : public ::testing::Test {
 const std::string kRefusal =
     "/raw /msg bob <#FF000> ** U\xBFytkownik ma wy\xB3\xB9\x63zone rozmowy prywatne.";
 
-TEST_F(PrivLogicTest, RefusalGoesOutForEveryMessageWithoutAWindowAndOnceWithOne) {
+TEST_F(PrivLogicTest, RefusalGoesOutAtMostOncePerMinuteWithoutAWindowAndOnceWithOne) {
   settings.IgnorujPrivy = true;
   router.HTMLPriv("hi", "bob", "");
   router.HTMLPriv("hi again", "bob", "");
-  EXPECT_EQ(sent, (std::vector<std::string>{kRefusal, kRefusal}));
+  EXPECT_EQ(sent, (std::vector<std::string>{kRefusal}));
   EXPECT_TRUE(router.PrivWindows().empty()) << "nothing is shown while conversations are off";
-  EXPECT_EQ(effectChanges, 2) << "plain text before each answer";
+  EXPECT_EQ(effectChanges, 1) << "plain text before the answer";
+  clock.Advance(TPrivRouter::RefusalIntervalMs - 1);
+  router.HTMLPriv("still?", "BOB", "");
+  EXPECT_EQ(sent.size(), 1u);
+  clock.Advance(1);
+  router.HTMLPriv("a minute later", "bob", "");
+  EXPECT_EQ(sent, (std::vector<std::string>{kRefusal, kRefusal}));
+  EXPECT_EQ(effectChanges, 2);
 
   // With a window open for the sender only the first message is answered.
+  clock.Advance(TPrivRouter::RefusalIntervalMs);
   settings.IgnorujPrivy = false;
   router.OpenPrivate("bob");
   settings.IgnorujPrivy = true;
@@ -138,13 +146,47 @@ TEST_F(PrivLogicTest, RefusalGoesOutForEveryMessageWithoutAWindowAndOnceWithOne)
   EXPECT_TRUE(router.FindPrivWindow("bob")->AutoReplySent);
   EXPECT_EQ(ViewOf("bob").Written.size(), written);
 
-  // Switching conversations on again lets the refusal go out once more later.
+  // Switching conversations on again lets the refusal go out once more,
+  // though not twice in one minute.
   settings.IgnorujPrivy = false;
   router.SettingsApplied();
   EXPECT_FALSE(router.FindPrivWindow("bob")->AutoReplySent);
   settings.IgnorujPrivy = true;
   router.HTMLPriv("three", "bob", "");
+  EXPECT_EQ(sent.size(), 1u);
+  clock.Advance(TPrivRouter::RefusalIntervalMs);
+  router.HTMLPriv("four", "bob", "");
   EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(PrivLogicTest, AFloodOfMessagesGetsOneRefusalPerPartnerAndMinute) {
+  settings.IgnorujPrivy = true;
+  std::vector<std::string> automatic;
+  router.SendAuto = [&](const std::string& line) { automatic.push_back(line); };
+  struct TCase {
+    const char* What;
+    int Messages;
+    int Partners;
+    int64_t GapMs;  // between two messages
+    size_t Answers;
+  };
+  const TCase cases[] = {
+      {"300 from one nick at once", 300, 1, 0, 1},
+      {"300 from one nick over five minutes", 300, 1, 1000, 5},
+      {"one from each of 50 nicks", 50, 50, 0, 50},
+      {"600 from three nicks over two minutes", 600, 3, 200, 6},
+  };
+  for (const TCase& c : cases) {
+    automatic.clear();
+    sent.clear();
+    clock.Advance(10 * TPrivRouter::RefusalIntervalMs);
+    for (int i = 0; i < c.Messages; ++i) {
+      router.HTMLPriv("spam", "flood" + std::to_string(i % c.Partners), "");
+      clock.Advance(c.GapMs);
+    }
+    EXPECT_EQ(automatic.size(), c.Answers) << c.What;
+    EXPECT_TRUE(sent.empty()) << c.What << ": answers go the automatic way, not ahead of typed lines";
+  }
 }
 
 TEST_F(PrivLogicTest, RefusalIsNeverSentToTheOwnNickNorInAnswerToARefusal) {

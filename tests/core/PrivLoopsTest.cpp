@@ -42,8 +42,9 @@ class PrivLoopsTest : public ::testing::Test {
     p.Log.Attach(*p.Client);
     p.Router = std::make_unique<TPrivRouter>(clock, HomeDir().string() + "/" + nick + "/");
     p.Router->BindClient(*p.Client);
-    auto send = p.Router->SendFirst;
-    p.Router->SendFirst = [&p, send](const std::string& line) {
+    // The router's own answers take the automatic lane of the send queue.
+    auto send = p.Router->SendAuto;
+    p.Router->SendAuto = [&p, send](const std::string& line) {
       p.Answers.push_back(line);
       send(line);
     };

@@ -95,6 +95,34 @@ TEST_F(SendQueueTest, PriorityLinesOvertakeBackgroundLinesButNotEachOther) {
   EXPECT_EQ(QueuedTexts(), (V{"typed", "bg"}));
 }
 
+TEST_F(SendQueueTest, AutomaticAnswersNeverHoldUpTypedLines) {
+  queue.QueueText("bg", "");
+  for (int i = 0; i < 300; ++i) queue.QueueAutoAnswer("/raw /msg flood" + std::to_string(i) + " no", "");
+  // Only so many answers wait; the rest are dropped at once.
+  EXPECT_EQ(queue.AutoAnswerCount(), TSendQueue::MaxAutoAnswers);
+  EXPECT_EQ(queue.Count(), TSendQueue::MaxAutoAnswers + 1);
+  EXPECT_FALSE(queue.QueueAutoAnswer("/raw /msg late no", ""));
+
+  RunFor(1200);  // the first answer leaves
+  queue.QueueTextFirst("typed", "room");
+  queue.QueueAutoAnswer("/raw /msg new no", "");
+  ASSERT_GE(sent.size(), 1u);
+  RunFor(1200);
+  // The line typed after the flood is the very next one out.
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].Text, "typed");
+  // One answer left, one came: as many wait as before.
+  EXPECT_EQ(queue.AutoAnswerCount(), TSendQueue::MaxAutoAnswers);
+  // Answers keep their order and go before background lines.
+  EXPECT_EQ(QueuedTexts().front(), "/raw /msg flood1 no");
+  EXPECT_EQ(QueuedTexts()[QueuedTexts().size() - 2], "/raw /msg new no");
+  EXPECT_EQ(QueuedTexts().back(), "bg");
+  queue.Clear();
+  EXPECT_EQ(queue.AutoAnswerCount(), 0u);
+  connected = false;
+  EXPECT_FALSE(queue.QueueAutoAnswer("x", ""));
+}
+
 TEST_F(SendQueueTest, OneLinePerTickAfterMoreThan900Ms) {
   queue.QueueText("a", "");
   queue.QueueText("b", "");

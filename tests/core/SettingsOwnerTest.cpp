@@ -3,6 +3,8 @@
 // and a change reaches subscribers once, with one write of the file.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,8 +34,17 @@ struct TPerturb {
   S& s;
   int n;
   int index;
+  /// The field's range: a value outside it would come back clamped.
+  int32_t min = INT32_MIN, max = INT32_MAX;
   void operator()(bool S::*m) const { s.*m = !(s.*m); }
-  void operator()(int32_t S::*m) const { s.*m += 1000 + n; }
+  void operator()(int32_t S::*m) const {
+    if (min == INT32_MIN && max == INT32_MAX) {
+      s.*m += 1000 + n;
+      return;
+    }
+    const int32_t v = min + 1 + n;
+    s.*m = v != s.*m && v <= max ? v : (s.*m == min ? max : min);
+  }
   void operator()(uint32_t S::*m) const { s.*m = 0x010203u * static_cast<uint32_t>(n + 1); }
   void operator()(std::string S::*m) const { s.*m = "warto\x9C\xE6 " + std::to_string(n); }
   void operator()(std::vector<std::string> S::*m) const { s.*m = {"a" + std::to_string(n), "b"}; }
@@ -45,7 +56,7 @@ struct TPerturb {
 template <class S>
 void Perturb(const TSettingsTable<S>& table, S& s) {
   int n = 0;
-  for (const auto& f : table.Fields) std::visit(TPerturb<S>{s, n++, f.Index}, f.Member);
+  for (const auto& f : table.Fields) std::visit(TPerturb<S>{s, n++, f.Index, f.Min, f.Max}, f.Member);
 }
 
 template <class S>

@@ -605,3 +605,54 @@ TEST(SettingsStore, FlagsAreTrueWhenNonZero) {
   EXPECT_TRUE(s.PokazujCzas);
   EXPECT_FALSE(s.ZapisujLogi);
 }
+
+// A hand-edited or hostile file must not lift what the dialog bounds: a
+// "LinkiMaxSize" of 2147483647 once let any download through.
+TEST(SettingsStore, WholeNumbersOutsideTheDialogsRangeAreClamped) {
+  struct TCase {
+    const char* Key;
+    const char* Name;
+    int32_t Stored;
+    int32_t Expected;
+  };
+  const TCase cases[] = {
+      {"General", "LinkiMaxSize", INT32_MAX, kLinkiMaxSizeRange.Max},
+      {"General", "LinkiMaxSize", -5, kLinkiMaxSizeRange.Min},
+      {"General", "LinkiMaxSize", 500, 500},
+      {"General", "FontSize", 100000, kFontSizeRange.Max},
+      {"General", "FontLine", 0, kFontLineRange.Min},
+      {"General", "AwayTime", INT32_MIN, kAwayTimeRange.Min},
+      {"General", "WznawiajTime", 1, kWznawiajTimeRange.Min},
+      {"General", "WznawiajTime", 3600, 3600},
+      {"Private", "FontSize", -1, kFontSizeRange.Min},
+      {"Private", "FontLine", 99999, kFontLineRange.Max},
+      {"Login", "SocksVer", 7, 1},
+      {"Login", "SocksVer", -3, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Key) + "." + c.Name + "=" + std::to_string(c.Stored));
+    std::filesystem::remove(RegFile());
+    TRegistry reg(RegFile());
+    reg.OpenKey(std::string("SOFTWARE\\Zelk\\") + c.Key).WriteInteger(c.Name, c.Stored);
+    int32_t got = 0;
+    const std::string name = c.Name;
+    if (std::string(c.Key) == "General") {
+      TGeneralSettings s;
+      LoadGeneralSettings(reg, s);
+      got = name == "LinkiMaxSize" ? s.LinkiMaxSize
+            : name == "FontSize"   ? s.FontSize
+            : name == "FontLine"   ? s.FontLine
+            : name == "AwayTime"   ? s.AwayTime
+                                   : s.WznawiajTime;
+    } else if (std::string(c.Key) == "Private") {
+      TPrivateSettings s;
+      LoadPrivateSettings(reg, s);
+      got = name == "FontSize" ? s.FontSize : s.FontLine;
+    } else {
+      TLoginSettings s;
+      LoadLoginSettings(reg, s);
+      got = s.SocksVer;
+    }
+    EXPECT_EQ(got, c.Expected);
+  }
+}

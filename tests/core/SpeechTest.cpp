@@ -276,3 +276,38 @@ TEST_F(TSpeechWorkerFixture, AStoppedWorkerTakesNoPoll) {
   EXPECT_EQ(sync.Drain(), 0u);
   EXPECT_EQ(link.pokes, (std::vector<std::string>{"Stop", "IsSpeaking"}));
 }
+
+// While the synthesiser answers "YES" nothing leaves the queue; 2,000 busy
+// lines once held on to 126 MB.
+TEST_F(TSpeechFixture, QueueWhileSpeakingKeepsOnlyTheNewestLines) {
+  OpenIdle();
+  struct TCase {
+    const char* What;
+    int Lines;
+    size_t LineBytes;
+    size_t MaxLines;
+  };
+  const TCase cases[] = {
+      {"2000 short lines", 2000, 10, kSpeechQueueMaxLines},
+      {"200 lines of 10 KB", 200, 10000, kSpeechQueueMaxBytes / 10000},
+      {"one huge line", 1, 1 << 20, 1},
+  };
+  for (const TCase& c : cases) {
+    link.answers.clear();
+    link.OnValue("OK");  // empties the queue
+    for (int i = 0; i < c.Lines; ++i) {
+      link.answers = {"YES"};
+      std::string text = std::to_string(i) + "x" + std::string(c.LineBytes, 'a');
+      speech.Speak("<font><b>Ola</b></font>: " + text);
+    }
+    const auto& queue = speech.SpeechQueue();
+    size_t bytes = 0;
+    for (const std::string& t : queue) bytes += t.size();
+    EXPECT_LE(queue.size(), c.MaxLines) << c.What;
+    EXPECT_GE(queue.size(), 1u) << c.What;
+    EXPECT_LE(bytes, kSpeechQueueMaxBytes) << c.What;
+    // The newest line is the one kept last.
+    EXPECT_EQ(queue.back().substr(0, std::to_string(c.Lines - 1).size() + 1), std::to_string(c.Lines - 1) + "x")
+        << c.What;
+  }
+}

@@ -221,6 +221,32 @@ TEST(Stats, QueriesAcrossAddressesAndNicks) {
   EXPECT_EQ(stats.GetStat("10.0.0.9", "carl"), TStatRec());
 }
 
+TEST(Stats, BoundedOtherUsersStopAtTheirLimits) {
+  TManualClock clock(kNow);
+  TStats stats(DbPath(), clock);
+  for (const char* nick : {"ewa", "bob", "anna", "dan", "cyryl"}) stats.AddUserIP("10.3.3.3", nick);
+  stats.AddUserIP("10.3.3.4", "zoe");
+  struct TCase {
+    std::string Nick;
+    size_t Limit, Cap;
+    std::vector<std::string> Users;
+    size_t Total;
+  };
+  const std::vector<TCase> cases = {
+      {"cyryl", 2, 100, {"ANNA", "BOB"}, 4},
+      {" Cyryl ", 10, 100, {"ANNA", "BOB", "DAN", "EWA"}, 4},
+      {"nobody", 3, 2, {"ANNA", "BOB", "CYRYL"}, 3},  // never fewer than the names
+      {"nobody", 1, 3, {"ANNA"}, 3},
+      {"anna", 0, 100, {}, 4},
+  };
+  for (const TCase& c : cases) {
+    TUsersByIP got = stats.GetOtherUsersByIPBounded("10.3.3.3", c.Nick, c.Limit, c.Cap);
+    EXPECT_EQ(got.Users, c.Users) << c.Nick << " " << c.Limit;
+    EXPECT_EQ(got.Total, c.Total) << c.Nick << " " << c.Limit << " " << c.Cap;
+  }
+  EXPECT_EQ(stats.GetOtherUsersByIPBounded("10.3.3.9", "x", 5, 5).Total, 0u);
+}
+
 TEST(Stats, StaleRowsArePurgedAtStartByTheStepsOfTheClock) {
   {
     TManualClock clock(kNow);

@@ -102,3 +102,21 @@ TEST(WireText, UTF8ToAnsiReplacesLackingCharactersAndDropsIllFormedText) {
   };
   for (const auto& c : cases) EXPECT_EQ(UTF8ToAnsi(c.utf8), c.ansi);
 }
+
+TEST(TerminalText, ControlCharactersNeverReachTheTerminal) {
+  struct {
+    std::string In, Out;
+  } cases[] = {
+      {"whois: ok\tfine", "whois: ok\tfine"},
+      {"\x1B]0;owned\x07\x1B[2J", "?]0;owned??[2J"},
+      {"a\rb\nc\x7F", "a?b?c?"},
+      {std::string("nul\0x", 5), "nul?x"},
+      {"\xC2\x9B" "31m \xC2\x85 \xC2\xA0", "?31m ? \xC2\xA0"},  // C1 CSI and NEL; the no-break space stays
+      {"\x9B" "31m", "?31m"},                                  // a lone 8-bit CSI
+      {"Zaż\xC3\xB3\xC5\x82\xC4\x87 \xE2\x82\xAC \xF0\x9F\x98\x80", "Zaż\xC3\xB3\xC5\x82\xC4\x87 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\xC3", "?"},
+      {"\xE2\x82", "??"},
+      {"\xC0\x9B", "??"},  // an overlong form of CSI
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalText(c.In), c.Out) << c.In;
+}

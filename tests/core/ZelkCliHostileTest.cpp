@@ -47,3 +47,37 @@ TEST(ZelkCliHostile, UserListFieldsMissingFromThePacketAddNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whois server's answer once reached the terminal byte for byte: its
+// escape sequences could retitle the window, clear the screen or worse.
+TEST(ZelkCliHostile, WhoisNeverPrintsTheServersControlBytes) {
+  TFakePeer peer;
+  TChildProcess cli;
+  ASSERT_TRUE(cli.Start({CliPath(), "whois", "10.1.2.3", "--server", "127.0.0.1", "--port",
+                         std::to_string(peer.Port())},
+                        false));
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.Read(10), "10.1.2.3\r\n");
+  std::string answer;
+  for (int i = 0; i < 30; ++i)
+    answer += "line " + std::to_string(i) + " \x1B]0;owned\x07\x1B[2J\x1B[31mred\x9B" "1m\rback\x7F\xC2\x9B" "2J\n";
+  peer.Write(answer);
+  peer.CloseConnection();
+  std::string line;
+  while (cli.ReadLine(line)) {
+  }
+  cli.Wait();
+  ASSERT_GE(CountLines(cli, "red"), 30u);
+  for (const std::string& shown : cli.Lines()) {
+    for (char c : shown) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      EXPECT_FALSE(b < 0x20 && b != '\t') << "control byte " << int(b) << " in: " << shown;
+      EXPECT_NE(b, 0x7F) << shown;
+    }
+    EXPECT_EQ(shown.find("\xC2\x9B"), std::string::npos) << shown;
+  }
+}
+
+}  // namespace

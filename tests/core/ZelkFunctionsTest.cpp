@@ -61,8 +61,42 @@ TEST(SafeFileName, Cases) {
       {"Krak\xF3w~ #1", "Krak\xF3w~ #1"},  // everything else stays
       {"..", "__"},
       {"", ""},
+      // Control bytes of a hostile nick never reach a file name.
+      {std::string("a\r\nb", 4), "a__b"},
+      {"\x1B[2Jx\x7F", "_[2Jx_"},
+      {std::string("\x01\x1F\t\0z", 5), "____z"},
+      {"\x81\x83\x88\x90\x98\x9C", "_____\x9C"},  // letterless bytes go, "ś" stays
   };
   for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.Text), c.Expected) << "text=" << c.Text;
+  for (int b = 0; b < 0x20; ++b) EXPECT_EQ(SafeFileName(std::string(1, static_cast<char>(b))), "_") << b;
+}
+
+TEST(IsOpenableUrl, OnlyAbsoluteWebFtpAndMailAddresses) {
+  const struct {
+    std::string Url;
+    bool Open;
+  } cases[] = {
+      {"http://example.org/", true},
+      {"HTTPS://example.org/a?b#c", true},
+      {"ftp://127.0.0.1/pub", true},
+      {"mailto:ktos@example.org", true},
+      {"http_x/../../etc/passwd", false},
+      {"http", false},
+      {"http://", false},
+      {"http:///etc/passwd", false},
+      {"https:/etc", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:", false},
+      {"/join kuchnia", false},
+      {"../x", false},
+      {"", false},
+      {"http://a b", false},
+      {"http://x/\r\nSet-Cookie", false},
+      {"http://x/\x7F", false},
+      {"ftps://x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsOpenableUrl(c.Url), c.Open) << c.Url;
 }
 
 TEST(WithTrailingBackslash, AddsOneOnlyWhenMissing) {

@@ -13,7 +13,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "conversations/ColorSchemes.h"
@@ -140,4 +143,54 @@ TEST(LogFilesForm, ListsOpensHighlightsAndDeletesTheDaysLogs) {
 
   Key(&form, Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
+}
+
+// A large log opens at its end; "Wcześniejsze ..." brings the page before,
+// and a hostile record is laid out as the chat view lays it out.
+TEST(LogFilesForm, ALargeHostileLogShowsPagesThroughTheChatFilter) {
+  std::string exeDir = zelk::test::HomeDir().string() + "/";
+  fs::create_directories(exeDir + "LogMain");
+  const std::string path = exeDir + "LogMain/Salon_2024-05-08.html";
+  std::string nested;
+  for (int i = 0; i < 22; ++i) nested += "<table><tr><td>";
+  AppendHTMLLog(path, "pierwszy zapis");
+  AppendHTMLLog(path, nested + "zagniezdzone");
+  // About 1.8 MB: more than the viewer holds at once.
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += HTMLLogRecord("zapis numer " + std::to_string(i) + " " + std::string(60, 'x'));
+  {
+    std::FILE* out = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(records.data(), 1, records.size(), out);
+    std::fclose(out);
+  }
+
+  TLogFilesForm form(exeDir);
+  form.show();
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return form.isVisible(); }));
+  ASSERT_EQ(form.FileList->topLevelItemCount(), 1);
+  form.FileList->setCurrentItem(form.FileList->topLevelItem(0));
+  Key(form.FileList, Qt::Key_Return);
+  EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("zapis numer 19999 ")));
+  EXPECT_FALSE(form.Browser->toPlainText().contains(QStringLiteral("pierwszy zapis")));
+  EXPECT_TRUE(form.ButtonEarlier->isEnabled());
+  EXPECT_FALSE(form.ButtonLater->isEnabled());
+  EXPECT_EQ(form.ButtonEarlier->text(), QStringLiteral("Wcześniejsze ..."));
+
+  for (int i = 0; i < 20 && form.ButtonEarlier->isEnabled(); ++i) form.ButtonEarlier->click();
+  EXPECT_FALSE(form.ButtonEarlier->isEnabled());
+  EXPECT_TRUE(form.ButtonLater->isEnabled());
+  EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("pierwszy zapis")));
+  EXPECT_TRUE(form.Browser->toPlainText().contains(QStringLiteral("zagniezdzone")));
+  // The filter's table bound: the 22 tables of the record are at most two.
+  int tables = 0;
+  for (QTextFrame* f : form.Browser->document()->rootFrame()->childFrames()) {
+    std::function<int(QTextFrame*)> depth = [&](QTextFrame* fr) {
+      int d = 0;
+      for (QTextFrame* c : fr->childFrames()) d = std::max(d, depth(c));
+      return d + 1;
+    };
+    tables = std::max(tables, depth(f));
+  }
+  EXPECT_LE(tables, 2);
 }

@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -29,11 +30,14 @@ class TFakePlayer : public QDBusVirtualObject {
  public:
   QString Status, Artist, Title;
   qlonglong PositionUs = 0, LengthUs = 0;
+  /// Takes every question and never answers (a hung player).
+  bool Silent = false;
 
   bool handleMessage(const QDBusMessage& msg, const QDBusConnection& connection) override {
     if (msg.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
         msg.member() != QLatin1String("Get") || msg.arguments().size() != 2)
       return false;
+    if (Silent) return true;
     QString name = msg.arguments().at(1).toString();
     QVariant value;
     if (name == QLatin1String("PlaybackStatus")) {
@@ -96,8 +100,9 @@ struct TPlayerFixture : ::testing::Test {
   QDBusConnection ClientBus() { return QDBusConnection::connectToBus(address, QStringLiteral("client")); }
 
   void AddPlayer(const QString& id, const QString& status, const QString& artist, const QString& title,
-                 qlonglong positionUs, qlonglong lengthUs) {
+                 qlonglong positionUs, qlonglong lengthUs, bool silent = false) {
     auto p = std::make_unique<TFakePlayer>();
+    p->Silent = silent;
     p->Status = status;
     p->Artist = artist;
     p->Title = title;
@@ -110,6 +115,21 @@ struct TPlayerFixture : ::testing::Test {
     ASSERT_TRUE(c.registerVirtualObject(QStringLiteral("/org/mpris/MediaPlayer2"), p.get()));
     ASSERT_TRUE(c.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + id));
     players.push_back(std::move(p));
+  }
+
+  /// Runs the asynchronous query to its end (the event loop turns while
+  /// the players answer).
+  TNowPlaying Query(int deadlineMs = kPlayerQueryDeadlineMs) {
+    QObject context;
+    bool done = false;
+    TNowPlaying result;
+    StartMprisQuery(ClientBus(), &context, [&](const TNowPlaying& now) {
+      EXPECT_FALSE(done) << "answered twice";
+      done = true;
+      result = now;
+    }, deadlineMs);
+    EXPECT_TRUE(SpinUntil([&] { return done; }));
+    return result;
   }
 
   /// The next line the server logged as said by a client; empty when none
@@ -154,7 +174,7 @@ TEST_F(TPlayerFixture, QueriesThePlayingPlayerAndTheServerGetsBothFormsAndTheNoP
     return line;
   };
 
-  TNowPlaying none = QueryMprisPlayer(ClientBus());
+  TNowPlaying none = Query();
   EXPECT_FALSE(none.Found);
   // The protocol sends "/raw"'s words as they are, each followed by a blank.
   EXPECT_EQ(announce(none, builtIn),
@@ -164,7 +184,7 @@ TEST_F(TPlayerFixture, QueriesThePlayingPlayerAndTheServerGetsBothFormsAndTheNoP
             QStringLiteral("Tune"), 1'000'000, 2'000'000);
   AddPlayer(QStringLiteral("zelktest"), QStringLiteral("Playing"), QStringLiteral("Artist"),
             QStringLiteral("Song"), 65'000'000, 240'000'000);
-  TNowPlaying now = QueryMprisPlayer(ClientBus());
+  TNowPlaying now = Query();
   EXPECT_TRUE(now.Found);
   EXPECT_EQ(now.Title, "Artist - Song");
   EXPECT_EQ(now.PositionMs, 65'000);
@@ -175,4 +195,45 @@ TEST_F(TPlayerFixture, QueriesThePlayingPlayerAndTheServerGetsBothFormsAndTheNoP
             "Kuchnia\t/me <b><winamp> gra teraz <#000000>Artist - Song<#777777> [01:05/04:00]</b> ");
   EXPECT_EQ(styled, 3);
   client.Disconnect();
+}
+
+// Players that never answer once froze the window for half a second each:
+// the question now leaves at once and ends by its one deadline.
+TEST_F(TPlayerFixture, SilentPlayersNeitherBlockTheWindowNorHideThePlayingOne) {
+  for (int i = 0; i < 20; ++i)
+    AddPlayer(QStringLiteral("hung%1").arg(i), QString(), QString(), QString(), 0, 0, true);
+  AddPlayer(QStringLiteral("zelktest"), QStringLiteral("Playing"), QStringLiteral("Artist"),
+            QStringLiteral("Song"), 65'000'000, 240'000'000);
+  QObject context;
+  bool done = false;
+  TNowPlaying result;
+  int loopTurns = 0;
+  StartMprisQuery(ClientBus(), &context, [&](const TNowPlaying& now) {
+    done = true;
+    result = now;
+  });
+  // Nothing is answered inside the call: it returned before any player did.
+  EXPECT_FALSE(done);
+  QTimer turns;
+  QObject::connect(&turns, &QTimer::timeout, [&] { ++loopTurns; });
+  turns.start(10);
+  ASSERT_TRUE(SpinUntil([&] { return done; }));
+  // The event loop kept turning while the question was open.
+  EXPECT_GT(loopTurns, 0);
+  EXPECT_TRUE(result.Found);
+  EXPECT_EQ(result.Title, "Artist - Song");
+  EXPECT_EQ(result.PositionMs, 65'000);
+
+  // Only silent players: nobody is chosen, and the answer still comes.
+  QDBusConnection::disconnectFromBus(QStringLiteral("player20"));
+  EXPECT_FALSE(Query(400).Found);
+
+  // A context that goes before the answer gets none.
+  bool late = false;
+  {
+    QObject shortLived;
+    StartMprisQuery(ClientBus(), &shortLived, [&](const TNowPlaying&) { late = true; }, 200);
+  }
+  zelk::test::Spin(400);
+  EXPECT_FALSE(late);
 }

@@ -120,9 +120,9 @@ TEST_F(TSpeechTrayFixture, ThePlayerItemSendsFirstToTheActivePageOnlyWhileConnec
   QAction* item = binding->MenuItemWinAmp();
   EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
   int queried = 0;
-  binding->QueryPlayer = [&] {
+  binding->QueryPlayer = [&](std::function<void(const TNowPlaying&)> done) {
     ++queried;
-    return TNowPlaying{true, "Artist - Song", 65'000, 240};
+    done(TNowPlaying{true, "Artist - Song", 65'000, 240});
   };
   main->CreateRoomTab("Kuchnia");
   item->trigger();

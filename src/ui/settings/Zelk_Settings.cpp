@@ -281,9 +281,9 @@ QWidget* TSettingsForm::FontGroup(QWidget* parent, const QString& frame, std::st
   box = FontBox(fonts, frame, name);
   fl->addWidget(box, 1);
   fl->addWidget(new QLabel(QStringLiteral("Rozmiar:"), fonts));
-  fl->addWidget(Spin(fonts, frame, "FontSize", 5, 100, 1, size));
+  fl->addWidget(Spin(fonts, frame, "FontSize", kFontSizeRange.Min, kFontSizeRange.Max, 1, size));
   fl->addWidget(new QLabel(QStringLiteral("Line:"), fonts));
-  fl->addWidget(Spin(fonts, frame, "FontLine", 20, 500, 10, line));
+  fl->addWidget(Spin(fonts, frame, "FontLine", kFontLineRange.Min, kFontLineRange.Max, 10, line));
   return fonts;
 }
 
@@ -332,7 +332,7 @@ QWidget* TSettingsForm::BuildGeneral() {
   al->addWidget(Check(away, f, "chkAutoAway", QStringLiteral("Zmieniaj status automatycznie"), s.AwayEnabled),
                 0, 0, 1, 2);
   al->addWidget(new QLabel(QStringLiteral("Czas [min]:"), away), 1, 0);
-  awayTime_ = Spin(away, f, "AwayTime", 1, 120, 1, s.AwayTime);
+  awayTime_ = Spin(away, f, "AwayTime", kAwayTimeRange.Min, kAwayTimeRange.Max, 1, s.AwayTime);
   al->addWidget(awayTime_, 1, 1);
   al->addWidget(new QLabel(QStringLiteral("Opis statusu Away"), away), 2, 0);
   al->addWidget(Edit(away, f, "AwayAway", s.Away), 2, 1);
@@ -345,7 +345,7 @@ QWidget* TSettingsForm::BuildGeneral() {
       Check(links, f, "chkLinki", QStringLiteral("Zamieniaj linki do obrazków na obrazki"), s.Linki), 0, 0, 1,
       2);
   ll->addWidget(new QLabel(QStringLiteral("Max.rozmiar w kB:"), links), 1, 0);
-  linkiMaxSize_ = Spin(links, f, "LinkiMaxSize", 10, 1024, 10, s.LinkiMaxSize);
+  linkiMaxSize_ = Spin(links, f, "LinkiMaxSize", kLinkiMaxSizeRange.Min, kLinkiMaxSizeRange.Max, 10, s.LinkiMaxSize);
   ll->addWidget(linkiMaxSize_, 1, 1);
   row->addWidget(links);
   l->addLayout(row);
@@ -371,7 +371,7 @@ QWidget* TSettingsForm::BuildGeneral() {
   wl->addWidget(Check(again, f, "chkWznawiaj", QStringLiteral("Wznawiaj utracone połączenia"), s.Wznawiaj), 0,
                 0, 1, 2);
   wl->addWidget(new QLabel(QStringLiteral("Czas [sek]:"), again), 1, 0);
-  wznawiajTime_ = Spin(again, f, "WznawiajTime", 30, 3600, 10, s.WznawiajTime);
+  wznawiajTime_ = Spin(again, f, "WznawiajTime", kWznawiajTimeRange.Min, kWznawiajTimeRange.Max, 10, s.WznawiajTime);
   wl->addWidget(wznawiajTime_, 1, 1);
   row2->addWidget(again);
   l->addLayout(row2);

@@ -11,6 +11,7 @@
 
 #include "platform/ErrorTexts.h"
 #include "text/TavolinFunctions.h"
+#include "text/Zelk_Functions.h"
 #include "tools/AboutInfo.h"
 #include "ui/ColorScheme.h"
 #include "ui/Glyphs.h"
@@ -58,7 +59,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   MailLink = LinkLabel(ToQ(info.Contact), ToQ(info.ContactUrl), this);
   for (QLabel* link : {WebLink, MailLink})
     connect(link, &QLabel::linkActivated, this, [this](const QString& url) {
-      if (OpenUrl) OpenUrl(FromQ(url));
+      if (OpenUrl && IsOpenableUrl(FromQ(url))) OpenUrl(FromQ(url));
     });
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setDefault(true);

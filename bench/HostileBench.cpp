@@ -1,0 +1,177 @@
+// What hostile input costs at its worst, in bytes as well as time: an
+// address that gathered thousands of nicks (every notice on it writes an
+// address line to the room log) and a log of a gigabyte opened in the
+// viewer. Each reports the room log's size or the document's, and the
+// process's peak resident memory so far (run one filter at a time for a
+// figure of its own).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "conversations/LogFiles.h"
+#include "conversations/LogFilesLogic.h"
+#include "platform/Clock.h"
+#include "protocol/TavolinModel.h"
+#include "protocol/TavolinNotices.h"
+#include "protocol/TavolinSendQueue.h"
+#include "statistics/Statystyki.h"
+#include "text/PageTemplate.h"
+#include "text/TavolinFunctions.h"
+#include "text/WireText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+std::string TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "zelk-hostile-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern + "/";
+}
+
+/// The address notice chain with a real statistics store, the address
+/// lines appended to a room log as the main window appends them.
+struct TAddressFixture {
+  explicit TAddressFixture(const std::string& dir)
+      : queue(clock, &model), stats(dir + "Statystyki.db", clock), sink(stats), chain(model, queue, &sink),
+        logPath(dir + "Salon_2024-05-07.html") {
+    chain.StartResolve = [](const std::string&, const std::string&, const std::string&, const std::string&) {
+      return false;  // no look-up: the line comes at once
+    };
+    chain.OnIPInfo = [this](const std::string& line, const std::string&) {
+      lineBytes += line.size();
+      AppendHTMLLog(logPath, line);
+    };
+  }
+  void Notice(const std::string& nick, const std::string& ip) {
+    const std::string raw = "<font color=orange>** u\xC5\xBCytkownik: <b>" + nick + "</b>, ip: " + ip + "</font>";
+    chain.RoomText(raw, UTF8ToAnsi(raw), "Salon");
+  }
+  uint64_t LogBytes() const {
+    std::error_code ec;
+    uint64_t size = fs::file_size(logPath, ec);
+    return ec ? 0 : size;
+  }
+
+  TManualClock clock{1'700'000'000'000};
+  TZelkModel model;
+  TSendQueue queue;
+  TStats stats;
+  TStatsSinkAdapter sink;
+  TNoticeChain chain;
+  std::string logPath;
+  uint64_t lineBytes = 0;
+};
+
+// 3,000 notices on one address, each from a new nick: every line names the
+// nicks seen before it.
+void BM_AddressNotices3000OnOneAddress(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string dir = TempDir();
+    auto f = std::make_unique<TAddressFixture>(dir);
+    state.ResumeTiming();
+    for (int i = 0; i < 3000; ++i) {
+      char nick[16];
+      std::snprintf(nick, sizeof nick, "gosc%04d", i);
+      f->Notice(nick, "10.7.7.7");
+    }
+    state.PauseTiming();
+    state.counters["room_log_MB"] = static_cast<double>(f->LogBytes()) / (1 << 20);
+    state.counters["peak_rss_MB"] = PeakRssMb();
+    f.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AddressNotices3000OnOneAddress)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One more notice on an address the store already holds a million nicks
+// for.
+void BM_AddressNoticeWithAMillionStoredNicks(benchmark::State& state) {
+  const std::string dir = TempDir();
+  auto f = std::make_unique<TAddressFixture>(dir);
+  TSQLiteDatabase& db = f->stats.Database();
+  db.BeginTransaction();
+  for (int i = 0; i < 1'000'000; ++i) {
+    char nick[16];
+    std::snprintf(nick, sizeof nick, "N%07d", i);
+    db.Execute("INSERT INTO ZELK_STATS (STAT_IP, STAT_USER, STAT_TIME, STAT_COUNT) VALUES ('10.8.8.8', ?, "
+               "current_timestamp, 1);",
+               {std::string(nick)});
+  }
+  db.Commit();
+  int n = 0;
+  for (auto _ : state) f->Notice("nowy" + std::to_string(n++), "10.8.8.8");
+  state.counters["line_bytes"] = static_cast<double>(f->lineBytes) / static_cast<double>(n);
+  state.counters["room_log_KB"] = static_cast<double>(f->LogBytes()) / 1024;
+  state.counters["peak_rss_MB"] = PeakRssMb();
+  f.reset();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_AddressNoticeWithAMillionStoredNicks)->Unit(benchmark::kMillisecond);
+
+class TDocumentSize : public TLogFilesView {
+ public:
+  size_t Bytes = 0;
+  void ShowFiles(const std::vector<TLogFileEntry>&) override {}
+  void ShowFileLabel(const std::string&) override {}
+  void ShowDocument(const std::string& html, const std::string&) override { Bytes = html.size(); }
+  void SetSearchIsDefault(bool) override {}
+  void ShowSearchResults(const std::vector<TLogSearchResult>&) override {}
+};
+
+// Opening a day's log of a gigabyte (the first 1 GB a hole, then 8 MB of
+// chat records) in the viewer: what it reads, filters and hands the view.
+void BM_LogViewerOpensAGigabyteLog(benchmark::State& state) {
+  const std::string dir = TempDir();
+  fs::create_directories(dir + "LogMain");
+  const std::string path = dir + "LogMain/Salon_2024-05-07.html";
+  {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+      state.SkipWithError("no temporary file");
+      return;
+    }
+    std::fwrite(PageTemplate().data(), 1, PageTemplate().size(), out);
+    std::fclose(out);
+  }
+  fs::resize_file(path, 1ull << 30);
+  {
+    std::string records;
+    for (int i = 0; records.size() < (8u << 20); ++i)
+      records += HTMLLogRecord("<font color=\"GRAY\">[12:00:00] </font><b><font color=\"#0000FF\">Nick" +
+                               std::to_string(i % 17) + "</font></b>: <table><tr><td>co s\xB3ychac dzisiaj " +
+                               std::to_string(i) + "</td></tr></table>");
+    std::FILE* out = std::fopen(path.c_str(), "ab");
+    std::fwrite(records.data(), 1, records.size(), out);
+    std::fclose(out);
+  }
+  TDocumentSize view;
+  TLogFilesLogic logic(view, dir);
+  logic.FormShow();
+  for (auto _ : state) {
+    if (!logic.OpenSelected({0}, 0)) state.SkipWithError("log did not open");
+  }
+  state.counters["file_MB"] = static_cast<double>(logic.FileSize()) / (1 << 20);
+  state.counters["document_KB"] = static_cast<double>(view.Bytes) / 1024;
+  state.counters["peak_rss_MB"] = PeakRssMb();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_LogViewerOpensAGigabyteLog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
