@@ -69,6 +69,31 @@ void BM_HostileFlood(benchmark::State& state) {
 // 40 lines of 64 KB of "x<BR>"; 100 lines of 65,535 '&'.
 BENCHMARK(BM_HostileFlood)->Args({7, 40})->Args({6, 100})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Resizing a room view full of hostile lines: only what is shown is laid
+// out again. Milliseconds per resize.
+void BM_ResizeHostileView(benchmark::State& state) {
+  const auto lines = HostileLines();
+  const auto& line = lines[static_cast<size_t>(state.range(0))];
+  state.SetLabel(line.first);
+  TBrowserView view;
+  view.resize(754, 400);
+  view.show();
+  WriteToView(&view, PageTemplate());
+  for (int i = 0; i < 100; ++i) WriteToView(&view, line.second);
+  view.Settle();
+  view.viewport()->repaint();
+  int width = 754;
+  for (auto _ : state) {
+    width = width == 754 ? 600 : 754;
+    view.resize(width, 400);
+    view.viewport()->repaint();
+  }
+  state.counters["layouts"] = static_cast<double>(view.LiveLayouts());
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+// 100 lines of 22 nested tables; of 65,535 '&'; of ordinary text.
+BENCHMARK(BM_ResizeHostileView)->Arg(0)->Arg(6)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Pictures a server made the client download into "Files" and then names in
 // its lines: 30 distinct flat 4096 x 4096 PNGs (tens of KB each, 64 MB each
 // decoded whole) shown three times, or one named 600 times in one line.
