@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QImage>
 #include <QScrollBar>
@@ -15,9 +17,13 @@
 #include <vector>
 
 #include "../HostileLinesBench.h"
+#include "conversations/PictureTags.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
 #include "text/PageTemplate.h"
 #include "ui/ChatPictures.h"
 #include "ui/Zelk_BrowserView.h"
+#include "ui/pictures/Zelk_Images.h"
 
 namespace {
 
@@ -152,5 +158,42 @@ void BM_PlantedPictures(benchmark::State& state) {
   QDir(home).removeRecursively();
 }
 BENCHMARK(BM_PlantedPictures)->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A picture set of 40 files of 4096 x 4096 (a set the server filled, or a
+// hostile download): the picker decodes each at tile size only.
+void BM_PickerHugeSet(benchmark::State& state) {
+  QString home = QDir::tempPath() + QStringLiteral("/zelk-bench-picker");
+  QDir(home).removeRecursively();
+  QDir().mkpath(home + QStringLiteral("/Images/set"));
+  setenv("ZELK_HOME", home.toLocal8Bit().constData(), 1);
+  ClearPictures();
+  {
+    QImage big(4096, 4096, QImage::Format_RGB32);
+    big.fill(QColor(20, 80, 120));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    for (int i = 0; i < 40; ++i) {
+      QFile file(home + QStringLiteral("/Images/set/p%1.gif").arg(i));
+      file.open(QIODevice::WriteOnly);
+      file.write(png);
+    }
+  }
+  const double before = PeakRssMB();
+  TPictureCatalog catalog = TPictureCatalog::Scan(home.toStdString() + "/");
+  TRegistry reg(RegistryFileName());
+  for (auto _ : state) {
+    TImagesForm form(reg, catalog);
+    form.show();
+    QApplication::processEvents();
+  }
+  state.counters["pictures_MB"] = static_cast<double>(PictureBytesHeld()) / 1048576.0;
+  state.counters["peak_before_MB"] = before;
+  state.counters["peak_rss_MB"] = PeakRssMB();
+  ClearPictures();
+  QDir(home).removeRecursively();
+}
+BENCHMARK(BM_PickerHugeSet)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
