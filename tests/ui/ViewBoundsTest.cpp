@@ -239,6 +239,8 @@ TEST(ViewBounds, HostileLinesKeepAViewWithinItsBytesAndLayouts) {
   struct TCase {
     const char* name;
     bool privateView;
+    // A hidden view (a private window not open) lays out nothing.
+    bool shown;
     std::string line;
     int lines;
     // Pieces the view keeps, and paragraph layouts alive at most.
@@ -247,36 +249,44 @@ TEST(ViewBounds, HostileLinesKeepAViewWithinItsBytesAndLayouts) {
   } cases[] = {
       // 40 lines of 64 KB of breaks: 13,107 paragraphs each; only the
       // pieces near the screen keep layouts.
-      {"room, 40 lines of x<BR>", false, breaks, 40, 40, 3 * 13108},
-      {"room, 300 ordinary lines", false, "<b>ala</b>: dzie\xF1 dobry wszystkim", 300, 100, 3 * 100},
+      {"room, 40 lines of x<BR>", false, true, breaks, 40, 40, 3 * 13108},
+      {"room, 300 ordinary lines", false, true, "<b>ala</b>: dzie\xF1 dobry wszystkim", 300, 100, 3 * 100},
       // 100 lines of '&' x 65535: breaks every 100 characters, so each
       // lays out as one paragraph of many lines.
-      {"room, 100 lines of &", false, std::string(65535, '&'), 100, 100, 3 * 100},
-      {"private, 70 lines of x<BR>", true, breaks, 70,
+      {"room, 100 lines of &", false, true, std::string(65535, '&'), 100, 100, 3 * 100},
+      {"private hidden, 1000 lines of x<BR>", true, false, breaks, 1000,
        static_cast<int>(kPrivateViewBounds.MaxBytes / ChatPieceHeldBytes(breaks.size())) + 1, 3 * 13108},
   };
   for (const TCase& c : cases) {
     TBrowserView view;
     view.resize(600, 400);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    if (c.shown) {
+      view.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
     WriteToView(&view, PageTemplate());
     for (int i = 0; i < c.lines; ++i) {
       if (c.privateView)
         WriteToPrivView(&view, c.line);
       else
         WriteToView(&view, c.line);
-      if (i % 10 == 9) view.Settle();
+      if (c.shown && i % 10 == 9) view.Settle();
     }
-    view.Settle();
-    view.viewport()->repaint();
+    if (c.shown) {
+      view.Settle();
+      view.viewport()->repaint();
+    }
     EXPECT_LE(view.PieceCount(), c.pieces) << c.name;
     EXPECT_GE(view.PieceCount(), c.pieces - 1) << c.name;
     const TChatViewBounds& bounds = c.privateView ? kPrivateViewBounds : kRoomViewBounds;
     EXPECT_LE(view.HeldBytes(), bounds.MaxBytes) << c.name;
     EXPECT_LE(view.LiveLayouts(), c.maxLayouts) << c.name;
-    // The piece on screen is laid out.
-    EXPECT_GE(view.LiveLayouts(), 1u) << c.name;
+    // The piece on screen is laid out; a hidden view has none.
+    if (c.shown) {
+      EXPECT_GE(view.LiveLayouts(), 1u) << c.name;
+    } else {
+      EXPECT_EQ(view.LiveLayouts(), 0u) << c.name;
+    }
     EXPECT_LE(view.LayoutBytesHeld(), 2 * kChatLayoutBudgetBytes) << c.name;
   }
 }
