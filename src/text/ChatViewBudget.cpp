@@ -58,3 +58,29 @@ TChatKeepRange ChatLayoutKeepRange(size_t count, size_t firstShown, size_t lastS
   }
   return keep;
 }
+
+size_t ChatParagraphGuess(std::string_view filtered) {
+  size_t n = 1;
+  for (size_t at = filtered.find('<'); at != std::string_view::npos; at = filtered.find('<', at + 1)) {
+    std::string_view tag = filtered.substr(at + 1, 3);
+    if (tag.rfind("br", 0) == 0 || tag.rfind("p", 0) == 0 || tag.rfind("hr", 0) == 0 || tag.rfind("tr", 0) == 0 ||
+        tag.rfind("td", 0) == 0)
+      ++n;
+  }
+  return n;
+}
+
+size_t ChatMeasureExactFrom(size_t count, size_t budget, const std::function<size_t(size_t)>& layoutBytesOf) {
+  if (count == 0) return 0;
+  size_t from = count - 1;
+  size_t spent = layoutBytesOf(from);
+  while (from > 0 && spent + layoutBytesOf(from - 1) <= budget) spent += layoutBytesOf(--from);
+  return from;
+}
+
+int ChatHeightGuess(size_t paragraphs, size_t characters, int lineHeight, int charWidth, int width) {
+  const size_t perLine = static_cast<size_t>(std::max(1, width / std::max(1, charWidth)));
+  const size_t lines = std::max<size_t>(paragraphs, characters / perLine + 1);
+  const size_t height = lines * static_cast<size_t>(std::max(1, lineHeight));
+  return static_cast<int>(std::min<size_t>(height, 1u << 30));
+}

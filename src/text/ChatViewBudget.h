@@ -41,6 +41,21 @@ size_t ChatLayoutBytes(size_t paragraphs, size_t characters);
 size_t ChatPiecesToDrop(size_t count, size_t heldBytes, size_t newBytes, const TChatViewBounds& bounds,
                         const std::function<size_t(size_t)>& bytesOf);
 
+/// Paragraphs a piece of filtered HTML is reckoned to have before it is
+/// read: one, and one more for every tag that starts a line.
+size_t ChatParagraphGuess(std::string_view filtered);
+
+/// Of count pieces waiting to be measured (layoutBytesOf(i), oldest first),
+/// the first one laid out at once: the newest whose layouts add up to at
+/// most budget, and always the newest. The older ones get a guessed height
+/// and are laid out when they are reached. Ordinary lines never come near
+/// the budget within one frame.
+size_t ChatMeasureExactFrom(size_t count, size_t budget, const std::function<size_t(size_t)>& layoutBytesOf);
+
+/// A guessed height in pixels for a piece of paragraphs holding characters,
+/// wrapped at width with characters of charWidth on lines of lineHeight.
+int ChatHeightGuess(size_t paragraphs, size_t characters, int lineHeight, int charWidth, int width);
+
 /// Pieces [First, Last] whose layouts a view keeps.
 struct TChatKeepRange {
   size_t First = 0;

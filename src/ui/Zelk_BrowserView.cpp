@@ -352,6 +352,8 @@ struct TBrowserView::TPiece {
   size_t Bytes = 0;
   /// What its paragraphs and layouts are reckoned to cost.
   size_t LayoutBytes = 0;
+  /// Paragraphs it is reckoned to have before it is read.
+  size_t ParaGuess = 1;
 
   /// Paragraphs (or Doc) are present.
   bool Parsed = false;
@@ -444,7 +446,7 @@ void TBrowserView::Relayout() {
     if (index >= 0 && static_cast<size_t>(index) < measured_) {
       const TPiece& piece = *pieces_[static_cast<size_t>(index)];
       topSerial = piece.Serial;
-      within = piece.Height > 0 ? double(ViewTop() - piece.Top) / piece.Height : 0;
+      within = AnchorWithin(piece);
     }
   }
   layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
@@ -458,7 +460,7 @@ void TBrowserView::Relayout() {
   if (atEnd) {
     bar->setValue(bar->maximum());
   } else if (TPiece* piece = PieceBySerial(topSerial)) {
-    bar->setValue(piece->Top + static_cast<int>(within * piece->Height) - originY_ + Margin);
+    bar->setValue(AnchorValue(*piece, within));
   }
   FixShown(atEnd, topSerial, within);
   TrimLayouts();
@@ -536,9 +538,23 @@ void TBrowserView::EnsureMeasured() const {
   if (measured_ >= pieces_.size()) return;
   if (layoutWidth_ <= 0)
     const_cast<TBrowserView*>(this)->layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
+  // A flood whose layouts would not fit the budget is laid out from its
+  // newest piece back as far as they fit; the older ones get a guessed
+  // height and are laid out when they are reached.
+  const size_t first = measured_;
+  const size_t exactFrom = first + ChatMeasureExactFrom(pieces_.size() - first, kChatLayoutBudgetBytes,
+                                                        [&](size_t i) { return pieces_[first + i]->LayoutBytes; });
   while (measured_ < pieces_.size()) {
     TPiece& piece = *pieces_[measured_];
-    EnsureLayout(piece);
+    if (measured_ < exactFrom && !piece.HasLayout) {
+      QFontMetricsF fm(font_);
+      piece.Height = ChatHeightGuess(piece.ParaGuess, piece.Html.size(),
+                                     static_cast<int>(std::ceil(fm.height() * lineHeight_ / 100.0)),
+                                     std::max(1, static_cast<int>(fm.averageCharWidth())), layoutWidth_);
+      piece.Exact = false;
+    } else {
+      EnsureLayout(piece);
+    }
     piece.Top = nextTop_;
     nextTop_ += piece.Height;
     if (measured_ == 0) originY_ = piece.Top;
@@ -579,7 +595,7 @@ void TBrowserView::FixShown(bool atEnd, uint64_t anchorSerial, double within) {
     if (!atEnd && anchorSerial == 0) {
       const TPiece& top = *pieces_[first];
       anchorSerial = top.Serial;
-      within = top.Height > 0 ? double(ViewTop() - top.Top) / top.Height : 0;
+      within = AnchorWithin(top);
     }
     bool changed = false;
     for (size_t i = first; i <= last && i < measured_; ++i) {
@@ -595,11 +611,24 @@ void TBrowserView::FixShown(bool atEnd, uint64_t anchorSerial, double within) {
     if (atEnd) {
       bar->setValue(bar->maximum());
     } else if (TPiece* piece = PieceBySerial(anchorSerial)) {
-      bar->setValue(piece->Top + static_cast<int>(within * piece->Height) - originY_ + Margin);
+      bar->setValue(AnchorValue(*piece, within));
     }
     fullRepaint_ = true;
   }
   inWrite_ = wasInWrite;
+}
+
+double TBrowserView::AnchorWithin(const TPiece& piece) const {
+  // Above the first piece (the top margin) the place is kept in pixels,
+  // inside a piece as a fraction of its height, which may change.
+  int offset = ViewTop() - piece.Top;
+  if (offset < 0) return offset;
+  return piece.Height > 0 ? double(offset) / piece.Height : 0;
+}
+
+int TBrowserView::AnchorValue(const TPiece& piece, double within) const {
+  int offset = within < 0 ? static_cast<int>(std::lround(within)) : static_cast<int>(within * piece.Height);
+  return piece.Top + offset - originY_ + Margin;
 }
 
 void TBrowserView::TrimLayouts() const {
@@ -739,7 +768,8 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       auto piece = std::make_unique<TPiece>();
       piece->Html = CloseOpenTags(SanitizeChatHtml(html));
       piece->Bytes = ChatPieceHeldBytes(piece->Html.size());
-      piece->LayoutBytes = ChatLayoutBytes(1, piece->Html.size());
+      piece->ParaGuess = ChatParagraphGuess(piece->Html);
+      piece->LayoutBytes = ChatLayoutBytes(piece->ParaGuess, piece->Html.size());
       DropOldest(piece->Bytes, !trim);
       piece->Serial = nextSerial_++;
       viewBytes_ += piece->Bytes;

@@ -171,6 +171,10 @@ class TBrowserView : public QAbstractScrollArea {
   /// Lays out the pieces on screen whose height is an estimate, keeping the
   /// end in view (atEnd) or the anchor piece at the same fraction.
   void FixShown(bool atEnd, uint64_t anchorSerial, double within);
+  /// Where the screen's top is in piece (for FixShown), and the scroll
+  /// value that puts it there again.
+  double AnchorWithin(const TPiece& piece) const;
+  int AnchorValue(const TPiece& piece, double within) const;
   /// Places the measured pieces from index from on.
   void RecomputeTops(size_t from) const;
   /// The pieces on screen (by index), or the newest while a flood is measured.

@@ -103,6 +103,28 @@ TEST(ChatViewBudget, AFloodOfBreakLinesKeepsItsLayoutsWithinTheBudget) {
   EXPECT_EQ(keep.Last - keep.First + 1, 2u);
 }
 
+TEST(ChatViewBudget, AFloodInOneFrameLaysOutOnlyItsNewestPieces) {
+  struct TCase {
+    const char* name;
+    std::vector<size_t> bytes;
+    size_t budget, from;
+  } cases[] = {
+      {"ordinary lines all laid out", std::vector<size_t>(500, 6000), 24u << 20, 0},
+      {"40 lines of breaks: the newest only", std::vector<size_t>(40, 21u << 20), 24u << 20, 39},
+      {"the newest even over the budget", {100, 100, 30u << 20}, 24u << 20, 2},
+      {"newest that fit", {10, 10, 10, 10}, 25, 2},
+      {"one piece", {5}, 0, 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ChatMeasureExactFrom(c.bytes.size(), c.budget, [&](size_t i) { return c.bytes[i]; }), c.from) << c.name;
+  EXPECT_EQ(ChatMeasureExactFrom(0, 10, [](size_t) { return size_t{1}; }), 0u);
+  // Guesses: paragraphs from the tags that start lines, heights from lines.
+  EXPECT_EQ(ChatParagraphGuess("<b>ala</b>: tekst"), 1u);
+  EXPECT_EQ(ChatParagraphGuess("a<br>b<br>c<p>d</p><hr>"), 5u);
+  EXPECT_EQ(ChatHeightGuess(3, 10, 16, 8, 400), 48);
+  EXPECT_EQ(ChatHeightGuess(1, 1000, 16, 8, 400), 21 * 16);
+}
+
 TEST(ChatViewBudget, TheNoticeIsPolishAndShort) {
   std::u16string text = AnsiToWide(kChatTrimmedNotice);
   EXPECT_NE(text.find(u"** Starsze wiadomości usunięto z okna (są w logu)"), std::u16string::npos);

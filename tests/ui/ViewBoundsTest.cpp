@@ -352,4 +352,27 @@ TEST(ViewBounds, ResizingLaysOutOnlyWhatIsShown) {
   EXPECT_LE(view.LiveLayouts(), 48u);
 }
 
+TEST(ViewBounds, AFloodInOneFrameLaysOutItsNewestPieceAndTheRestWhenReached) {
+  TBrowserView view;
+  view.FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
+  view.resize(500, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  WriteToView(&view, PageTemplate());
+  const std::string breaks = Repeat("x<BR>", 13107);
+  for (int i = 0; i < 10; ++i) WriteToView(&view, "linia" + std::to_string(i) + "<br>" + breaks);
+  view.Settle();
+  view.viewport()->repaint();
+  // The newest piece holds the screen; nine others were not laid out.
+  EXPECT_LE(view.LiveLayouts(), 13109u);
+  QScrollBar* bar = view.verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // Scrolled to the top, the oldest piece is laid out there and read right.
+  bar->setValue(0);
+  view.viewport()->repaint();
+  EXPECT_EQ(view.LineAt(QPoint(8, 8)), QStringLiteral("linia0"));
+  EXPECT_EQ(view.TextRect(QStringLiteral("linia0")).top(), TBrowserView::Margin);
+  EXPECT_LE(view.LiveLayouts(), 3u * 13109u);
+}
+
 }  // namespace
