@@ -22,7 +22,7 @@ void BM_SanitizeChatHtml(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(out);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.second.size()));
 }
-BENCHMARK(BM_SanitizeChatHtml)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SanitizeChatHtml)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -39,6 +39,6 @@ void BM_ChatPieceFromHtml(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.second.size()));
 }
-BENCHMARK(BM_ChatPieceFromHtml)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatPieceFromHtml)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <deque>
 #include <string>
 
+#include "../HostileLinesBench.h"
 #include "ui/Zelk_BrowserView.h"
 
 namespace {
@@ -87,6 +88,7 @@ void RunFlood(benchmark::State& state, TView& view, TWrite write) {
       benchmark::Counter(static_cast<double>(lines) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["s/line"] = benchmark::Counter(static_cast<double>(lines) * state.iterations(),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 void BM_ChatView(benchmark::State& state) {
@@ -103,6 +105,36 @@ void BM_TextBrowserView(benchmark::State& state) {
   view.document()->setDefaultFont(f);
   RunFlood(state, view, [&](const std::string& line) { view.Write(line); });
 }
+
+// A private view taking 200 lines of 64 KB of "x<BR>", or 100,000
+// ordinary lines: it keeps its conversation only up to its byte budget.
+void BM_PrivateFlood(benchmark::State& state) {
+  const auto lines = HostileLines();
+  const bool breaks = state.range(0) == 0;
+  const int count = breaks ? 200 : 100000;
+  state.SetLabel(breaks ? "200 lines of x<BR>" : "100000 ordinary lines");
+  TBrowserView view;
+  view.FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
+  view.resize(520, 420);
+  view.show();
+  WriteToPrivView(&view, "<html>");
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      WriteToPrivView(&view, breaks ? lines[7].second : RoomLine(i));
+      if (i % 20 == 19) {
+        QApplication::processEvents();
+        view.viewport()->repaint();
+      }
+    }
+    QApplication::processEvents();
+    view.viewport()->repaint();
+  }
+  state.counters["pieces"] = view.PieceCount();
+  state.counters["view_MB"] = static_cast<double>(view.HeldBytes()) / 1048576.0;
+  state.counters["layouts"] = static_cast<double>(view.LiveLayouts());
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_PrivateFlood)->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Both views take the same floods, so their figures compare line for line.
 void FloodCases(benchmark::internal::Benchmark* b) {

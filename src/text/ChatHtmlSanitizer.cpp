@@ -262,6 +262,7 @@ class TSanitizer {
     while (i < html_.size()) {
       char c = html_[i];
       if (c == '<') {
+        EndEntity();
         i = Tag(i);
       } else if (c == '>') {
         Escaped("&gt;");
@@ -269,6 +270,7 @@ class TSanitizer {
       } else if (html_.compare(i, kBreak.size(), kBreak) == 0) {
         out_ += kBreak;
         run_ = 0;
+        entity_ = 0;
         i += kBreak.size();
       } else {
         Char(c);
@@ -292,31 +294,45 @@ class TSanitizer {
       out_.push_back(c);
       return;
     }
-    if (entity_ == 0 && run_ >= limits_.MaxWordLength) {
+    if (entity_ > 0) {
+      // The characters after a '&' wait until it is clear whether they make
+      // an entity: one that ends in ';' counts as the one character it
+      // stands for (counted at its '&'); otherwise the '&' was a plain
+      // ampersand and what followed it counts as the text it is.
+      if (c == ';') {
+        entity_ = 0;
+        out_.push_back(c);
+        return;
+      }
+      if ((IsAlpha(c) || IsDigit(c) || c == '#') && entity_ < kLongestEntity) {
+        ++entity_;
+        out_.push_back(c);
+        return;
+      }
+      EndEntity();
+    }
+    if (run_ >= limits_.MaxWordLength) {
       out_ += kBreak;
       run_ = 0;
     }
     out_.push_back(c);
-    // An entity counts as the one character it stands for, as the '<' and
-    // '>' written as entities do.
-    if (c == '&') {
-      ++run_;
-      entity_ = 1;
-    } else if (entity_ > 0) {
-      if (c == ';' || ++entity_ > 12) entity_ = 0;
-    } else {
-      ++run_;
-    }
+    ++run_;
+    if (c == '&') entity_ = 1;
+  }
+  void EndEntity() {
+    if (entity_ > 1) run_ += entity_ - 1;
+    entity_ = 0;
   }
   void Escaped(std::string_view entity) {
+    EndEntity();
     if (run_ >= limits_.MaxWordLength) {
       out_ += kBreak;
       run_ = 0;
     }
     out_ += entity;
     ++run_;
-    entity_ = 0;
   }
+  static constexpr int kLongestEntity = 12;
 
   // The first '>' (or '<') at or after from. Positions only grow while a
   // piece is read, so a remembered answer stays right until it is passed; a

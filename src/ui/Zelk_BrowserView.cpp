@@ -2,16 +2,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,46 +21,30 @@
 #include <cmath>
 
 #include "platform/ChatResources.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "text/ChatHtmlSanitizer.h"
 #include "text/ChatRuns.h"
+#include "text/ChatViewBudget.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
+#include "ui/ChatPictures.h"
 #include "ui/ColorScheme.h"
 #include "ui/QtText.h"
 
 namespace {
 
-// Decoded pictures, shared by every view: a room shows the same few
-// pictures again and again. Bounded, since addresses come from the server.
-constexpr int kMaxCachedPictures = 512;
-
-QHash<QString, QImage>& PictureCache() {
-  static QHash<QString, QImage> cache;
-  return cache;
-}
-
-QImage CachedPicture(const QString& src) {
-  QHash<QString, QImage>& cache = PictureCache();
-  auto it = cache.constFind(src);
-  if (it != cache.constEnd()) return *it;
-  if (cache.size() >= kMaxCachedPictures) cache.clear();
-  QImage image = qvariant_cast<QImage>(LoadChatPicture(QTextDocument::ImageResource, QUrl(src)));
-  cache.insert(src, image);
-  return image;
-}
-
-// The few pieces that hold a table are laid out by a document of their own;
-// it asks for its pictures the same way the rest of the view does.
+// The few pieces that hold a table are laid out by a document of their own,
+// and the topic field shows its text in one; it asks for its pictures the
+// same way the rest of the view does. Its loadResource keeps nothing (the
+// base class would keep a copy of every picture for the document's life):
+// pictures stay in the program's one store under its budget.
 class TPieceDocument : public QTextDocument {
  public:
   using QTextDocument::QTextDocument;
 
  protected:
-  QVariant loadResource(int type, const QUrl& name) override {
-    if (type != QTextDocument::ImageResource) return LoadChatPicture(type, name);
-    return CachedPicture(name.toString());
-  }
+  QVariant loadResource(int type, const QUrl& name) override { return LoadChatPicture(type, name); }
 };
 
 // "<font size>" 1..7 relative to the normal size 3, as browsers scale it.
@@ -123,10 +104,12 @@ struct TScreenLine {
   std::vector<TFrag> Frags;
 };
 
+// A picture's place; what it shows comes from the program's one picture
+// store when it is painted, so a box holds no pixels of its own.
 struct TPicBox {
   int Offset = 0;
   QRectF Box;
-  QPixmap Pixmap;
+  QString Src;
 };
 
 // One paragraph of a piece with its layout (built when the piece is first
@@ -189,9 +172,10 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
     const TChatRun& run = p.Runs[r];
     if (run.Picture) {
       const QString src = QString::fromStdU16String(run.Src);
-      QImage image = CachedPicture(src);
+      // Only the picture's header is read here; it is decoded when painted.
+      QSize natural = ChatPictureSize(src);
+      if (!natural.isValid()) natural = QSize(1, 1);
       qreal w = run.Width, h = run.Height;
-      QSize natural = image.isNull() ? QSize(1, 1) : image.size();
       if (w <= 0 && h <= 0) {
         w = natural.width();
         h = natural.height();
@@ -204,7 +188,7 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
       TPicBox box;
       box.Offset = p.RunStart[r];
       box.Box = QRectF(0, 0, w, h);
-      if (!image.isNull()) box.Pixmap = QPixmap::fromImage(image);
+      box.Src = src;
       p.Pictures.push_back(std::move(box));
       TFrag frag;
       frag.Picture = static_cast<int>(p.Pictures.size()) - 1;
@@ -349,24 +333,42 @@ QRectF CharRect(const TPara& p, int from, int to) {
 
 }  // namespace
 
+// A piece is kept as its filtered HTML, about the size of its text. Its
+// paragraphs (or its table's document) and their layouts exist only while it
+// is on screen or near it, or while something reads it; they are read and
+// laid out again when it comes back.
 struct TBrowserView::TPiece {
   uint64_t Serial = 0;
   int Top = 0;
   int Height = 0;
+  /// Height was measured at the current width and font; else it is the
+  /// height at an earlier width, good enough for a piece nobody looks at.
+  bool Exact = false;
   bool HasLayout = false;
+  /// The line saying that older pieces left a private view.
+  bool Notice = false;
+  std::string Html;
+  /// What the piece costs the view while not laid out.
+  size_t Bytes = 0;
+  /// What its paragraphs and layouts are reckoned to cost.
+  size_t LayoutBytes = 0;
+  /// Paragraphs it is reckoned to have before it is read.
+  size_t ParaGuess = 1;
+
+  /// Paragraphs (or Doc) are present.
+  bool Parsed = false;
+  /// Listed among the pieces holding paragraphs or layouts.
+  bool Held = false;
   std::vector<TPara> Paras;
   /// Only for a piece holding a table.
   std::unique_ptr<TPieceDocument> Doc;
 
-  /// Frees the layouts; the height stays until the next layout.
+  /// Frees paragraphs and layouts; the height stays.
   void DropLayout() {
     HasLayout = false;
-    for (TPara& p : Paras) {
-      p.Chunks.clear();
-      p.ChunkStart.clear();
-      p.Pictures.clear();
-      p.Lines.clear();
-    }
+    Parsed = false;
+    std::vector<TPara>().swap(Paras);
+    Doc.reset();
   }
 
   int ParaAt(int y) const {
@@ -413,6 +415,8 @@ void TBrowserView::Initialise() {
   }
   pieces_.clear();
   laidOut_.clear();
+  heldLayoutBytes_ = 0;
+  viewBytes_ = 0;
   measured_ = 0;
   nextTop_ = originY_;
   hasSelection_ = false;
@@ -427,8 +431,15 @@ void TBrowserView::ApplyFont() {
 }
 
 void TBrowserView::Relayout() {
-  for (auto& piece : pieces_) piece->DropLayout();
+  // Every layout goes; the heights stay as estimates until their pieces
+  // are shown again, so a new width costs the layout of one screen.
+  for (auto& piece : pieces_) {
+    piece->DropLayout();
+    piece->Held = false;
+    piece->Exact = false;
+  }
   laidOut_.clear();
+  heldLayoutBytes_ = 0;
   // The reader keeps the piece he was reading at the top of the screen.
   QScrollBar* bar = verticalScrollBar();
   bool atEnd = bar->value() >= bar->maximum() || (followEnd_ && measured_ < pieces_.size());
@@ -439,11 +450,9 @@ void TBrowserView::Relayout() {
     if (index >= 0 && static_cast<size_t>(index) < measured_) {
       const TPiece& piece = *pieces_[static_cast<size_t>(index)];
       topSerial = piece.Serial;
-      within = piece.Height > 0 ? double(ViewTop() - piece.Top) / piece.Height : 0;
+      within = AnchorWithin(piece);
     }
   }
-  measured_ = 0;
-  nextTop_ = originY_;
   layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
   fullRepaint_ = true;
   if (!isVisible()) {
@@ -455,12 +464,62 @@ void TBrowserView::Relayout() {
   if (atEnd) {
     bar->setValue(bar->maximum());
   } else if (TPiece* piece = PieceBySerial(topSerial)) {
-    bar->setValue(piece->Top + static_cast<int>(within * piece->Height) - originY_ + Margin);
+    bar->setValue(AnchorValue(*piece, within));
   }
+  FixShown(atEnd, topSerial, within);
+  TrimLayouts();
   viewport()->update();
 }
 
+void TBrowserView::EnsureParsed(TPiece& piece) const {
+  if (piece.Parsed) return;
+  piece.Parsed = true;
+  try {
+    TChatPiece data = ChatPieceFromFiltered(piece.Html);
+    size_t chars = 0;
+    if (data.HasTable) {
+      piece.Doc = std::make_unique<TPieceDocument>();
+      piece.Doc->setUndoRedoEnabled(false);
+      piece.Doc->setDocumentMargin(0);
+      piece.Doc->setDefaultFont(font_);
+      piece.Doc->setHtml(ToQ(piece.Html));
+      QTextCursor all(piece.Doc.get());
+      all.select(QTextCursor::Document);
+      QTextBlockFormat line;
+      line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
+      all.mergeBlockFormat(line);
+      chars = static_cast<size_t>(piece.Doc->characterCount());
+    } else {
+      piece.Paras.reserve(data.Paragraphs.size());
+      for (TChatParagraph& cp : data.Paragraphs) {
+        TPara p;
+        p.Align = cp.Align;
+        p.Rule = cp.Rule;
+        p.Text = QString::fromStdU16String(cp.Text);
+        chars += cp.Text.size();
+        p.RunStart = std::move(cp.RunStart);
+        // The paragraph's text holds the runs' text; keep one copy.
+        for (TChatRun& run : cp.Runs) run.Text.clear();
+        p.Runs = std::move(cp.Runs);
+        piece.Paras.push_back(std::move(p));
+      }
+    }
+    piece.LayoutBytes = ChatLayoutBytes(std::max<size_t>(1, data.Paragraphs.size()), chars);
+  } catch (...) {
+    // A piece that cannot be read shows nothing; the view stays usable.
+    ContainedFailure("TBrowserView::EnsureParsed");
+    piece.Paras.clear();
+    piece.Doc.reset();
+  }
+  if (!piece.Held) {
+    piece.Held = true;
+    laidOut_.push_back(piece.Serial);
+    heldLayoutBytes_ += piece.LayoutBytes;
+  }
+}
+
 void TBrowserView::EnsureLayout(TPiece& piece) const {
+  EnsureParsed(piece);
   if (piece.HasLayout) return;
   if (piece.Doc) {
     piece.Doc->setDefaultFont(font_);
@@ -476,21 +535,133 @@ void TBrowserView::EnsureLayout(TPiece& piece) const {
     piece.Height = top;
   }
   piece.HasLayout = true;
-  laidOut_.push_back(piece.Serial);
+  piece.Exact = true;
 }
 
 void TBrowserView::EnsureMeasured() const {
   if (measured_ >= pieces_.size()) return;
   if (layoutWidth_ <= 0)
     const_cast<TBrowserView*>(this)->layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
+  // A flood whose layouts would not fit the budget is laid out from its
+  // newest piece back as far as they fit; the older ones get a guessed
+  // height and are laid out when they are reached.
+  const size_t first = measured_;
+  const size_t exactFrom = first + ChatMeasureExactFrom(pieces_.size() - first, kChatLayoutBudgetBytes,
+                                                        [&](size_t i) { return pieces_[first + i]->LayoutBytes; });
   while (measured_ < pieces_.size()) {
     TPiece& piece = *pieces_[measured_];
-    EnsureLayout(piece);
+    if (measured_ < exactFrom && !piece.HasLayout) {
+      QFontMetricsF fm(font_);
+      piece.Height = ChatHeightGuess(piece.ParaGuess, piece.Html.size(),
+                                     static_cast<int>(std::ceil(fm.height() * lineHeight_ / 100.0)),
+                                     std::max(1, static_cast<int>(fm.averageCharWidth())), layoutWidth_);
+      piece.Exact = false;
+    } else {
+      EnsureLayout(piece);
+    }
     piece.Top = nextTop_;
     nextTop_ += piece.Height;
     if (measured_ == 0) originY_ = piece.Top;
     ++measured_;
+    // A flood of long lines is measured one piece after the other; their
+    // layouts go as soon as they are too many to keep.
+    if (heldLayoutBytes_ > 2 * kChatLayoutBudgetBytes) TrimLayouts();
   }
+}
+
+void TBrowserView::RecomputeTops(size_t from) const {
+  int y = from == 0 ? originY_ : pieces_[from - 1]->Top + pieces_[from - 1]->Height;
+  for (size_t i = from; i < measured_; ++i) {
+    pieces_[i]->Top = y;
+    y += pieces_[i]->Height;
+  }
+  nextTop_ = measured_ == 0 ? originY_ : y;
+}
+
+std::pair<size_t, size_t> TBrowserView::ShownRange() const {
+  if (measured_ == 0) return {0, 0};
+  if (followEnd_ && measured_ < pieces_.size()) return {measured_ - 1, measured_ - 1};
+  int top = ViewTop();
+  int first = std::max(0, PieceIndexAt(top));
+  int last = std::max(first, PieceIndexAt(top + viewport()->height()));
+  return {static_cast<size_t>(first), static_cast<size_t>(last)};
+}
+
+void TBrowserView::FixShown(bool atEnd, uint64_t anchorSerial, double within) {
+  if (measured_ == 0 || !isVisible()) return;
+  bool wasInWrite = inWrite_;
+  inWrite_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  // Each round lays out the pieces that came on screen; their true heights
+  // may bring others on screen, but only a screen's worth each time.
+  for (int round = 0; round < 16; ++round) {
+    auto [first, last] = ShownRange();
+    if (!atEnd && anchorSerial == 0) {
+      const TPiece& top = *pieces_[first];
+      anchorSerial = top.Serial;
+      within = AnchorWithin(top);
+    }
+    bool changed = false;
+    for (size_t i = first; i <= last && i < measured_; ++i) {
+      TPiece& piece = *pieces_[i];
+      if (piece.Exact) continue;
+      int before = piece.Height;
+      EnsureLayout(piece);
+      changed = changed || piece.Height != before;
+    }
+    if (!changed) break;
+    RecomputeTops(first);
+    UpdateScrollRange();
+    if (atEnd) {
+      bar->setValue(bar->maximum());
+    } else if (TPiece* piece = PieceBySerial(anchorSerial)) {
+      bar->setValue(AnchorValue(*piece, within));
+    }
+    fullRepaint_ = true;
+  }
+  inWrite_ = wasInWrite;
+}
+
+double TBrowserView::AnchorWithin(const TPiece& piece) const {
+  // Above the first piece (the top margin) the place is kept in pixels,
+  // inside a piece as a fraction of its height, which may change.
+  int offset = ViewTop() - piece.Top;
+  if (offset < 0) return offset;
+  return piece.Height > 0 ? double(offset) / piece.Height : 0;
+}
+
+int TBrowserView::AnchorValue(const TPiece& piece, double within) const {
+  int offset = within < 0 ? static_cast<int>(std::lround(within)) : static_cast<int>(within * piece.Height);
+  return piece.Top + offset - originY_ + Margin;
+}
+
+void TBrowserView::TrimLayouts() const {
+  if (pieces_.empty()) {
+    laidOut_.clear();
+    heldLayoutBytes_ = 0;
+    return;
+  }
+  auto [first, last] = ShownRange();
+  TChatKeepRange keep = ChatLayoutKeepRange(pieces_.size(), first, last, kChatLayoutBudgetBytes,
+                                            [&](size_t i) { return pieces_[i]->LayoutBytes; });
+  // However little they cost, layouts of pieces far from the screen go.
+  keep.First = std::max(keep.First, first > MaxPieces / 2 ? first - MaxPieces / 2 : 0);
+  keep.Last = std::min(keep.Last, last + MaxPieces / 2);
+  std::deque<uint64_t> kept;
+  const uint64_t base = pieces_.front()->Serial;
+  for (uint64_t serial : laidOut_) {
+    TPiece* piece = PieceBySerial(serial);
+    if (!piece || !piece->Held) continue;
+    size_t index = serial - base;
+    if (index >= keep.First && index <= keep.Last) {
+      kept.push_back(serial);
+      continue;
+    }
+    heldLayoutBytes_ -= std::min(heldLayoutBytes_, piece->LayoutBytes);
+    piece->Held = false;
+    piece->DropLayout();
+  }
+  laidOut_.swap(kept);
 }
 
 void TBrowserView::UpdateScrollRange() {
@@ -519,6 +690,74 @@ TBrowserView::TPiece* TBrowserView::PieceBySerial(uint64_t serial) const {
   return index < pieces_.size() ? pieces_[index].get() : nullptr;
 }
 
+void TBrowserView::DropOldest(size_t newBytes, bool privateView) {
+  const TChatViewBounds& bounds = privateView ? kPrivateViewBounds : kRoomViewBounds;
+  // The notice stays at the top; room is kept for it.
+  const size_t skip = !pieces_.empty() && pieces_.front()->Notice ? 1 : 0;
+  const size_t noticeBytes =
+      skip ? pieces_.front()->Bytes : (privateView ? ChatPieceHeldBytes(kChatTrimmedNotice.size()) : 0);
+  const size_t drop = ChatPiecesToDrop(pieces_.size() - skip, viewBytes_ - (skip ? noticeBytes : 0),
+                                       newBytes + noticeBytes, bounds,
+                                       [&](size_t k) { return pieces_[k + skip]->Bytes; });
+  if (drop == 0) return;
+  // A reader who has scrolled back keeps his place: the height removed
+  // above him is taken off his position.
+  QScrollBar* bar = verticalScrollBar();
+  bool atEnd = followEnd_;
+  int removed = 0;
+  int viewTop = ViewTop();
+  uint64_t lastSerial = 0;
+  for (size_t k = 0; k < skip + drop; ++k) {
+    TPiece& first = *pieces_.front();
+    if (measured_ > 0) {
+      // A removed piece on screen changes what is shown.
+      if (first.Top + first.Height > viewTop) fullRepaint_ = true;
+      removed += first.Height;
+      originY_ += first.Height;
+      --measured_;
+    }
+    if (hasSelection_ && anchor_.Serial <= first.Serial && cursor_.Serial <= first.Serial) hasSelection_ = false;
+    if (first.Held) heldLayoutBytes_ -= std::min(heldLayoutBytes_, first.LayoutBytes);
+    viewBytes_ -= std::min(viewBytes_, first.Bytes);
+    lastSerial = first.Serial;
+    pieces_.pop_front();
+  }
+  if (measured_ == 0) originY_ = nextTop_;
+  if (privateView) {
+    // One line in place of what went; it takes the serial of the last
+    // piece removed, so serials stay consecutive.
+    auto notice = std::make_unique<TPiece>();
+    notice->Serial = lastSerial;
+    notice->Notice = true;
+    notice->Html = CloseOpenTags(SanitizeChatHtml(kChatTrimmedNotice));
+    notice->Bytes = ChatPieceHeldBytes(notice->Html.size());
+    notice->LayoutBytes = ChatLayoutBytes(1, notice->Html.size());
+    if (measured_ > 0) {
+      // Measured when it is first shown; one line of text until then.
+      notice->Height = static_cast<int>(std::ceil(QFontMetricsF(font_).height() * lineHeight_ / 100.0));
+      notice->Top = originY_ - notice->Height;
+      originY_ = notice->Top;
+      removed -= notice->Height;
+      ++measured_;
+    }
+    viewBytes_ += notice->Bytes;
+    pieces_.push_front(std::move(notice));
+  }
+  std::deque<uint64_t> held;
+  for (uint64_t serial : laidOut_)
+    if (TPiece* piece = PieceBySerial(serial); piece && piece->Held) held.push_back(serial);
+  laidOut_.swap(held);
+  // A view that follows the end gets its range at the frame, once: a
+  // scroll bar whose range moves back and forth repaints every time.
+  if (removed != 0 && !atEnd) {
+    int value = bar->value();
+    UpdateScrollRange();
+    bar->setValue(std::max(0, value - removed));
+  } else if (removed != 0) {
+    rangeStale_ = true;
+  }
+}
+
 void TBrowserView::Write(std::string_view html, bool trim) {
   if (IsBlank(html)) return;
   inWrite_ = true;
@@ -530,74 +769,21 @@ void TBrowserView::Write(std::string_view html, bool trim) {
       // Whether the view follows the end is decided by where the reader was
       // when the first of the lines waiting for the frame came.
       if (measured_ == pieces_.size()) followEnd_ = bar->maximum() - bar->value() < bar->pageStep();
-      if (trim) {
-        // Drop the oldest pieces so that, with this one, the last MaxPieces
-        // stay. A reader who has scrolled back keeps his place: the height
-        // removed above him is taken off his position.
-        bool atEnd = followEnd_;
-        int removed = 0;
-        int viewTop = ViewTop();
-        while (static_cast<int>(pieces_.size()) >= MaxPieces) {
-          TPiece& first = *pieces_.front();
-          if (measured_ > 0) {
-            // A removed piece on screen changes what is shown.
-            if (first.Top + first.Height > viewTop) fullRepaint_ = true;
-            removed += first.Height;
-            originY_ += first.Height;
-            --measured_;
-          }
-          if (hasSelection_ && anchor_.Serial <= first.Serial && cursor_.Serial <= first.Serial)
-            hasSelection_ = false;
-          pieces_.pop_front();
-        }
-        if (measured_ == 0) originY_ = nextTop_;
-        while (!laidOut_.empty() && !pieces_.empty() && laidOut_.front() < pieces_.front()->Serial)
-          laidOut_.pop_front();
-        // A view that follows the end gets its range at the frame, once: a
-        // scroll bar whose range moves back and forth repaints every time.
-        if (removed > 0 && !atEnd) {
-          int value = bar->value();
-          UpdateScrollRange();
-          bar->setValue(std::max(0, value - removed));
-        } else if (removed > 0) {
-          rangeStale_ = true;
-        }
-      }
       auto piece = std::make_unique<TPiece>();
+      piece->Html = CloseOpenTags(SanitizeChatHtml(html));
+      piece->Bytes = ChatPieceHeldBytes(piece->Html.size());
+      piece->ParaGuess = ChatParagraphGuess(piece->Html);
+      piece->LayoutBytes = ChatLayoutBytes(piece->ParaGuess, piece->Html.size());
+      DropOldest(piece->Bytes, !trim);
       piece->Serial = nextSerial_++;
-      std::string filtered;
-      TChatPiece data = ChatPieceFromHtml(html, &filtered);
-      if (data.HasTable) {
-        piece->Doc = std::make_unique<TPieceDocument>();
-        piece->Doc->setUndoRedoEnabled(false);
-        piece->Doc->setDocumentMargin(0);
-        piece->Doc->setDefaultFont(font_);
-        piece->Doc->setHtml(ToQ(filtered));
-        QTextCursor all(piece->Doc.get());
-        all.select(QTextCursor::Document);
-        QTextBlockFormat line;
-        line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
-        all.mergeBlockFormat(line);
-      } else {
-        piece->Paras.reserve(data.Paragraphs.size());
-        for (TChatParagraph& cp : data.Paragraphs) {
-          TPara p;
-          p.Align = cp.Align;
-          p.Rule = cp.Rule;
-          p.Text = QString::fromStdU16String(cp.Text);
-          p.RunStart = std::move(cp.RunStart);
-          // The paragraph's text holds the runs' text; keep one copy.
-          for (TChatRun& run : cp.Runs) run.Text.clear();
-          p.Runs = std::move(cp.Runs);
-          piece->Paras.push_back(std::move(p));
-        }
-      }
-      // Laid out when the frame comes: in a flood most pieces are dropped
-      // again before anybody could see them.
+      viewBytes_ += piece->Bytes;
+      // Read and laid out when the frame comes: in a flood most pieces are
+      // dropped again before anybody could see them.
       pieces_.push_back(std::move(piece));
     }
   } catch (...) {
     // A piece that cannot be shown is lost; the view stays usable.
+    ContainedFailure("TBrowserView::Write");
   }
   inWrite_ = false;
   RequestFrame();
@@ -606,6 +792,8 @@ void TBrowserView::Write(std::string_view html, bool trim) {
 void TBrowserView::ClearContent() {
   pieces_.clear();
   laidOut_.clear();
+  heldLayoutBytes_ = 0;
+  viewBytes_ = 0;
   measured_ = 0;
   nextTop_ = originY_;
   hasSelection_ = false;
@@ -618,6 +806,20 @@ void TBrowserView::ClearContent() {
   RequestFrame();
 }
 
+size_t TBrowserView::LiveLayouts() const {
+  size_t n = 0;
+  for (uint64_t serial : laidOut_) {
+    const TPiece* piece = PieceBySerial(serial);
+    if (!piece || !piece->Held || !piece->HasLayout) continue;
+    if (piece->Doc) {
+      ++n;
+      continue;
+    }
+    for (const TPara& p : piece->Paras) n += p.Chunks.size();
+  }
+  return n;
+}
+
 void TBrowserView::RequestFrame() {
   if (frameTimer_.isActive()) return;
   // Lines written within one frame of the last paint are drawn together when
@@ -628,17 +830,38 @@ void TBrowserView::RequestFrame() {
 }
 
 void TBrowserView::Settle() {
-  if (measured_ >= pieces_.size() && !rangeStale_) return;
-  rangeStale_ = false;
   bool wasInWrite = inWrite_;
   inWrite_ = true;
-  int top = nextTop_;
-  EnsureMeasured();
-  if (appendedFrom_ < 0 || top < appendedFrom_) appendedFrom_ = top;
-  UpdateScrollRange();
   QScrollBar* bar = verticalScrollBar();
-  if (followEnd_) bar->setValue(bar->maximum());
+  if (measured_ < pieces_.size() || rangeStale_) {
+    rangeStale_ = false;
+    int top = nextTop_;
+    EnsureMeasured();
+    if (appendedFrom_ < 0 || top < appendedFrom_) appendedFrom_ = top;
+    UpdateScrollRange();
+    if (followEnd_) bar->setValue(bar->maximum());
+  }
+  // Pieces that came on screen with only an estimated height (after a
+  // resize) are laid out now.
+  FixShown(bar->value() >= bar->maximum(), 0, 0);
+  if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
   inWrite_ = wasInWrite;
+}
+
+void TBrowserView::ReadPiece(TPiece& piece) const {
+  // Reading the whole view parses piece after piece; those read before go
+  // again once they are too many, never the one being read.
+  if (!piece.Parsed && heldLayoutBytes_ > 2 * kChatLayoutBudgetBytes) TrimLayouts();
+  EnsureParsed(piece);
+}
+
+void TBrowserView::LayoutKeepingHeight(TPiece& piece) const {
+  // A layout dropped to save memory comes back the same at the same width:
+  // the measured height stays, so nothing below it moves.
+  bool exact = piece.Exact;
+  int height = piece.Height;
+  EnsureLayout(piece);
+  if (exact) piece.Height = height;
 }
 
 void TBrowserView::Flush() {
@@ -695,32 +918,11 @@ void TBrowserView::paintEvent(QPaintEvent* e) {
     if (y >= clip.bottom() + 1) break;
     PaintPiece(painter, piece, y, clip);
   }
-  // Private views keep every piece: the layouts of pieces far from the
-  // screen go, their heights stay.
-  if (laidOut_.size() > 2u * MaxPieces) {
-    int first = index, last = PieceIndexAt(top + viewport()->height());
-    uint64_t lo = pieces_[static_cast<size_t>(first)]->Serial,
-             hi = pieces_[static_cast<size_t>(last)]->Serial;
-    std::deque<uint64_t> keep;
-    for (uint64_t serial : laidOut_) {
-      TPiece* piece = PieceBySerial(serial);
-      if (!piece || !piece->HasLayout) continue;
-      if (serial + MaxPieces / 2 >= lo && serial <= hi + MaxPieces / 2) {
-        keep.push_back(serial);
-        continue;
-      }
-      piece->DropLayout();
-    }
-    laidOut_.swap(keep);
-  }
+  if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
 }
 
 void TBrowserView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect& clip) {
-  // The height stays as measured: a layout dropped to save memory comes
-  // back the same at the same width.
-  int height = piece.Height;
-  EnsureLayout(piece);
-  piece.Height = height;
+  LayoutKeepingHeight(piece);
   const QColor highlight = palette().color(QPalette::Highlight);
   const QColor highlightedText = palette().color(QPalette::HighlightedText);
   TPos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
@@ -803,7 +1005,10 @@ void TBrowserView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRe
     }
     for (const TPicBox& pic : p.Pictures) {
       QRectF box = pic.Box.translated(origin);
-      if (!pic.Pixmap.isNull()) painter.drawPixmap(box, pic.Pixmap, QRectF(pic.Pixmap.rect()));
+      if (!box.intersects(QRectF(clip))) continue;
+      // The one decoded copy of the program's store, at the size shown.
+      QImage image = ChatPicture(pic.Src, box.size().toSize());
+      if (!image.isNull()) painter.drawImage(box, image);
       if (pic.Offset >= s && pic.Offset < e) {
         QColor c = highlight;
         c.setAlpha(110);
@@ -867,9 +1072,7 @@ TBrowserView::TPos TBrowserView::PosAt(const QPoint& point, bool exact, bool* hi
   if (y >= piece.Top + piece.Height) {
     if (static_cast<size_t>(index) + 1 == measured_) return EndPos();
   }
-  int height = piece.Height;
-  EnsureLayout(piece);
-  piece.Height = height;
+  LayoutKeepingHeight(piece);
   QPointF local(point.x() - Margin, y - piece.Top);
   if (piece.Doc) {
     int pos = piece.Doc->documentLayout()->hitTest(local, exact ? Qt::ExactHit : Qt::FuzzyHit);
@@ -885,7 +1088,8 @@ TBrowserView::TPos TBrowserView::PosAt(const QPoint& point, bool exact, bool* hi
 
 TBrowserView::TPos TBrowserView::EndPos() const {
   if (pieces_.empty()) return {};
-  const TPiece& last = *pieces_.back();
+  TPiece& last = *pieces_.back();
+  EnsureParsed(last);
   if (last.Doc) return {last.Serial, 0, last.Doc->characterCount() - 1};
   if (last.Paras.empty()) return {last.Serial, 0, 0};
   return {last.Serial, static_cast<int>(last.Paras.size()) - 1,
@@ -901,9 +1105,10 @@ QString TBrowserView::TextBetween(TPos from, TPos to, bool forCopy) const {
     out += text;
   };
   for (const auto& ptr : pieces_) {
-    const TPiece& piece = *ptr;
+    TPiece& piece = *ptr;
     if (piece.Serial < from.Serial) continue;
     if (piece.Serial > to.Serial) break;
+    ReadPiece(piece);
     if (piece.Doc) {
       int chars = piece.Doc->characterCount() - 1;
       int s = piece.Serial == from.Serial ? std::clamp(from.Offset, 0, chars) : 0;
@@ -978,6 +1183,7 @@ void TBrowserView::Copy() const {
 QStringList TBrowserView::PictureSources() const {
   QStringList out;
   for (const auto& piece : pieces_) {
+    ReadPiece(*piece);
     if (piece->Doc) {
       for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -995,6 +1201,7 @@ QStringList TBrowserView::PictureSources() const {
 QStringList TBrowserView::LinkTargets() const {
   QStringList out;
   for (const auto& piece : pieces_) {
+    ReadPiece(*piece);
     if (piece->Doc) {
       for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -1017,7 +1224,16 @@ QStringList TBrowserView::LinkTargets() const {
 
 QImage TBrowserView::ShownPicture(const QString& src) const {
   const_cast<TBrowserView*>(this)->Settle();
-  return PictureCache().value(src);
+  const QSize natural = ChatPictureSize(src);
+  // What LoadChatPicture gives for a refused address.
+  if (!natural.isValid()) return qvariant_cast<QImage>(LoadChatPicture(QTextDocument::ImageResource, QUrl()));
+  for (const auto& piece : pieces_) {
+    if (!piece->HasLayout) continue;
+    for (const TPara& p : piece->Paras)
+      for (const TPicBox& pic : p.Pictures)
+        if (pic.Src == src) return ChatPicture(src, pic.Box.size().toSize());
+  }
+  return {};
 }
 
 QString TBrowserView::LineAt(const QPoint& point) const {
@@ -1045,12 +1261,11 @@ QRect TBrowserView::TextRect(const QString& text) const {
   const int top = ViewTop();
   for (size_t i = 0; i < measured_; ++i) {
     TPiece& piece = *pieces_[i];
+    ReadPiece(piece);
     if (piece.Doc) {
       QTextCursor c = piece.Doc->find(text);
       if (c.isNull()) continue;
-      int height = piece.Height;
-      EnsureLayout(piece);
-      piece.Height = height;
+      LayoutKeepingHeight(piece);
       QTextBlock block = c.block();
       QTextLine line = block.layout()->lineForTextPosition(c.selectionStart() - block.position());
       QRectF br = piece.Doc->documentLayout()->blockBoundingRect(block);
@@ -1062,9 +1277,7 @@ QRect TBrowserView::TextRect(const QString& text) const {
     for (TPara& p : piece.Paras) {
       int at = p.Text.indexOf(text);
       if (at < 0) continue;
-      int height = piece.Height;
-      EnsureLayout(piece);
-      piece.Height = height;
+      LayoutKeepingHeight(piece);
       QRectF r = CharRect(p, at, at + static_cast<int>(text.size()));
       return r.translated(Margin, piece.Top + p.Top - top).toAlignedRect();
     }
@@ -1074,6 +1287,7 @@ QRect TBrowserView::TextRect(const QString& text) const {
 
 QTextCharFormat TBrowserView::FormatOf(const QString& text) const {
   for (const auto& piece : pieces_) {
+    ReadPiece(*piece);
     if (piece->Doc) {
       QTextCursor c = piece->Doc->find(text);
       if (c.isNull()) continue;
@@ -1216,6 +1430,8 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
 
 QString ChatHtmlToQ(std::string_view html) { return ToQ(CloseOpenTags(SanitizeChatHtml(html))); }
 
+TChatTextEdit::TChatTextEdit(QWidget* parent) : QTextEdit(parent) { setDocument(new TPieceDocument(this)); }
+
 QVariant TChatTextEdit::loadResource(int type, const QUrl& name) { return LoadChatPicture(type, name); }
 
 QVariant LoadChatPicture(int type, const QUrl& name) {
@@ -1225,22 +1441,11 @@ QVariant LoadChatPicture(int type, const QUrl& name) {
   blank.fill(Qt::transparent);
   if (type != QTextDocument::ImageResource) return QVariant(QString());
   try {
-    auto bytes = LoadChatResource(name.toString(QUrl::FullyEncoded).toStdString(), ExeDir());
-    if (!bytes) return blank;
-    QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // A small file may still announce a huge picture; its size is known
-    // before anything is decoded.
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() ||
-        static_cast<qint64>(size.width()) * size.height() > kMaxChatPicturePixels)
-      return blank;
-    QImage image = reader.read();
+    QImage image = ChatPicture(name.toString());
     if (image.isNull()) return blank;
     return image;
   } catch (...) {
+    ContainedFailure("LoadChatPicture");
     return blank;
   }
 }

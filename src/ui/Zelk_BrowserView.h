@@ -1,9 +1,11 @@
 #pragma once
 // The chat view: a scroll area that is never navigated and only receives
 // HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
-// ScrollToEnd. Texts arrive as Windows-1250 HTML. Each piece is read once
-// into paragraphs of styled runs and laid out on its own, so a new line costs
-// the layout of that line only and dropping the oldest costs nothing else.
+// ScrollToEnd. Texts arrive as Windows-1250 HTML. Each piece is kept as its
+// filtered HTML and read into paragraphs of styled runs and laid out on its
+// own, only while it is on screen or near it, so a new line costs the layout
+// of that line only, dropping the oldest costs nothing else, and what a view
+// holds grows with its text, not with its layouts.
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QImage>
@@ -18,6 +20,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "text/ChatViewBudget.h"
 
 class QTextDocument;
 
@@ -33,7 +38,7 @@ class TBrowserView : public QAbstractScrollArea {
   Q_OBJECT
  public:
   /// Pieces a room or System view keeps; older ones are dropped on write.
-  static constexpr int MaxPieces = 100;
+  static constexpr int MaxPieces = static_cast<int>(kRoomViewBounds.MaxPieces);
   /// Shortest time between two paints of a view that keeps receiving lines
   /// (12.5 frames a second); a line after a quiet spell is drawn at once.
   /// Every frame of a scrolling view sends the whole viewport to the X
@@ -51,12 +56,21 @@ class TBrowserView : public QAbstractScrollArea {
 
   /// Pieces currently shown.
   int PieceCount() const { return static_cast<int>(pieces_.size()); }
+  /// Bytes the pieces cost while not laid out (counted against the view's
+  /// bounds: kRoomViewBounds, kPrivateViewBounds).
+  size_t HeldBytes() const { return viewBytes_; }
+  /// Bytes the paragraphs and layouts held now are reckoned to cost.
+  size_t LayoutBytesHeld() const { return heldLayoutBytes_; }
+  /// Text layouts alive now (a table piece's document counts as one).
+  size_t LiveLayouts() const;
   /// True once the first write has initialised the view.
   bool Initialised() const { return initialised_; }
   /// The link address under the mouse pointer (empty when none).
   const QString& StatusText() const { return statusText_; }
 
-  /// One write; trim false keeps every piece (WriteToView and
+  /// One write; trim true keeps the last MaxPieces pieces within the room
+  /// byte bound, false the whole conversation within the private one, the
+  /// oldest pieces giving way to one line saying so (WriteToView and
   /// WriteToPrivView are the names to use).
   void Write(std::string_view html, bool trim);
   /// Removes every piece; the view stays initialised.
@@ -144,10 +158,31 @@ class TBrowserView : public QAbstractScrollArea {
   void ReadFont();
   /// Lays out and measures the pieces not measured at the current width.
   void EnsureMeasured() const;
-  void Measure(TPiece& piece) const;
+  /// Reads a piece's HTML into paragraphs (or its table's document).
+  void EnsureParsed(TPiece& piece) const;
+  /// EnsureParsed for a reader going through many pieces.
+  void ReadPiece(TPiece& piece) const;
   void EnsureLayout(TPiece& piece) const;
-  /// Drops every layout (the width, font or colours changed).
+  /// EnsureLayout that keeps a measured height.
+  void LayoutKeepingHeight(TPiece& piece) const;
+  /// Drops every layout (the width or font changed); heights stay as
+  /// estimates until their pieces are shown.
   void Relayout();
+  /// Lays out the pieces on screen whose height is an estimate, keeping the
+  /// end in view (atEnd) or the anchor piece at the same fraction.
+  void FixShown(bool atEnd, uint64_t anchorSerial, double within);
+  /// Where the screen's top is in piece (for FixShown), and the scroll
+  /// value that puts it there again.
+  double AnchorWithin(const TPiece& piece) const;
+  int AnchorValue(const TPiece& piece, double within) const;
+  /// Places the measured pieces from index from on.
+  void RecomputeTops(size_t from) const;
+  /// The pieces on screen (by index), or the newest while a flood is measured.
+  std::pair<size_t, size_t> ShownRange() const;
+  /// Drops the paragraphs and layouts of pieces far from the screen.
+  void TrimLayouts() const;
+  /// Drops the oldest pieces so that one of newBytes fits the view's bounds.
+  void DropOldest(size_t newBytes, bool privateView);
   void UpdateScrollRange();
   /// Absolute y of the viewport's top edge.
   int ViewTop() const;
@@ -173,9 +208,13 @@ class TBrowserView : public QAbstractScrollArea {
   mutable size_t measured_ = 0;
   /// Absolute y of the first piece, and where the next measured one goes.
   mutable int originY_ = 0;
+  /// Bytes of the pieces (TPiece::Bytes) and of what the held ones hold.
+  size_t viewBytes_ = 0;
+  mutable size_t heldLayoutBytes_ = 0;
   mutable int nextTop_ = 0;
   int layoutWidth_ = 0;
-  /// Pieces holding layouts, to release those far from the screen.
+  /// Pieces holding paragraphs or layouts, to release those far from the
+  /// screen.
   mutable std::deque<uint64_t> laidOut_;
 
   bool selecting_ = false;
@@ -200,7 +239,8 @@ class TBrowserView : public QAbstractScrollArea {
 
 /// Appends a piece to a room or System view, keeping the last 100 pieces.
 void WriteToView(TBrowserView* view, std::string_view html);
-/// Appends a piece to a private conversation view, keeping everything.
+/// Appends a piece to a private conversation view, keeping the whole
+/// conversation up to kPrivateViewBounds.
 void WriteToPrivView(TBrowserView* view, std::string_view html);
 /// Removes everything shown.
 void ClearView(TBrowserView* view);
@@ -212,13 +252,12 @@ void ScrollToEnd(TBrowserView* view);
 /// HTML reaches Qt's HTML parser.
 QString ChatHtmlToQ(std::string_view html);
 
-/// The most pixels a picture of a chat view may have once decoded (4096 x 4096).
-constexpr qint64 kMaxChatPicturePixels = 4096LL * 4096LL;
-
 /// Every resource a chat view or topic field asks for: a picture the program
 /// folder's "Images", "Effects" or "Files" holds (regular file, size-capped,
-/// at most kMaxChatPicturePixels), else an empty stand-in. Never an invalid
-/// QVariant: that would let Qt read the file itself.
+/// announcing at most kMaxPicturePixels), decoded at its own size within
+/// kMaxDecodedPixels from the program's one picture store (ChatPicture),
+/// else an empty stand-in. Never an invalid QVariant: that would let Qt read
+/// the file itself.
 QVariant LoadChatPicture(int type, const QUrl& name);
 
 /// A rich-text field showing server HTML (the room topic): its pictures load
@@ -226,7 +265,7 @@ QVariant LoadChatPicture(int type, const QUrl& name);
 class TChatTextEdit : public QTextEdit {
   Q_OBJECT
  public:
-  using QTextEdit::QTextEdit;
+  explicit TChatTextEdit(QWidget* parent = nullptr);
 
  protected:
   QVariant loadResource(int type, const QUrl& name) override;

@@ -2,6 +2,8 @@
 // text, what is dropped, and the bounds that keep hostile lines cheap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "text/ChatHtmlSanitizer.h"
@@ -136,6 +138,70 @@ TEST(ChatHtmlSanitizer, HostileLinesAreBounded) {
   tight.MaxTableDepth = 1;
   EXPECT_EQ(SanitizeChatHtml("<b><i><u><s>x", tight), "<b><i><u>x</u></i></b>");
   EXPECT_EQ(Count(SanitizeChatHtml(Repeat("<table><tr><td>", 3), tight), "<table>"), 1u);
+}
+
+// The longest stretch of shown characters without a blank or a break
+// opportunity: an entity ending in ';' is one character, as a browser shows it.
+size_t LongestUnbroken(const std::string& html) {
+  const std::string zw = "&#8203;";
+  size_t longest = 0, run = 0;
+  for (size_t i = 0; i < html.size();) {
+    if (html.compare(i, zw.size(), zw) == 0) {
+      run = 0;
+      i += zw.size();
+      continue;
+    }
+    char c = html[i];
+    if (c == ' ') {
+      run = 0;
+      ++i;
+      continue;
+    }
+    if (c == '<') {
+      i = html.find('>', i) + 1;
+      continue;
+    }
+    size_t end = i + 1;
+    if (c == '&')
+      while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '#')) ++end;
+    i = c == '&' && end < html.size() && html[end] == ';' && end - i <= 12 ? end + 1 : i + 1;
+    longest = std::max(longest, ++run);
+  }
+  return longest;
+}
+
+std::string WithoutBreaks(std::string html) {
+  const std::string zw = "&#8203;";
+  for (size_t at = html.find(zw); at != std::string::npos; at = html.find(zw, at)) html.erase(at, zw.size());
+  return html;
+}
+
+TEST(ChatHtmlSanitizer, EveryLongRunWithoutABlankGetsBreakOpportunities) {
+  struct TCase {
+    const char* name;
+    std::string in;
+  } cases[] = {
+      {"ampersands", std::string(65535, '&')},
+      {"amp entities", Repeat("&amp;", 65535)},
+      {"numeric entities", Repeat("&#261;", 20000)},
+      {"hex entities", Repeat("&#x105;", 20000)},
+      {"entity names without end", Repeat("&abcdefghijklmnop", 4000)},
+      {"ampersand then letters", "&" + std::string(30000, 'q')},
+      {"ampersand and digits", Repeat("&1", 30000)},
+      {"semicolons", Repeat("&;", 30000)},
+      {"mixed with bold tags", Repeat("&amp;<b>&</b>x", 10000)},
+  };
+  for (const TCase& c : cases) {
+    std::string out = SanitizeChatHtml(c.in);
+    // Nothing shown changes: only break opportunities are added, and never
+    // inside an entity (the entities of the input all stay whole).
+    EXPECT_EQ(WithoutBreaks(out), c.in) << c.name;
+    EXPECT_LE(LongestUnbroken(out), 112u) << c.name;
+    EXPECT_EQ(Count(out, "&amp;"), Count(c.in, "&amp;")) << c.name;
+    EXPECT_EQ(Count(out, "&#261;"), Count(c.in, "&#261;")) << c.name;
+  }
+  // A short word with entities keeps them and gets no break.
+  EXPECT_EQ(SanitizeChatHtml("a&amp;b&#261;c&&d"), "a&amp;b&#261;c&&d");
 }
 
 }  // namespace

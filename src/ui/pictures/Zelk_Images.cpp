@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHideEvent>
+#include <QImageReader>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,9 +22,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "platform/ByteBudget.h"
+#include "ui/ChatPictures.h"
 #include "ui/QtText.h"
 
 namespace {
+
+// The picture area of a tile.
+constexpr int kPictureSide = 66;
 
 QString FsName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -173,12 +179,14 @@ TImagesFrame::TImagesFrame(const TPictureFolder& set, TPickerForm& form, QWidget
   for (const std::string& name : set.Names) {
     QWidget* tile = AddTile();
     auto* picture = new TClickLabel(tile, [&form, name] { form.PictureClicked(name); });
-    picture->setGeometry(8, 2, 66, 66);
+    picture->setGeometry(8, 2, kPictureSide, kPictureSide);
     picture->setAlignment(Qt::AlignCenter);
     picture->setToolTip(QStringLiteral("Kliknij aby dodać"));
-    QPixmap pixmap(FsName(set.Find(name)));
-    // A picture that cannot be read leaves the tile with its label.
-    if (!pixmap.isNull()) picture->setPixmap(pixmap);
+    // Decoded at tile size from the program's one picture store; a picture
+    // that cannot be read (or announces an absurd size) leaves the tile
+    // with its label.
+    QImage image = LocalPicture(FsName(set.Find(name)), kPictureSide);
+    if (!image.isNull()) picture->setPixmap(QPixmap::fromImage(image));
     PlaceTagLabel(new QLabel(tile), tile, name, Qt::AlignHCenter);
   }
 }
@@ -227,12 +235,19 @@ TEffectsForm::TEffectsForm(TSettingsOwner& owner, const TPictureCatalog& catalog
     std::string gif = catalog.EffectPictures().Find(name);
     if (!gif.empty()) {
       auto* picture = new TClickLabel(tile, [this, name] { PictureClicked(name); });
-      picture->setGeometry(8, 2, 66, 66);
+      picture->setGeometry(8, 2, kPictureSide, kPictureSide);
       picture->setAlignment(Qt::AlignCenter);
       picture->setToolTip(QStringLiteral("Kliknij aby dodać"));
-      // Effect pictures keep moving.
-      auto* movie = new QMovie(FsName(gif), QByteArray(), picture);
-      if (movie->isValid()) picture->setMovie(movie);
+      // Effect pictures keep moving; each frame is decoded at tile size, and
+      // an absurd size is refused before any frame is.
+      QSize natural = QImageReader(FsName(gif)).size();
+      if (PictureSizeAllowed({natural.width(), natural.height()})) {
+        auto* movie = new QMovie(FsName(gif), QByteArray(), picture);
+        TPixelSize fit = PictureFitSize({natural.width(), natural.height()}, kPictureSide);
+        if (fit.Width != natural.width() || fit.Height != natural.height())
+          movie->setScaledSize(QSize(fit.Width, fit.Height));
+        if (movie->isValid()) picture->setMovie(movie);
+      }
     }
     auto* label = new TClickLabel(tile, [this, name] { PlayClicked(name); });
     PlaceTagLabel(label, tile, name, Qt::AlignRight);
