@@ -16,6 +16,7 @@ packages=(
   iproute2 procps
   locales tzdata
   python3 qt6-multimedia-dev
+  libxcb1-dev
 )
 
 missing=()

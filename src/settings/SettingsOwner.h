@@ -57,6 +57,8 @@ class TSettingsOwner {
   TEventList<TSettingsGroup> Changed;
 
   TRegistry& Registry() { return reg_; }
+  /// The program folder given at creation.
+  const std::string& ExeDir() const { return exeDir_; }
 
  private:
   template <class T>
@@ -69,4 +71,5 @@ class TSettingsOwner {
   }
 
   TRegistry& reg_;
+  std::string exeDir_;
 };
