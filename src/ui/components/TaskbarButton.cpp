@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -76,8 +78,16 @@ class TTaskbarKeeper : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
       auto* w = static_cast<QWidget*>(watched);
-      // The show event comes before the window is mapped.
-      if (!TaskbarButtonWanted(w)) ApplySkipTaskbar(w, true, false);
+      if (!TaskbarButtonWanted(w)) {
+        // The show event comes before the window is mapped: the state goes
+        // on the window itself, and once the map request is out, to the
+        // window manager as well (the requests reach it in this order).
+        ApplySkipTaskbar(w, true, false);
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, this, [guard] {
+          if (guard && guard->isVisible() && !TaskbarButtonWanted(guard)) ApplySkipTaskbar(guard, true, true);
+        });
+      }
     }
     return false;
   }
