@@ -81,6 +81,11 @@ TEST(WhoisForm, NothingIsCutAtTheNarrowestWidth) {
   auto link = TOwnerLink::Create(sync);
   {
     TWhoisForm form(link, {});
+    // The desktop's usual font (10 points at 96 dots per inch), whatever
+    // other tests left as the application's font.
+    QFont usual(QStringLiteral("DejaVu Sans"));
+    usual.setPixelSize(13);
+    form.setFont(usual);
     form.resize(form.minimumWidth(), form.height());
     form.show();
     QApplication::processEvents();

@@ -43,9 +43,11 @@ TWhoisForm::TWhoisForm(std::shared_ptr<TOwnerLink> owner, TWhoisLogic::TWorkers 
   grid->addWidget(hostNames_, 1, 2, 1, 2);
   // The status line has a row of its own under the check box: a trace's
   // statuses name hosts and addresses and need the group's whole width.
-  grid->addWidget(new QLabel(QStringLiteral("Status :"), group), 2, 0);
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(new QLabel(QStringLiteral("Status :"), group));
   status_ = new QLabel(group);
-  grid->addWidget(status_, 2, 1, 1, 3);
+  statusRow->addWidget(status_, 1);
+  grid->addLayout(statusRow, 2, 0, 1, 4);
   grid->setColumnStretch(1, 1);
   layout->addWidget(group);
 
