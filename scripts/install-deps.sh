@@ -18,6 +18,7 @@ packages=(
   python3 qt6-multimedia-dev
   desktop-file-utils appstream groff-base dpkg-dev file
   weston qt6-wayland
+  libxcb1-dev
 )
 
 missing=()

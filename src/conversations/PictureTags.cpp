@@ -14,10 +14,19 @@ namespace fs = std::filesystem;
 // Chat text names a picture in the code page; file names on disk are UTF-8.
 std::string KeyOf(std::string_view ansiName) { return UpperCaseAnsi(ansiName); }
 
+// The time is read before the listing, so a file added while the folder is
+// being listed makes the next Refresh list it again.
+int64_t FolderStamp(const std::string& folder) {
+  std::error_code ec;
+  auto time = fs::last_write_time(fs::path(folder), ec);
+  return ec ? -1 : static_cast<int64_t>(time.time_since_epoch().count());
+}
+
 TPictureFolder ListFolder(const std::string& folder, std::string_view name, std::string_view extension) {
   TPictureFolder result;
   result.Name = std::string(name);
   result.Folder = folder;
+  result.Stamp = FolderStamp(folder);
   std::error_code ec;
   fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -45,24 +54,47 @@ std::string TPictureFolder::Find(std::string_view name) const {
 
 TPictureCatalog TPictureCatalog::Scan(const std::string& exeDir) {
   TPictureCatalog catalog;
+  catalog.exeDir_ = exeDir;
+  catalog.playSymbol_ = exeDir + "Images/play.gif";
+  catalog.Refresh();
+  return catalog;
+}
+
+void TPictureCatalog::Refresh() {
   try {
-    std::vector<std::string> setNames;
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(exeDir + "Images"), fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      std::error_code dirEc;
-      if (it->is_directory(dirEc)) setNames.push_back(it->path().filename().string());
+    const std::string images = exeDir_ + "Images";
+    const int64_t imagesStamp = FolderStamp(images);
+    if (imagesStamp != imagesStamp_ || imagesStamp < 0) {
+      std::vector<std::string> setNames;
+      std::error_code ec;
+      fs::directory_iterator it(fs::path(images), fs::directory_options::skip_permission_denied, ec);
+      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code dirEc;
+        if (it->is_directory(dirEc)) setNames.push_back(it->path().filename().string());
+      }
+      std::sort(setNames.begin(), setNames.end());
+      std::vector<TPictureFolder> sets;
+      sets.reserve(setNames.size());
+      for (const std::string& set : setNames) {
+        // A set that is still there keeps its listing; the loop below lists
+        // it again if it changed.
+        auto old = std::find_if(sets_.begin(), sets_.end(), [&](const TPictureFolder& f) { return f.Name == set; });
+        sets.push_back(old != sets_.end() ? std::move(*old) : ListFolder(images + "/" + set + "/", set, ".gif"));
+      }
+      sets_ = std::move(sets);
+      imagesStamp_ = imagesStamp;
     }
-    std::sort(setNames.begin(), setNames.end());
-    for (const std::string& set : setNames)
-      catalog.sets_.push_back(ListFolder(exeDir + "Images/" + set + "/", set, ".gif"));
-    catalog.effectPictures_ = ListFolder(exeDir + "Effects/", "Effects", ".gif");
-    catalog.effectSounds_ = ListFolder(exeDir + "Effects/", "Effects", ".wav");
+    for (TPictureFolder& set : sets_)
+      if (FolderStamp(set.Folder) != set.Stamp) set = ListFolder(set.Folder, set.Name, ".gif");
+    const std::string effects = exeDir_ + "Effects/";
+    const int64_t effectsStamp = FolderStamp(effects);
+    if (effectsStamp != effectPictures_.Stamp || effectsStamp < 0) {
+      effectPictures_ = ListFolder(effects, "Effects", ".gif");
+      effectSounds_ = ListFolder(effects, "Effects", ".wav");
+    }
   } catch (...) {
     // Whatever could be listed stays; a broken folder only hides pictures.
   }
-  catalog.playSymbol_ = exeDir + "Images/play.gif";
-  return catalog;
 }
 
 std::string TPictureCatalog::FindSetPicture(std::string_view name) const {

@@ -1,8 +1,10 @@
 #pragma once
 // Picture tags in chat text ("&lt;oczko&gt;") and the pictures and sound
-// effects they stand for. The folders are listed once, at start, so that a
-// busy room never waits on the file system; sets or effects added later
-// appear after a restart.
+// effects they stand for. The folders are listed at start and listed again
+// before an expansion only when their modification time changed, so pictures
+// copied in during the run are found at once while a busy room costs a few
+// stat calls. The pickers keep the tiles they were built with.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ struct TPictureFolder {
   std::vector<std::string> Names;
   /// Upper-cased name (all letters of the code page) to the file name on disk.
   std::unordered_map<std::string, std::string> Files;
+  /// Modification time of the folder when it was listed; -1 when it
+  /// could not be read.
+  int64_t Stamp = -1;
 
   /// Full path of name + extension in this folder; empty when absent.
   std::string Find(std::string_view name) const;
@@ -42,7 +47,14 @@ class TPictureCatalog {
   /// First set holding name + ".gif"; empty when none.
   std::string FindSetPicture(std::string_view name) const;
 
+  /// Lists again each folder whose modification time changed since it was
+  /// listed: "Images" (sets added or removed), each set, "Effects". Never
+  /// throws.
+  void Refresh();
+
  private:
+  std::string exeDir_;
+  int64_t imagesStamp_ = -1;
   std::vector<TPictureFolder> sets_;
   TPictureFolder effectPictures_;
   TPictureFolder effectSounds_;

@@ -21,6 +21,9 @@ void TPicturesService::Shutdown() {
 
 std::string TPicturesService::RoomText(const std::string& text, const std::string& room,
                                       const TPictureSettings& settings, const TShow& later) {
+  // Pictures copied into the folders during the run count from their first
+  // line on.
+  if (LowerCaseAscii(text).find("&lt;") != std::string::npos) catalog_.Refresh();
   TEnrichContext context;
   context.Catalog = &catalog_;
   context.ExeDir = exeDir_;
@@ -55,6 +58,7 @@ std::string TPicturesService::PrivLocalise(const std::string& text, const TPictu
 
 std::string TPicturesService::PrivText(const std::string& text, const TPictureSettings& settings) {
   if (text.find("&lt;") == std::string::npos) return text;
+  catalog_.Refresh();
   return ExpandPictureTags(text, catalog_, {settings.ShowEmots, settings.EffectSounds},
                            [this](const std::string& file) { PlayEffectSound(file); });
 }

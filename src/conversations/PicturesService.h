@@ -1,6 +1,6 @@
 #pragma once
-// The main window's pictures and sounds in one piece: the catalogue listed at
-// start, the picture workers and the sound worker. The main window logic
+// The main window's pictures and sounds in one piece: the catalogue (listed
+// at start, refreshed before tags are expanded), the picture workers and the sound worker. The main window logic
 // passes room text through RoomText and plays its sounds here; the pickers
 // read the catalogue.
 #include <cstddef>

@@ -8,6 +8,9 @@ void TTrayLogic::ApplySetting(bool systemTray) {
   setting_ = systemTray;
   shown_ = systemTray && view_.TrayAvailable();
   view_.SetTrayVisible(shown_);
+  // Where no icon can be shown the button stays: the window would have no
+  // way back from being minimised.
+  view_.SetTaskbarButton(!shown_);
   // Without the icon a window the tray hid could not be found again. A
   // window not shown yet (start-up) is left to its owner.
   if (!shown_ && hidden_ && !view_.WindowVisible()) Show();

@@ -16,6 +16,8 @@ class TTrayView {
   virtual bool TrayAvailable() const = 0;
   virtual void SetTrayVisible(bool visible) = 0;
   virtual void SetTrayHint(const std::string& hint) = 0;
+  /// Whether the main window has a taskbar button.
+  virtual void SetTaskbarButton(bool shown) = 0;
   virtual bool WindowVisible() const = 0;
   /// Visible, brought to the foreground and activated.
   virtual void ShowWindow() = 0;
@@ -37,7 +39,8 @@ class TTrayLogic {
 
   /// The hint follows the main window's caption, cut to kTrayHintMax.
   void SetCaption(const std::string& caption);
-  /// The setting "chkSystemTray": shows or hides the icon.
+  /// The setting "chkSystemTray": shows or hides the icon, and with the
+  /// icon shown the window has no taskbar button: the icon takes its place.
   void ApplySetting(bool systemTray);
   /// True while the icon is shown.
   bool IconShown() const { return shown_; }

@@ -7,3 +7,9 @@
 /// resolver (/etc/hosts, then DNS as nsswitch says). Empty when the address
 /// is not a dotted quad or has no name.
 std::string ReverseLookup(const std::string& address);
+
+/// ReverseLookup that tells a failed look-up from an address with no name:
+/// empty when the resolver answered that there is no name; throws
+/// TSocketError (the negative getnameinfo code and its text) when the look-up
+/// itself failed (no answer, server failure) or address is no dotted quad.
+std::string ReverseLookupChecked(const std::string& address);

@@ -5,7 +5,7 @@
 #include "text/TavolinFunctions.h"
 
 bool TReplaceList::Add(const std::string& from, const std::string& to) {
-  if (from.empty()) return false;
+  if (from.empty() || to.empty()) return false;
   // Keep the lists parallel even if a stored file left them uneven.
   size_t rows = Rows();
   s_.ReplaceFrom.resize(rows);
@@ -48,9 +48,66 @@ std::string OperatorColorCaption(int n, const std::string& entry) {
   return "Kolor " + std::to_string(n) + "   (" + entry + ")";
 }
 
+uint32_t OperatorColorSwatch(const std::string& entry) { return ColorFromHex(entry); }
+
+int SoundRowEvent(int row) {
+  static constexpr int events[kSoundRowCount] = {0, 3, 1, 2};
+  return row >= 0 && row < kSoundRowCount ? events[row] : -1;
+}
+
 TSettingsFormLogic::TSettingsFormLogic(TSettingsOwner& owner, TSettingsFormView& view)
-    : owner_(owner), view_(view) {
+    : owner_(owner), view_(view), soundFolder_(owner.ExeDir() + "Sounds") {
   LoadCopies();
+}
+
+std::string* TSettingsFormLogic::SoundRowFile(int row) {
+  std::string* files[kSoundRowCount] = {&Sounds.SoundUser, &Sounds.SoundPriv, &Sounds.SoundUserOff,
+                                        &Sounds.SoundMain};
+  return row >= 0 && row < kSoundRowCount ? files[row] : nullptr;
+}
+
+void TSettingsFormLogic::PlayNowClick(int row) {
+  if (SoundRowEvent(row) >= 0 && PlaySoundEvent) PlaySoundEvent(SoundRowEvent(row), Sounds);
+}
+
+bool TSettingsFormLogic::SoundChangeClick(int row) {
+  std::string* field = SoundRowFile(row);
+  if (!field || !AskSoundFile) return false;
+  std::string file = AskSoundFile(soundFolder_);
+  if (!file.empty()) lastSoundFile_ = file;
+  // Also after a cancel: the dialog keeps the name it returned last.
+  if (!lastSoundFile_.empty()) {
+    size_t slash = lastSoundFile_.find_last_of('/');
+    if (slash != std::string::npos) soundFolder_ = slash ? lastSoundFile_.substr(0, slash) : "/";
+  }
+  if (file.empty()) return false;
+  *field = file;
+  return true;
+}
+
+void TSettingsFormLogic::ClearReplaceFields() {
+  ReplaceFromField.clear();
+  ReplaceToField.clear();
+  view_.ShowReplaceFields();
+}
+
+void TSettingsFormLogic::ListView1Click(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= TReplaceList(Autochange).Rows()) return;
+  ReplaceFromField = Autochange.ReplaceFrom[static_cast<size_t>(row)];
+  ReplaceToField = Autochange.ReplaceTo[static_cast<size_t>(row)];
+  view_.ShowReplaceFields();
+}
+
+bool TSettingsFormLogic::btnDodajClick() {
+  if (!TReplaceList(Autochange).Add(ReplaceFromField, ReplaceToField)) return false;
+  ClearReplaceFields();
+  return true;
+}
+
+bool TSettingsFormLogic::btnUsunClick(int selectedRow) {
+  bool removed = TReplaceList(Autochange).RemoveAt(selectedRow);
+  ClearReplaceFields();
+  return removed;
 }
 
 const std::vector<TSettingsGroup>& TSettingsFormLogic::GroupOrder() {
@@ -75,6 +132,7 @@ void TSettingsFormLogic::SelectPage(int index) {
 }
 
 void TSettingsFormLogic::Open(int index) {
+  soundFolder_ = owner_.ExeDir() + "Sounds";
   LoadCopies();
   view_.ShowValues();
   SelectPage(index);

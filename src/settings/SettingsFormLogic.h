@@ -5,6 +5,8 @@
 // the user's edits; "Zapisz" hands the copies back to the owner, and every
 // close takes them from the owner again so unsaved edits vanish.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ class TReplaceList {
  public:
   explicit TReplaceList(TAutochangeSettings& s) : s_(s) {}
   size_t Rows() const { return std::min(s_.ReplaceFrom.size(), s_.ReplaceTo.size()); }
-  /// Appends a pair; an empty source would match nothing and is refused.
+  /// Appends a pair; a pair with an empty source or an empty replacement is
+  /// refused ("Dodaj" needs both fields).
   bool Add(const std::string& from, const std::string& to);
   /// Removes the pair of the row at index, whatever the edit fields now
   /// hold; an index outside the rows changes nothing.
@@ -61,6 +64,17 @@ TFontChoice ChooseFont(const std::string& stored, const std::vector<std::string>
 /// The caption of an entry of the operator colour box; n counts from 1.
 std::string OperatorColorCaption(int n, const std::string& entry);
 
+/// The colour of an entry's swatch in the operator colour box (a Windows
+/// colour value): ColorFromHex of the entry, so anything but hexadecimal
+/// digits is black.
+uint32_t OperatorColorSwatch(const std::string& entry);
+
+/// The rows of the Sounds frame, in order: "chkNewUser", "chkNewPriv",
+/// "chkLeftUser", "chkNewMsg".
+inline constexpr int kSoundRowCount = 4;
+/// The sound event a row's play picture plays: 0, 3, 1, 2; -1 outside.
+int SoundRowEvent(int row);
+
 class TSettingsFormView {
  public:
   virtual ~TSettingsFormView() = default;
@@ -69,6 +83,9 @@ class TSettingsFormView {
   virtual void ShowValues() = 0;
   virtual void ShowModal() = 0;
   virtual void CloseDialog() = 0;
+  /// Shows ReplaceFromField and ReplaceToField in "Zamień z :" and
+  /// "Zamień na :".
+  virtual void ShowReplaceFields() {}
 };
 
 class TSettingsFormLogic {
@@ -99,10 +116,44 @@ class TSettingsFormLogic {
   /// The groups in the order they are loaded and saved.
   static const std::vector<TSettingsGroup>& GroupOrder();
 
+  // --- Sounds frame ---
+  /// The file field of a Sounds row in the copy; null outside the rows.
+  std::string* SoundRowFile(int row);
+  /// Plays a row's sound event with the file the row shows now, saved or
+  /// not: (event, the dialog's copy of the sounds group).
+  std::function<void(int event, const TSoundSettings& shown)> PlaySoundEvent;
+  void PlayNowClick(int row);
+  /// Asks for a wave file in a folder; empty when cancelled.
+  std::function<std::string(const std::string& folder)> AskSoundFile;
+  /// "Zmień ...": asks in SoundDialogFolder(); a chosen file goes into the
+  /// row. Returns true when the row changed.
+  bool SoundChangeClick(int row);
+  /// Where the file dialog opens: the program's "Sounds" at every opening
+  /// of the dialog, then the folder of the last file chosen.
+  const std::string& SoundDialogFolder() const { return soundFolder_; }
+
+  // --- Autochange frame ---
+  /// The texts of "Zamień z :" and "Zamień na :"; the view keeps them
+  /// up to date as the user types.
+  std::string ReplaceFromField, ReplaceToField;
+  /// A click on a row copies its pair into the fields.
+  void ListView1Click(int row);
+  /// "Dodaj": with both fields filled, appends their pair and empties them.
+  /// Returns true when a row was added.
+  bool btnDodajClick();
+  /// "Usuń": removes the selected row (-1: none) and empties both fields.
+  /// Returns true when a row was removed.
+  bool btnUsunClick(int selectedRow);
+
  private:
   void LoadCopies();
+  void ClearReplaceFields();
+
 
   TSettingsOwner& owner_;
   TSettingsFormView& view_;
   TSettingsPage page_ = TSettingsPage::General;
+  std::string soundFolder_;
+  /// The last file the sound dialog returned, kept across openings.
+  std::string lastSoundFile_;
 };

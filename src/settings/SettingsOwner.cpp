@@ -3,7 +3,7 @@
 #include "platform/Registry.h"
 
 TSettingsOwner::TSettingsOwner(TRegistry& reg, std::string_view exeDir)
-    : Sounds(TSoundSettings::Defaults(exeDir)), reg_(reg) {}
+    : Sounds(TSoundSettings::Defaults(exeDir)), reg_(reg), exeDir_(exeDir) {}
 
 void TSettingsOwner::LoadAll(std::string_view guestColors) {
   for (TSettingsGroup g : {TSettingsGroup::MainWindow, TSettingsGroup::Login, TSettingsGroup::General,

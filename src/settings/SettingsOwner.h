@@ -68,6 +68,8 @@ class TSettingsOwner {
   TEventList<TSettingsGroup> Changed;
 
   TRegistry& Registry() { return reg_; }
+  /// The program folder given at creation.
+  const std::string& ExeDir() const { return exeDir_; }
 
  private:
   template <class T>
@@ -80,4 +82,5 @@ class TSettingsOwner {
   }
 
   TRegistry& reg_;
+  std::string exeDir_;
 };

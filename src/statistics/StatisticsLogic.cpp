@@ -192,10 +192,13 @@ void TStatisticsLogic::OtherClicked(int index) {
 }
 
 void TStatisticsLogic::SearchEntered(const std::string& text) {
+  // The store upper-cases nicks in A-Z only, so "ŻółW" is kept with its
+  // small Polish letters while the box upper-cases every letter: both sides
+  // are folded alike before the test, and the list keeps the stored form.
   const std::string needle = UpperCaseAnsi(text);
   const auto& users = *users_;
   for (size_t i = 0; i < users.size(); ++i) {
-    if (users[i].find(needle) != std::string::npos) {
+    if (UpperCaseAnsi(users[i]).find(needle) != std::string::npos) {
       SelectUserRow(static_cast<int>(i));
       SelectionStep();
       return;

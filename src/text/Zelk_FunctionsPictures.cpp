@@ -82,6 +82,8 @@ std::string FileURL(std::string_view path) {
 
 std::string ImgElement(std::string_view path) { return "<IMG SRC=\"" + FileURL(path) + "\">"; }
 
+std::string LinkedImgElement(std::string_view path) { return "<img src=\"" + FileURL(path) + "\">"; }
+
 bool IsSafePictureName(std::string_view name) {
   if (name.empty() || name.size() > 200 || name == ".") return false;
   if (name.find("..") != std::string_view::npos) return false;
@@ -172,7 +174,7 @@ std::string InlineLinkedImages(std::string_view html, size_t byteLimit, const st
     if (safe.size() > 200) continue;
     std::string local = ReplaceAll("%20", " ", exeDir + "Files/" + safe + "." + ext);
     auto inlinePicture = [&] {
-      token.Text = ImgElement(local);
+      token.Text = LinkedImgElement(local);
       if (i + 1 < tokens.size()) tokens[i + 1] = THTMLToken{};
     };
     if (RegularFileExists(local)) {

@@ -13,8 +13,13 @@
 /// "file://" address of an absolute path in the program folder.
 std::string FileURL(std::string_view path);
 
-/// The element a picture is shown by: <IMG SRC="file:///path">.
+/// The element a picture tag of a set or an effect is shown by:
+/// <IMG SRC="file:///path">.
 std::string ImgElement(std::string_view path);
+
+/// The element a downloaded link picture is shown by, written in lower case
+/// as the room logs have always held it: <img src="file:///path">.
+std::string LinkedImgElement(std::string_view path);
 
 /// True when name can be used as one file name inside a program folder:
 /// not empty, not ".", at most 200 bytes, no "/", "\", "..", control byte (0x00-0x1F,

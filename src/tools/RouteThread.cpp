@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/HostLookup.h"
 
@@ -140,8 +141,13 @@ void TRouteThread::Run(TOwnerLink& owner, const std::string& target, bool resolv
     std::string host;
     if (resolveHostNames && reply.Address != "0.0.0.0") {
       if (!status("Szukanie DNS " + reply.Address + " ...")) return;
-      host = options.ReverseLookup ? options.ReverseLookup(reply.Address) : ReverseLookup(reply.Address);
-      if (host.empty()) host = reply.Address + RouteText::NoDns;
+      // An address without a name leaves the column empty; only a look-up
+      // that failed says so.
+      try {
+        host = options.ReverseLookup ? options.ReverseLookup(reply.Address) : ReverseLookupChecked(reply.Address);
+      } catch (const std::runtime_error&) {
+        host = reply.Address + RouteText::NoDns;
+      }
     }
     if (!line(FormatHopLine(ttl, resolveHostNames, host, reply.Address, reply.ElapsedMs, reply.ReplyTtl,
                             RouteResultWord(reply.Kind))))

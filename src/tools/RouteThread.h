@@ -65,7 +65,8 @@ std::string FormatHopLine(int ttl, bool withHostNames, const std::string& host, 
 struct TRouteOptions {
   /// How long one probe waits for its answer.
   int ReplyWaitMs = 5000;
-  /// Host name of a hop; empty when it has none. Defaults to ReverseLookup.
+  /// Host name of a hop; empty when it has none; throws (a runtime_error)
+  /// when the look-up failed. Defaults to ReverseLookupChecked.
   std::function<std::string(const std::string& Address)> ReverseLookup;
   /// IPv4 address (dotted) of the target name; empty when it has none.
   /// Defaults to the system resolver.

@@ -1,5 +1,6 @@
 #include "ui/UserListDelegate.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "ui/QtText.h"
@@ -7,14 +8,36 @@
 
 QColor WinColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+QFont FontWithCellHeight(const QString& family, int cell) {
+  QFont font(family);
+  for (int px = cell; px > 1; --px) {
+    font.setPixelSize(px);
+    if (QFontMetrics(font).height() <= cell) break;
+  }
+  return font;
+}
+
+QFont TUserListDelegate::IPFont() {
+  // Font size -9 of the address column: a 12-pixel cell at 96 dots per inch.
+  static const QFont font = FontWithCellHeight(QStringLiteral("Arial"), 12);
+  return font;
+}
+
+QFont TUserListDelegate::NickFont(bool bold) {
+  // Font size -13: a 17-pixel cell, the height of a line.
+  // Bold keeps the plain size, as a Windows font of the same height does.
+  static const QFont plain = FontWithCellHeight(QStringLiteral("Tahoma"), UserLineHeight);
+  QFont font = plain;
+  font.setBold(bold);
+  return font;
+}
+
 void TUserListDelegate::PaintLine(QPainter& p, const QRect& r, const TUserLine& line, bool selected,
                                   const QColor& background) {
   p.save();
   p.fillRect(r, selected ? WinColor(UserLineSelectedColor) : background);
   if (!line.IP.empty()) {
-    QFont ipFont(QStringLiteral("Arial"));
-    ipFont.setPixelSize(9);
-    p.setFont(ipFont);
+    p.setFont(IPFont());
     p.setPen(WinColor(line.IPColor));
     QRect ipRect(r.left(), r.top(), r.width() - UserIPRightMargin, r.height());
     p.drawText(ipRect, Qt::AlignRight | Qt::AlignTop, ToQ(line.IP));
@@ -26,10 +49,7 @@ void TUserListDelegate::PaintLine(QPainter& p, const QRect& r, const TUserLine& 
     x += UserIconSize;
   }
   if (!line.Nick.empty()) {
-    QFont nickFont(QStringLiteral("Tahoma"));
-    nickFont.setPixelSize(13);
-    nickFont.setBold(line.NickBold);
-    p.setFont(nickFont);
+    p.setFont(NickFont(line.NickBold));
     p.setPen(WinColor(line.NickColor));
     p.drawText(QRect(r.left() + line.NickLeft(), r.top(), r.width(), r.height()),
                Qt::AlignLeft | Qt::AlignTop, ToQ(line.Nick));

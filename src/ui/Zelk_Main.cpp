@@ -50,6 +50,8 @@
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_Priv.h"
 #include "ui/Zelk_PrivFrame.h"
+#include "settings/MainWindowStart.h"
+#include "ui/components/HintTiming.h"
 #include "ui/pictures/PicturesUi.h"
 #include "ui/Zelk_PrivWindows.h"
 #include "ui/settings/Zelk_Settings.h"
@@ -76,13 +78,15 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
       WindowSettings(settings_->MainWindow),
       StatusLinkText(logic_->StatusLinkText) {
   // FormCreate. The server's guest colours are not known yet.
+  InstallHintTiming();
   settings_->LoadAll();
   schemes_ = std::make_unique<TSchemeApplier>(*settings_);
   setMinimumSize(680, 380);
-  resize(WindowSettings.Width, WindowSettings.Height);
-  if (WindowSettings.Left && WindowSettings.Top && WindowSettings.Maximized != 2)
-    move(*WindowSettings.Left, *WindowSettings.Top);
-  if (WindowSettings.Maximized == 2) setWindowState(Qt::WindowMaximized);
+  const TMainWindowStart start = MainWindowStart(WindowSettings);
+  resize(start.Width, start.Height);
+  if (start.Left || start.Top) move(start.Left.value_or(x()), start.Top.value_or(y()));
+  if (start.State == TWindowShowState::Maximized) setWindowState(Qt::WindowMaximized);
+  if (start.State == TWindowShowState::Minimized) setWindowState(Qt::WindowMinimized);
 
   if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
   chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
@@ -153,8 +157,9 @@ TMainForm::~TMainForm() {
 TSettingsForm& TMainForm::SettingsForm() {
   if (!settingsForm_) {
     settingsForm_ = new TSettingsForm(*settings_, ExeDir(), this);
-    settingsForm_->PlaySoundEvent = [this](int event) {
-      if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
+    // "Play now" plays the file the row shows, saved or not.
+    settingsForm_->Logic.PlaySoundEvent = [this](int event, const TSoundSettings& shown) {
+      pictures_->Service().PlaySoundEvent(event, shown);
     };
   }
   return *settingsForm_;

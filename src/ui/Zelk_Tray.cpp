@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ui/QtText.h"
+#include "ui/components/TaskbarButton.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ bool TTrayIcon::TrayAvailable() const {
 void TTrayIcon::SetTrayVisible(bool visible) { icon_->setVisible(visible); }
 
 void TTrayIcon::SetTrayHint(const std::string& hint) { icon_->setToolTip(ToQ(hint)); }
+
+void TTrayIcon::SetTaskbarButton(bool shown) { ::SetTaskbarButton(window_, shown); }
 
 bool TTrayIcon::WindowVisible() const { return window_->isVisible(); }
 

@@ -35,6 +35,7 @@ class TTrayIcon : public QObject, public TTrayView {
   bool TrayAvailable() const override;
   void SetTrayVisible(bool visible) override;
   void SetTrayHint(const std::string& hint) override;
+  void SetTaskbarButton(bool shown) override;
   bool WindowVisible() const override;
   void ShowWindow() override;
   void HideWindow() override;

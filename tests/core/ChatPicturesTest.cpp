@@ -202,7 +202,7 @@ TEST(PictureJobs, LinkedPicturesAreHandedOverOnTheOwnerThread) {
                                 [&](const std::string& t, const std::string& r) { shown.push_back({t, r}); }));
   ASSERT_TRUE(sync.DrainUntil([&] { return !shown.empty(); }, kGuardMs));
   EXPECT_EQ(shown[0].second, "Pokój");
-  EXPECT_NE(shown[0].first.find("<IMG SRC=\"file://" + Dir() + "Files/"), std::string::npos);
+  EXPECT_NE(shown[0].first.find("<img src=\"file://" + Dir() + "Files/"), std::string::npos);
   // A disabled link starts nothing more.
   link->Disable();
   EXPECT_FALSE(jobs.ShowURLImage(text, "r", 1, Dir(), true, [](const std::string&, const std::string&) {}));
@@ -227,7 +227,9 @@ class InlineLinkedImagesTest : public ::testing::Test {
 TEST_F(InlineLinkedImagesTest, SmallPictureIsDownloadedAndReplacesTheLink) {
   std::string out = InlineLinkedImages(Link("/a.gif"), 256 * 1024, Dir(), true);
   std::string local = Dir() + "Files/" + SafeFileName(server.URL("/a.gif")) + ".gif";
-  EXPECT_EQ(out, "<b>ktoś</b>: <IMG SRC=\"file://" + local + "\"></a> koniec\r\n");
+  // Written in lower case, unlike the picture tags' <IMG SRC=...>: the
+  // logs keep these bytes.
+  EXPECT_EQ(out, "<b>ktoś</b>: <img src=\"file://" + local + "\"></a> koniec\r\n");
   EXPECT_EQ(ReadFileBytes(local), kGif);
   // Cached: shown again without asking the server.
   size_t before = server.RequestCount();
@@ -416,6 +418,48 @@ TEST_F(PictureTagsTest, CatalogListsSetsAndEffectsForThePickers) {
   EXPECT_TRUE(TPictureCatalog::Scan(Dir() + "nowhere/").Sets().empty());
 }
 
+TEST_F(PictureTagsTest, RefreshFindsWhatWasCopiedInAndForgetsWhatWasRemoved) {
+  Put("Images/stary/kot.gif");
+  TPictureCatalog catalog = TPictureCatalog::Scan(Dir());
+  ASSERT_EQ(catalog.FindSetPicture("pies"), "");
+  struct Step {
+    const char* put;     // file copied in, or null
+    const char* remove;  // folder removed, or null
+    const char* tag;
+    std::string picture;
+  } steps[] = {
+      {"Images/stary/pies.gif", nullptr, "pies", Dir() + "Images/stary/pies.gif"},  // a file in a known set
+      {"Images/nowy/mysz.gif", nullptr, "mysz", Dir() + "Images/nowy/mysz.gif"},   // a new set
+      {"Effects/bum.gif", nullptr, "bum", Dir() + "Effects/bum.gif"},               // the effects folder
+      {nullptr, "Images/stary", "kot", ""},                                          // a set removed
+  };
+  for (const Step& step : steps) {
+    if (step.put) Put(step.put);
+    if (step.remove) fs::remove_all(Dir() + step.remove);
+    catalog.Refresh();
+    std::string name = std::string("&lt;") + step.tag + "&gt;";
+    std::string expected = step.picture.empty() ? name + "\r\n" : ImgElement(step.picture) + "\r\n";
+    EXPECT_EQ(ExpandPictureTags(name, catalog, {}, nullptr), expected) << step.tag;
+  }
+  ASSERT_EQ(catalog.Sets().size(), 1u);
+  EXPECT_EQ(catalog.Sets()[0].Name, "nowy");
+}
+
+TEST(PicturesService, PicturesCopiedInDuringTheRunAreShownWithoutARestart) {
+  TTestQueueSync sync;
+  TPicturesService service(Dir(), sync, nullptr);
+  TPictureSettings settings;
+  auto show = [](const std::string&, const std::string&) {};
+  EXPECT_EQ(service.RoomText("&lt;kret&gt;", "Pok\xF3j", settings, show), "&lt;kret&gt;\r\n");
+  fs::create_directories(Dir() + "Images/zestaw");
+  WriteFileBytes(Dir() + "Images/zestaw/kret.gif", kGif);
+  EXPECT_EQ(service.RoomText("&lt;kret&gt;", "Pok\xF3j", settings, show),
+            ImgElement(Dir() + "Images/zestaw/kret.gif") + "\r\n");
+  fs::create_directories(Dir() + "Effects");
+  WriteFileBytes(Dir() + "Effects/kret.gif", kGif);
+  EXPECT_EQ(service.PrivText("&lt;kret&gt;", settings), ImgElement(Dir() + "Effects/kret.gif") + "\r\n");
+}
+
 // --- Pickers ------------------------------------------------------------------
 
 TEST(PickerLayout, TileRuleAndWheel) {
@@ -587,7 +631,7 @@ TEST(PicturesService, RoomTextIsShownAtOnceOrAfterItsLinkedPictures) {
   EXPECT_TRUE(shown.empty());
   ASSERT_TRUE(sync.DrainUntil([&] { return shown.size() == 1; }, kGuardMs));
   EXPECT_EQ(shown[0].second, "Pokój");
-  EXPECT_NE(shown[0].first.find("<IMG SRC=\"file://" + Dir() + "Files/"), std::string::npos);
+  EXPECT_NE(shown[0].first.find("<img src=\"file://" + Dir() + "Files/"), std::string::npos);
 
   // The System tab's text is never sent away (its hand-over would drop it).
   EXPECT_EQ(service.RoomText(link, "", settings, show), link);

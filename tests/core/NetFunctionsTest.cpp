@@ -19,6 +19,7 @@
 #include "TestEnv.h"
 #include "platform/HostLookup.h"
 #include "platform/HttpClient.h"
+#include "platform/SocketError.h"
 
 namespace fs = std::filesystem;
 using zelk::test::TLoopbackHttpConnection;
@@ -394,4 +395,16 @@ TEST(ReverseLookupTest, AddressWithoutANameGivesEmpty) {
   // is on this machine.
   if (!ResolverStaysLocal()) GTEST_SKIP() << "the resolver's name server is not on loopback";
   EXPECT_EQ(ReverseLookup("192.0.2.1"), "");
+}
+
+TEST(ReverseLookupTest, CheckedLookupTellsNoNameFromAFailure) {
+  std::string expected = zelk::test::HostsFileName("127.0.0.1");
+  if (!expected.empty()) {
+    EXPECT_EQ(ReverseLookupChecked("127.0.0.1"), expected);
+  }
+  // What is not an address cannot be looked up: a failure, not "no name".
+  for (const std::string& bad : {std::string(""), std::string("localhost"), std::string("127.1")})
+    EXPECT_THROW(ReverseLookupChecked(bad), TSocketError) << bad;
+  if (!ResolverStaysLocal()) GTEST_SKIP() << "the resolver's name server is not on loopback";
+  EXPECT_EQ(ReverseLookupChecked("192.0.2.1"), "");
 }

@@ -76,6 +76,9 @@ struct TTraceFixture {
     };
     options.ReverseLookup = [this](const std::string& address) {
       run.lookups.push_back(address);
+      // 10.0.2.9's resolver fails; every other address but 10.0.1.1 simply
+      // has no name.
+      if (address == "10.0.2.9") throw TSocketError(-3, "Temporary failure in name resolution");
       return address == "10.0.1.1" ? std::string("gw1.test") : std::string();
     };
     options.OpenProber = [s = shared] { return std::make_unique<TScriptedProber>(s); };
@@ -169,7 +172,7 @@ TEST(RouteThread, ATargetAtTheThirdHopGivesThreeLinesAndGotowe) {
   EXPECT_EQ(f.run.lines, (std::vector<std::string>{
                              FormatHopLine(1, true, "gw1.test", "10.0.1.1", 1, 64, "OK"),
                              FormatHopLine(2, true, "", "0.0.0.0", 5000, 0, "PRZEKROCZONY LIMIT CZASU"),
-                             FormatHopLine(3, true, "10.0.3.2[BRAK DNS]", "10.0.3.2", 2, 62, "GOTOWE!"),
+                             FormatHopLine(3, true, "", "10.0.3.2", 2, 62, "GOTOWE!"),
                          }));
   EXPECT_EQ(f.run.statuses,
             (std::vector<std::string>{"Szukanie adresu IP router.test ...", "10.0.1.1 Odpowied\x9F",
@@ -181,6 +184,24 @@ TEST(RouteThread, ATargetAtTheThirdHopGivesThreeLinesAndGotowe) {
   EXPECT_EQ(f.run.events.back(), "buttons on");
   EXPECT_EQ(f.shared->ttls, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(f.run.beeps, 0);
+}
+
+TEST(RouteThread, TheHostColumnTellsANamelessHopFromAFailedLookup) {
+  struct Case {
+    const char* address;
+    const char* host;
+  } cases[] = {
+      {"10.0.1.1", "gw1.test"},            // a name
+      {"10.0.2.1", ""},                    // no name: an empty column
+      {"10.0.2.9", "10.0.2.9[BRAK DNS]"},  // the look-up failed
+  };
+  for (const Case& c : cases) {
+    TTraceFixture f;
+    f.shared->script = {Reply(TEchoReplyKind::EchoReply, c.address, 60, 4)};
+    ASSERT_TRUE(f.Trace(c.address, true)) << c.address;
+    ASSERT_EQ(f.run.lines.size(), 1u) << c.address;
+    EXPECT_EQ(f.run.lines[0], FormatHopLine(1, true, c.host, c.address, 4, 60, "GOTOWE!")) << c.address;
+  }
 }
 
 TEST(RouteThread, EndingsOtherThanTheTarget) {

@@ -28,6 +28,7 @@ struct TRecordingView : TSettingsFormView {
   void ShowValues() override { Calls.push_back("values"); }
   void ShowModal() override { Calls.push_back("modal"); }
   void CloseDialog() override { Calls.push_back("close"); }
+  void ShowReplaceFields() override { Calls.push_back("fields"); }
 };
 
 TAutochangeSettings Pairs(std::vector<std::string> from, std::vector<std::string> to, bool on = true) {
@@ -87,6 +88,7 @@ TEST(ReplaceList, AddAppendsAPairAndKeepsTheListsParallel) {
   TAutochangeSettings s = Pairs({"a", "orphan"}, {"1"});
   TReplaceList list(s);
   EXPECT_FALSE(list.Add("", "x"));
+  EXPECT_FALSE(list.Add("x", ""));
   ASSERT_TRUE(list.Add("b", "2"));
   EXPECT_EQ(s.ReplaceFrom, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(s.ReplaceTo, (std::vector<std::string>{"1", "2"}));
@@ -120,6 +122,18 @@ TEST(SettingsFrames, FontChoiceKeepsTheStoredNameEvenWhenMissing) {
   EXPECT_EQ(missing.Name, "Verdana");
   EXPECT_FALSE(missing.Installed);
   EXPECT_EQ(OperatorColorCaption(3, "zielony"), "Kolor 3   (zielony)");
+}
+
+TEST(SettingsFrames, OperatorSwatchReadsEntriesAsHexColours) {
+  struct {
+    const char* entry;
+    uint32_t color;  // Windows colour value: red in the low byte
+  } cases[] = {
+      {"#FF8000", 0x0080FF}, {"FF8000", 0x0080FF}, {"#0000ff", 0xFF0000},
+      {"zielony", 0},  // not hexadecimal: black, not a named colour
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OperatorColorSwatch(c.entry), c.color) << c.entry;
 }
 
 TEST(SettingsForm, OpenShowsTheValuesOnTheRequestedPage) {
@@ -196,4 +210,100 @@ TEST(SettingsForm, SaveStoresAllFiveGroupsIncludingPagesNeverOpened) {
   EXPECT_EQ(fresh.Autochange.ReplaceFrom.back(), "hi");
   EXPECT_EQ(fresh.Autochange.ReplaceFrom.size(), 8u);
   EXPECT_EQ(fresh.Sounds, TSoundSettings::Defaults("/prog/"));
+}
+
+TEST(SettingsForm, PlayNowPlaysTheFileTheRowShowsBeforeItIsSaved) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  TRecordingView view;
+  TSettingsFormLogic logic(owner, view);
+  std::vector<std::pair<int, std::string>> played;
+  logic.PlaySoundEvent = [&](int event, const TSoundSettings& shown) {
+    // What the player would take for this event from the settings it got.
+    const std::string* files[] = {&shown.SoundUser, &shown.SoundUserOff, &shown.SoundMain, &shown.SoundPriv};
+    played.push_back({event, *files[event]});
+  };
+  logic.AskSoundFile = [](const std::string&) { return std::string("/muzyka/inny.wav"); };
+  logic.Open(2);
+  struct {
+    int row, event;
+  } rows[] = {{0, 0}, {1, 3}, {2, 1}, {3, 2}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    ASSERT_TRUE(logic.SoundChangeClick(r.row));
+    played.clear();
+    logic.PlayNowClick(r.row);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], (std::pair<int, std::string>{r.event, "/muzyka/inny.wav"}));
+  }
+  // The live settings still hold the saved files until "Zapisz".
+  EXPECT_EQ(owner.Sounds, TSoundSettings::Defaults("/prog/"));
+  played.clear();
+  logic.PlayNowClick(4);
+  EXPECT_TRUE(played.empty());
+}
+
+TEST(SettingsForm, SoundDialogStartsInSoundsThenInTheLastChosenFolder) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  TRecordingView view;
+  TSettingsFormLogic logic(owner, view);
+  std::vector<std::string> asked;
+  std::string answer;
+  logic.AskSoundFile = [&](const std::string& folder) {
+    asked.push_back(folder);
+    return answer;
+  };
+  logic.Open(2);
+  answer = "/home/u/dzwieki/a.wav";
+  EXPECT_TRUE(logic.SoundChangeClick(0));
+  answer = "";  // cancelled: the row stays, the folder is the last file's
+  EXPECT_FALSE(logic.SoundChangeClick(1));
+  EXPECT_EQ(logic.Sounds.SoundPriv, TSoundSettings::Defaults("/prog/").SoundPriv);
+  logic.Cancel();
+  logic.Open(2);  // every opening starts in "Sounds" again
+  EXPECT_FALSE(logic.SoundChangeClick(1));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/prog/Sounds", "/home/u/dzwieki", "/prog/Sounds"}));
+  EXPECT_EQ(logic.SoundDialogFolder(), "/home/u/dzwieki");
+}
+
+TEST(SettingsForm, DodajNeedsBothFieldsAndEmptiesThemUsunEmptiesThem) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  TRecordingView view;
+  TSettingsFormLogic logic(owner, view);
+  logic.Open(4);
+  const size_t rows = TReplaceList(logic.Autochange).Rows();
+  struct {
+    const char* from;
+    const char* to;
+    bool added;
+  } cases[] = {{"", "<x>", false}, {"x", "", false}, {"", "", false}, {"x", "<x>", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + "|" + c.to);
+    logic.ReplaceFromField = c.from;
+    logic.ReplaceToField = c.to;
+    EXPECT_EQ(logic.btnDodajClick(), c.added);
+    // A refused pair stays in the fields for the user to finish.
+    EXPECT_EQ(logic.ReplaceFromField, c.added ? "" : c.from);
+    EXPECT_EQ(logic.ReplaceToField, c.added ? "" : c.to);
+  }
+  // A second click right after adding adds nothing: the fields are empty.
+  EXPECT_FALSE(logic.btnDodajClick());
+  ASSERT_EQ(TReplaceList(logic.Autochange).Rows(), rows + 1);
+  EXPECT_EQ(logic.Autochange.ReplaceTo.back(), "<x>");
+
+  logic.ListView1Click(0);
+  EXPECT_EQ(logic.ReplaceFromField, ":)");
+  EXPECT_EQ(logic.ReplaceToField, "<zeby2>");
+  view.Calls.clear();
+  EXPECT_TRUE(logic.btnUsunClick(0));
+  EXPECT_EQ(logic.ReplaceFromField, "");
+  EXPECT_EQ(logic.ReplaceToField, "");
+  EXPECT_EQ(view.Calls, std::vector<std::string>{"fields"});
+  EXPECT_EQ(TReplaceList(logic.Autochange).Rows(), rows);
+  // No row selected: nothing removed, the fields are emptied all the same.
+  logic.ReplaceFromField = "a";
+  EXPECT_FALSE(logic.btnUsunClick(-1));
+  EXPECT_EQ(logic.ReplaceFromField, "");
 }

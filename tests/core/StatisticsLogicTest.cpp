@@ -221,6 +221,31 @@ TEST(StatisticsLogic, SearchSelectsTheFirstNickContainingTheText) {
   EXPECT_FALSE(f.view.Whois);
 }
 
+TEST(StatisticsLogic, SearchFindsNicksByTheirPolishLetters) {
+  // The store keeps "\xAF\xF3\xB3WKAWIA" (ŻółWKAWIA): only a-z are upper-cased.
+  TStatsFixture f;
+  f.See("10.0.0.1", "anna");
+  f.See("10.0.0.2", "\xAF\xF3\xB3wkawia");
+  f.logic->Open();
+  const std::string stored = "\xAF\xF3\xB3WKAWIA";
+  struct Case {
+    const char* typed;
+    bool found;
+  } cases[] = {
+      {"\xBF\xF3\xB3", true},    // "żół" as typed
+      {"\xAF\xD3\xA3", true},    // "ŻÓŁ" as the box shows it
+      {"\xD3\xA3WK", true},       // "ÓŁWK" across the letters the store left alone
+      {"\xAF\xD3\xA3X", false},  // no such nick
+  };
+  for (const Case& c : cases) {
+    f.logic->SearchEntered("ANNA");
+    ASSERT_EQ(f.view.Fields[StatUser], "ANNA");
+    f.logic->SearchEntered(c.typed);
+    // The nick is shown as stored, not as folded for the search.
+    EXPECT_EQ(f.view.Fields[StatUser], c.found ? stored : std::string("ANNA")) << c.typed;
+  }
+}
+
 TEST(StatisticsLogic, LateLookupsNeverTouchWhatIsShownNow) {
   TStatsFixture f;
   f.See("10.0.0.1", "anna");

@@ -12,6 +12,7 @@ class TRecordingTrayView : public TTrayView {
  public:
   bool available = true;
   bool trayVisible = false;
+  bool taskbarButton = true;
   bool windowVisible = true;
   std::string hint;
   std::vector<std::string> calls;
@@ -19,6 +20,7 @@ class TRecordingTrayView : public TTrayView {
   bool TrayAvailable() const override { return available; }
   void SetTrayVisible(bool v) override { trayVisible = v; }
   void SetTrayHint(const std::string& h) override { hint = h; }
+  void SetTaskbarButton(bool shown) override { taskbarButton = shown; }
   bool WindowVisible() const override { return windowVisible; }
   void ShowWindow() override {
     windowVisible = true;
@@ -43,6 +45,25 @@ TEST_F(TTrayFixture, HintIsTheCaptionCutTo255) {
   EXPECT_EQ(view.hint, "Zelk - Belvane TavOlin Client Application 3.0.0.96");
   tray.SetCaption(std::string(300, 'x'));
   EXPECT_EQ(view.hint, std::string(255, 'x'));
+}
+
+TEST_F(TTrayFixture, TheIconTakesTheTaskbarButtonsPlaceAtOnce) {
+  struct {
+    bool available, setting;
+    bool icon, button;
+  } cases[] = {
+      {true, true, true, false},
+      {true, false, false, true},
+      {false, true, false, true},  // no notification area: the button stays
+      {false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.available) + std::to_string(c.setting));
+    view.available = c.available;
+    tray.ApplySetting(c.setting);
+    EXPECT_EQ(view.trayVisible, c.icon);
+    EXPECT_EQ(view.taskbarButton, c.button);
+  }
 }
 
 TEST_F(TTrayFixture, ClickingTwiceHidesAndShowsTheWindowAgain) {

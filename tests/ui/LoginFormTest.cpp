@@ -135,6 +135,14 @@ TEST_F(TLoginFixture, LoginRemembersNicksPasswordsAndFavouriteRoomsUpperCaseOnce
   EXPECT_EQ(f->Pass->text(), QStringLiteral("tajne"));
 }
 
+TEST_F(TLoginFixture, ThePasswordShowsOneStarPerLetter) {
+  auto f = Make();
+  f->show();
+  QTest::keyClicks(f->Pass, QStringLiteral("tajne"));
+  EXPECT_EQ(f->Pass->text(), QStringLiteral("tajne"));
+  EXPECT_EQ(f->Pass->displayText(), QStringLiteral("*****"));
+}
+
 TEST_F(TLoginFixture, SocksLoginShowsTheProxyLineAndPresetsUncheckIt) {
   auto f = Make();
   Fill(*f, "ala", "Kuchnia", "14003");

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -32,6 +33,7 @@
 #include "ui/statistics/Zelk_Statistics.h"
 #include "ui/tools/Zelk_NetTools.h"
 #include "ui/tools/Zelk_Whois.h"
+#include "ui/components/TaskbarButton.h"
 
 using zelk::test::HomeDir;
 using zelk::test::Spin;
@@ -109,6 +111,12 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   EXPECT_EQ(queried.front(), "whois.ripe.net 10.5.5.5");
   EXPECT_TRUE(tools->Whois()->isVisible());
   EXPECT_EQ(tools->Whois()->AddressEdit()->text(), QStringLiteral("10.5.5.5"));
+  // A top-level window with a taskbar button of its own: no parent whose
+  // dependant it would be, and it never keeps the program running alone.
+  EXPECT_EQ(tools->Whois()->parentWidget(), nullptr);
+  EXPECT_TRUE(tools->Whois()->isWindow());
+  EXPECT_FALSE(tools->Whois()->testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_TRUE(TaskbarButtonWanted(tools->Whois()));
 
   // The statistics window's "Whois..." hands its IP over as well.
   ASSERT_TRUE(SpinUntil([&] { return tools->Whois()->ButtonWhois()->isEnabled(); }));
@@ -120,6 +128,9 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   for (QAction* a : main->menuBar()->actions())
     if (a->menu() && FindAction(a->menu(), QStringLiteral("Statystyki ..."))) menuFound = true;
   EXPECT_TRUE(menuFound);
+  QPointer<TWhoisForm> whois(tools->Whois());
   main.reset();
+  // It goes with the main window all the same.
+  EXPECT_TRUE(whois.isNull());
   Spin(5);
 }

@@ -3,10 +3,12 @@
 // user would, and "Anuluj" leaving program and settings file untouched.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -33,6 +35,7 @@
 #include "ui/Zelk_PrivWindows.h"
 #include "ui/Zelk_SpeechTray.h"
 #include "ui/Zelk_Tray.h"
+#include "ui/components/TaskbarButton.h"
 #include "ui/settings/Zelk_Settings.h"
 
 namespace {
@@ -133,6 +136,8 @@ TEST_F(TSettingsFormFixture, SavedTrayAndPanelSettingsApplyAtOnce) {
   EXPECT_FALSE(Form().isVisible());
   EXPECT_TRUE(main->General.SystemTray);
   EXPECT_TRUE(binding->Tray().Logic.IconShown());
+  // The icon takes the taskbar button's place at once.
+  EXPECT_FALSE(TaskbarButtonWanted(main.get()));
   EXPECT_FALSE(PanelButton(QStringLiteral("Ustawienia"))->isVisibleTo(main.get()));
 
   // And back.
@@ -141,6 +146,7 @@ TEST_F(TSettingsFormFixture, SavedTrayAndPanelSettingsApplyAtOnce) {
   Form().chkSystemTray->click();
   Form().btnSave->click();
   EXPECT_FALSE(binding->Tray().Logic.IconShown());
+  EXPECT_TRUE(TaskbarButtonWanted(main.get()));
 }
 
 TEST_F(TSettingsFormFixture, DependentControlsFollowTheirCheckBoxes) {
@@ -176,12 +182,19 @@ TEST_F(TSettingsFormFixture, RemoveTakesTheClickedRowAndSaveFeedsApplyReplacemen
   f.btnDodaj->click();
   ASSERT_EQ(f.ListView1->topLevelItemCount(), 8);
   EXPECT_EQ(f.ListView1->topLevelItem(7)->text(0), QStringLiteral("8"));
+  // Both fields are emptied, so a second click adds no duplicate.
+  EXPECT_EQ(f.ReplaceEdit1->text(), QString());
+  EXPECT_EQ(f.ReplaceEdit2->text(), QString());
+  f.btnDodaj->click();
+  ASSERT_EQ(f.ListView1->topLevelItemCount(), 8);
   // The first ":)" row is clicked, then the field edited: its own pair goes.
   f.ListView1Click(0);
   EXPECT_EQ(f.ReplaceEdit2->text(), QStringLiteral("<zeby2>"));
   f.ReplaceEdit1->setText(QStringLiteral("XD"));
   f.btnUsun->click();
   ASSERT_EQ(f.ListView1->topLevelItemCount(), 7);
+  EXPECT_EQ(f.ReplaceEdit1->text(), QString());
+  EXPECT_EQ(f.ReplaceEdit2->text(), QString());
   EXPECT_EQ(f.ListView1->topLevelItem(0)->text(1), QStringLiteral("XD"));
   EXPECT_EQ(f.ListView1->topLevelItem(6)->text(2), QStringLiteral("<inny>"));
   // Not live before saving.
@@ -229,6 +242,13 @@ TEST_F(TSettingsFormFixture, AStoredFontThatIsNotInstalledStaysChosen) {
   ASSERT_GE(box->currentIndex(), 0);
   EXPECT_TRUE(box->currentText().startsWith(QStringLiteral("Brak Takiej Czcionki")));
   EXPECT_GT(box->count(), 1);
+  // Only the missing entry is drawn italic; each entry's font is resolved
+  // against the list's own, as the item delegate does.
+  QFont listFont = box->view()->font();
+  for (int i = 0; i < box->count(); ++i) {
+    QFont drawn = box->itemData(i, Qt::FontRole).value<QFont>().resolve(listFont);
+    EXPECT_EQ(drawn.italic(), i == 0) << box->itemText(i).toStdString();
+  }
   Form().btnSave->click();
   TRegistry again(RegistryFileName());
   TGeneralSettings stored;
@@ -238,7 +258,11 @@ TEST_F(TSettingsFormFixture, AStoredFontThatIsNotInstalledStaysChosen) {
 
 TEST_F(TSettingsFormFixture, SoundRowsPickFilesAndPlayTheirEvents) {
   std::vector<int> played;
-  main->Logic().PlaySoundEvent = [&](int event) { played.push_back(event); };
+  std::vector<std::string> playedFiles;
+  Form().Logic.PlaySoundEvent = [&](int event, const TSoundSettings& shown) {
+    played.push_back(event);
+    playedFiles.push_back(event == 3 ? shown.SoundPriv : std::string());
+  };
   QString askedFolder;
   Form().AskSoundFile = [&](const QString& folder) {
     askedFolder = folder;
@@ -258,9 +282,13 @@ TEST_F(TSettingsFormFixture, SoundRowsPickFilesAndPlayTheirEvents) {
   EXPECT_EQ(played, (std::vector<int>{0, 3, 1, 2}));
 
   changes[1]->click();
-  EXPECT_EQ(askedFolder, QDir(ToQ(ExeDir())).filePath(QStringLiteral("Sounds")));
+  EXPECT_EQ(QDir(askedFolder), QDir(QDir(ToQ(ExeDir())).filePath(QStringLiteral("Sounds"))));
   EXPECT_EQ(qobject_cast<QLineEdit*>(Form().Control(QStringLiteral("Sounds.Edit2")))->text(),
             QStringLiteral("/dźwięki/nowy.wav"));
+  // "Play now" plays the file just chosen, before "Zapisz".
+  plays[1]->click();
+  EXPECT_EQ(played.back(), 3);
+  EXPECT_EQ(playedFiles.back(), FromQ(QStringLiteral("/dźwięki/nowy.wav")));
   std::string before = main->Sounds.SoundPriv;
   EXPECT_NE(before, FromQ(QStringLiteral("/dźwięki/nowy.wav")));
   Form().btnSave->click();
@@ -271,6 +299,20 @@ TEST_F(TSettingsFormFixture, SoundRowsPickFilesAndPlayTheirEvents) {
   changes[0]->click();
   Form().btnSave->click();
   EXPECT_EQ(main->Sounds.SoundUser, TSoundSettings::Defaults(ExeDir()).SoundUser);
+}
+
+TEST_F(TSettingsFormFixture, TheSoundFileDialogShowsItsFilterAsWritten) {
+  main->OpenSettings(2);
+  QString folder = QDir(ToQ(ExeDir())).filePath(QStringLiteral("Sounds"));
+  QDir().mkpath(folder);
+  std::unique_ptr<QFileDialog> dialog(Form().NewSoundFileDialog(folder));
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  EXPECT_EQ(QDir(dialog->directory()), QDir(folder));
+  auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(types, nullptr);
+  ASSERT_EQ(types->count(), 1);
+  EXPECT_EQ(types->itemText(0), QStringLiteral("Wave files [*.wav]"));
+  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Wave files [*.wav] (*.wav)")});
 }
 
 TEST_F(TSettingsFormFixture, SavedPrivateSettingsReachThePrivateWindows) {

@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 
 #include <errno.h>
 #include <atomic>
+#include <memory>
 
 #include "UiTestSupport.h"
 #include "platform/OwnerLink.h"
@@ -68,6 +72,40 @@ TEST(WhoisForm, QueriesOnAWorkerAndShowsTheAnswerTheErrorAndTheTrace) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&form, &esc);
     EXPECT_FALSE(form.isVisible());
+  }
+  link->Disable();
+}
+
+TEST(WhoisForm, NothingIsCutAtTheNarrowestWidth) {
+  TQtSynchronizer sync;
+  auto link = TOwnerLink::Create(sync);
+  {
+    TWhoisForm form(link, {});
+    // The desktop's usual font (10 points at 96 dots per inch), whatever
+    // other tests left as the application's font.
+    QFont usual(QStringLiteral("DejaVu Sans"));
+    usual.setPixelSize(13);
+    form.setFont(usual);
+    form.resize(form.minimumWidth(), form.height());
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.width(), 600);
+    // The trace's statuses fit the status line.
+    for (const char* text : {"Nie mo\xBFna uzyska\xE6 nazwy hosta \"gw.gdansk.example-operator.pl\"",
+                             "Szukanie DNS 255.255.255.255 ...", "HOST DOCELOWY NIEOSI\xA5GALNY!"}) {
+      form.SetStatus(text);
+      QApplication::processEvents();
+      QLabel* status = form.StatusLabel();
+      EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(status->text())) << text;
+    }
+    // The error box is wide enough for its title and the title bar's buttons.
+    std::unique_ptr<QMessageBox> box(form.NewErrorBox(QStringLiteral("Odmowa")));
+    box->show();
+    QApplication::processEvents();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Zelk Narzędzia szpiegujące"));
+    EXPECT_GE(box->width(), QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                    .horizontalAdvance(box->windowTitle()) +
+                                TWhoisForm::kTitleBarReserve);
   }
   link->Disable();
 }

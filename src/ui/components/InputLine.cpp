@@ -18,6 +18,11 @@ class TPlainLineStyle : public QProxyStyle {
  public:
   /// Over the style the rest of the program uses.
   TPlainLineStyle() : QProxyStyle(QApplication::style()->name()) {}
+  // The hint pause is the application's, not the base style's own.
+  int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* r) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return QApplication::style()->styleHint(hint, opt, w, r);
+    return QProxyStyle::styleHint(hint, opt, w, r);
+  }
   QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                        const QWidget* w) const override {
     if (cc != CC_ComboBox) return QProxyStyle::subControlRect(cc, opt, sc, w);

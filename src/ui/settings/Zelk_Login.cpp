@@ -62,6 +62,8 @@ TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* pare
   (new QLabel(QStringLiteral("Hasło :"), top))->setGeometry(10, 48, 90, 20);
   Pass = new QLineEdit(top);
   Pass->setEchoMode(QLineEdit::Password);
+  // Each typed letter shows as "*", whatever the style's own mask.
+  Pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
   Pass->setGeometry(100, 46, 170, 22);
   CheckBox1 = new QCheckBox(QStringLiteral("Zapamiętaj hasło (szyfrowane)"), top);
   CheckBox1->setChecked(true);

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <memory>
 
 #include "ui/QtText.h"
 
@@ -96,13 +97,8 @@ QIcon PlayPicture() {
 }
 
 QColor EntryColour(const QString& entry) {
-  QString t = entry.trimmed();
-  if (t.startsWith(QLatin1Char('#'))) t.remove(0, 1);
-  bool ok = false;
-  uint v = t.toUInt(&ok, 16);
-  if (ok && t.size() == 6) return QColor::fromRgb(v);
-  QColor named = QColor::fromString(entry.trimmed());
-  return named.isValid() ? named : QColor(Qt::white);
+  uint32_t c = OperatorColorSwatch(FromQ(entry));
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 // The operator colour box: "Kolor n   (entry)" beside a 40-pixel swatch of
@@ -137,8 +133,12 @@ TSettingsForm::TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget*
   setWindowTitle(QStringLiteral("Ustawienia Zelk"));
   setModal(true);
   AskSoundFile = [this](const QString& folder) {
-    return QFileDialog::getOpenFileName(this, QString(), folder,
-                                        QStringLiteral("Wave files [*.wav] (*.wav)"));
+    std::unique_ptr<QFileDialog> dialog(NewSoundFileDialog(folder));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
+    return dialog->selectedFiles().front();
+  };
+  Logic.AskSoundFile = [this](const std::string& folder) {
+    return AskSoundFile ? FromQ(AskSoundFile(ToQ(folder))) : std::string();
   };
   auto* outer = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -266,6 +266,10 @@ void TSettingsForm::FillFontBox(QComboBox* box, const std::string& stored) {
     box->addItem(f, f);
     QFont face(f);
     face.setPointSize(font().pointSize() > 0 ? font().pointSize() : 10);
+    // Upright on its own account: the box (and with it the list) takes the
+    // chosen entry's font, which is italic for a missing font, and an entry
+    // font silent on its style would inherit that.
+    face.setStyle(QFont::StyleNormal);
     box->setItemData(box->count() - 1, face, Qt::FontRole);
   }
   int index = box->findData(ToQ(choice.Name));
@@ -416,29 +420,24 @@ QWidget* TSettingsForm::BuildSounds() {
     const char* check;
     const char* caption;
     const char* edit;
-    std::string* file;
     bool* play;
-    int event;
   } rows[] = {
-      {"chkNewUser", "Dźwięk nadejścia nowej osoby do pokoju", "Edit1", &s.SoundUser, &s.PlayUser, 0},
-      {"chkNewPriv", "Dźwięk nadejścia nowej wiadomości prywatnej", "Edit2", &s.SoundPriv, &s.PlayPriv, 3},
-      {"chkLeftUser", "Dźwięk opuszczenia pokoju przez osobę", "Edit3", &s.SoundUserOff, &s.PlayUserOff, 1},
-      {"chkNewMsg", "Nowa wiadomość w głównym oknie", "Edit4", &s.SoundMain, &s.PlayMain, 2},
+      {"chkNewUser", "Dźwięk nadejścia nowej osoby do pokoju", "Edit1", &s.PlayUser},
+      {"chkNewPriv", "Dźwięk nadejścia nowej wiadomości prywatnej", "Edit2", &s.PlayPriv},
+      {"chkLeftUser", "Dźwięk opuszczenia pokoju przez osobę", "Edit3", &s.PlayUserOff},
+      {"chkNewMsg", "Nowa wiadomość w głównym oknie", "Edit4", &s.PlayMain},
   };
   int line = 0;
   for (int i = 0; i < 4; ++i) {
     const TRow& r = rows[i];
     g->addWidget(Check(group, f, r.check, QString::fromUtf8(r.caption), *r.play), line++, 0, 1, 3);
-    soundEdits_[i] = Edit(group, f, r.edit, *r.file);
+    soundEdits_[i] = Edit(group, f, r.edit, *Logic.SoundRowFile(i));
     g->addWidget(soundEdits_[i], line, 0);
     auto* play = new QToolButton(group);
     play->setIcon(PlayPicture());
     play->setToolTip(QStringLiteral("Play now"));
     play->setAutoRaise(true);
-    int event = r.event;
-    connect(play, &QToolButton::clicked, this, [this, event] {
-      if (PlaySoundEvent) PlaySoundEvent(event);
-    });
+    connect(play, &QToolButton::clicked, this, [this, i] { Logic.PlayNowClick(i); });
     g->addWidget(play, line, 1);
     auto* change = new QPushButton(QStringLiteral("Zmień ..."), group);
     connect(change, &QPushButton::clicked, this, [this, i] { SoundChangeClick(i); });
@@ -454,14 +453,18 @@ QWidget* TSettingsForm::BuildSounds() {
 }
 
 void TSettingsForm::SoundChangeClick(int row) {
-  if (row < 0 || row >= 4 || !AskSoundFile) return;
-  QString folder = QDir(ToQ(exeDir_)).filePath(QStringLiteral("Sounds"));
-  QString file = AskSoundFile(folder);
-  if (file.isEmpty()) return;
-  std::string* targets[] = {&Logic.Sounds.SoundUser, &Logic.Sounds.SoundPriv, &Logic.Sounds.SoundUserOff,
-                            &Logic.Sounds.SoundMain};
-  *targets[row] = FromQ(file);
-  soundEdits_[row]->setText(file);
+  if (Logic.SoundChangeClick(row)) soundEdits_[row]->setText(ToQ(*Logic.SoundRowFile(row)));
+}
+
+QFileDialog* TSettingsForm::NewSoundFileDialog(const QString& folder) {
+  auto* dialog = new QFileDialog(this, QString(), folder);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // The filter reads "Wave files [*.wav]": the pattern in brackets is Qt's
+  // own and stays hidden.
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog->setNameFilter(QStringLiteral("Wave files [*.wav] (*.wav)"));
+  return dialog;
 }
 
 QWidget* TSettingsForm::BuildOperator() {
@@ -552,6 +555,10 @@ QWidget* TSettingsForm::BuildReplace() {
   fields->addWidget(ReplaceEdit1, 0, 1);
   fields->addWidget(new QLabel(QStringLiteral("Zamień na :"), ReplaceBlock), 1, 0);
   ReplaceEdit2 = new QLineEdit(ReplaceBlock);
+  connect(ReplaceEdit1, &QLineEdit::textChanged, this,
+          [this](const QString& t) { Logic.ReplaceFromField = FromQ(t); });
+  connect(ReplaceEdit2, &QLineEdit::textChanged, this,
+          [this](const QString& t) { Logic.ReplaceToField = FromQ(t); });
   fields->addWidget(ReplaceEdit2, 1, 1);
   btnDodaj = new QPushButton(QStringLiteral("Dodaj"), ReplaceBlock);
   btnUsun = new QPushButton(QStringLiteral("Usuń"), ReplaceBlock);
@@ -581,23 +588,26 @@ void TSettingsForm::ListView1Click(int row) {
   QTreeWidgetItem* item = ListView1->topLevelItem(row);
   if (!item) return;
   ListView1->setCurrentItem(item);
-  ReplaceEdit1->setText(ToQ(Logic.Autochange.ReplaceFrom[static_cast<size_t>(row)]));
-  ReplaceEdit2->setText(ToQ(Logic.Autochange.ReplaceTo[static_cast<size_t>(row)]));
+  Logic.ListView1Click(row);
 }
 
 void TSettingsForm::btnDodajClick() {
-  if (!TReplaceList(Logic.Autochange).Add(FromQ(ReplaceEdit1->text()), FromQ(ReplaceEdit2->text()))) return;
+  if (!Logic.btnDodajClick()) return;
   FillReplaceList();
   ListView1->setCurrentItem(ListView1->topLevelItem(ListView1->topLevelItemCount() - 1));
 }
 
 void TSettingsForm::btnUsunClick() {
   QTreeWidgetItem* item = ListView1->currentItem();
-  if (!item) return;
-  int row = ListView1->indexOfTopLevelItem(item);
-  if (!TReplaceList(Logic.Autochange).RemoveAt(row)) return;
+  int row = item ? ListView1->indexOfTopLevelItem(item) : -1;
+  if (!Logic.btnUsunClick(row)) return;
   FillReplaceList();
   ListView1->setCurrentItem(ListView1->topLevelItem(std::min(row, ListView1->topLevelItemCount() - 1)));
+}
+
+void TSettingsForm::ShowReplaceFields() {
+  ReplaceEdit1->setText(ToQ(Logic.ReplaceFromField));
+  ReplaceEdit2->setText(ToQ(Logic.ReplaceToField));
 }
 
 void TSettingsForm::UpdateEnabling() {

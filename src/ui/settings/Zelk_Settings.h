@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -29,11 +30,11 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget* parent = nullptr);
 
   TSettingsFormLogic Logic;
-  /// Plays sound event 0..3 (the main window's sound hook).
-  std::function<void(int event)> PlaySoundEvent;
   /// Asks for a wave file; empty when cancelled. Replaceable so tests need
   /// no file dialog.
   std::function<QString(const QString& initialFolder)> AskSoundFile;
+  /// The file dialog "Zmień ..." opens (the caller owns it).
+  QFileDialog* NewSoundFileDialog(const QString& folder);
 
   /// Opens the dialog on page 0..4.
   void OpenPage(int index) { Logic.Open(index); }
@@ -43,6 +44,7 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   void ShowValues() override;
   void ShowModal() override;
   void CloseDialog() override;
+  void ShowReplaceFields() override;
 
   // Controls, public so tests can drive them like a user.
   QListWidget* ListBox = nullptr;

@@ -32,12 +32,20 @@ TStatisticsForm* TNetTools::Statistics() {
 
 TWhoisForm* TNetTools::Whois() {
   if (!whois_) {
-    whois_ = new TWhoisForm(client_.JobLink(), {}, parent_);
+    // A top-level window of its own, with its own taskbar button: a window
+    // with a parent would be the main window's dependant and share its
+    // button. It must not keep the program running once the main window
+    // has closed; it goes with this object.
+    whois_ = new TWhoisForm(client_.JobLink(), {}, nullptr);
+    whois_->setAttribute(Qt::WA_QuitOnClose, false);
   }
   return whois_;
 }
 
-TNetTools::~TNetTools() { logic_.Events.UserStatus.Remove(statusSubscription_); }
+TNetTools::~TNetTools() {
+  logic_.Events.UserStatus.Remove(statusSubscription_);
+  delete whois_;
+}
 
 void TNetTools::AddMenuItems(QMenu* menu) {
   QAction* stats = menu->addAction(QStringLiteral("Statystyki ..."), this, [this] { OpenStatistics(); });

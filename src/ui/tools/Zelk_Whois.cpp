@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "ui/QtText.h"
 
@@ -35,12 +38,16 @@ TWhoisForm::TWhoisForm(std::shared_ptr<TOwnerLink> owner, TWhoisLogic::TWorkers 
   servers_ = new QComboBox(group);
   for (const auto& s : kWhoisServers) servers_->addItem(ToQ(s.Caption));
   grid->addWidget(servers_, 0, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Status :"), group), 1, 0);
-  status_ = new QLabel(group);
-  grid->addWidget(status_, 1, 1);
   hostNames_ = new QCheckBox(QStringLiteral("Pokazuj nazwy hostów"), group);
   hostNames_->setChecked(true);
   grid->addWidget(hostNames_, 1, 2, 1, 2);
+  // The status line has a row of its own under the check box: a trace's
+  // statuses name hosts and addresses and need the group's whole width.
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(new QLabel(QStringLiteral("Status :"), group));
+  status_ = new QLabel(group);
+  statusRow->addWidget(status_, 1);
+  grid->addLayout(statusRow, 2, 0, 1, 4);
   grid->setColumnStretch(1, 1);
   layout->addWidget(group);
 
@@ -76,11 +83,26 @@ TWhoisForm::TWhoisForm(std::shared_ptr<TOwnerLink> owner, TWhoisLogic::TWorkers 
   connect(cancel_, &QPushButton::clicked, this, [this] { logic_->CancelClick(); });
   connect(close_, &QPushButton::clicked, this, [this] { hide(); });
 
-  ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  ShowMessage = [this](const QString& text) {
+    std::unique_ptr<QMessageBox> box(NewErrorBox(text));
+    box->exec();
+  };
   logic_->SetView(this);
 }
 
 TWhoisForm::~TWhoisForm() { logic_->SetView(nullptr); }
+
+QMessageBox* TWhoisForm::NewErrorBox(const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+  // A short error would make a box too narrow for its title, and the window
+  // manager would cut the title short: the box is kept as wide as the title
+  // plus room for the title bar's icon and buttons.
+  const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle());
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(titleWidth + kTitleBarReserve, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  return box;
+}
 
 void TWhoisForm::WhoisAddress(const std::string& address) {
   show();

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -41,6 +42,11 @@ class TWhoisForm : public QWidget, public TWhoisView {
 
   /// The message box of a failed query (a seam for tests).
   std::function<void(const QString& text)> ShowMessage;
+  /// The box an error is shown in, as wide as its title needs (the caller
+  /// owns it).
+  QMessageBox* NewErrorBox(const QString& text);
+  /// Room left beside a title for the title bar's icon and buttons.
+  static constexpr int kTitleBarReserve = 120;
 
   // TWhoisView
   void SetAddress(const std::string& address) override;
