@@ -20,6 +20,7 @@
 #include "conversations/PictureTags.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "settings/SettingsOwner.h"
 #include "text/PageTemplate.h"
 #include "ui/ChatPictures.h"
 #include "ui/Zelk_BrowserView.h"
@@ -183,8 +184,10 @@ void BM_PickerHugeSet(benchmark::State& state) {
   const double before = PeakRssMB();
   TPictureCatalog catalog = TPictureCatalog::Scan(home.toStdString() + "/");
   TRegistry reg(RegistryFileName());
+  TSettingsOwner owner(reg, home.toStdString() + "/");
+  owner.LoadAll();
   for (auto _ : state) {
-    TImagesForm form(reg, catalog);
+    TImagesForm form(owner, catalog);
     form.show();
     QApplication::processEvents();
   }

@@ -24,6 +24,7 @@
 #include "platform/ByteBudget.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "settings/SettingsOwner.h"
 #include "text/ChatViewBudget.h"
 #include "text/PageTemplate.h"
 #include "ui/ChatPictures.h"
@@ -211,7 +212,9 @@ TEST_F(PlantedPictures, PickerTilesAreDecodedAtTileSize) {
   }
   TPictureCatalog catalog = TPictureCatalog::Scan(HomeDir().string() + "/");
   TRegistry reg(RegistryFileName());
-  TImagesForm form(reg, catalog);
+  TSettingsOwner owner(reg, HomeDir().string() + "/");
+  owner.LoadAll();
+  TImagesForm form(owner, catalog);
   TImagesFrame* frame = nullptr;
   for (int i = 0; i < form.Tabs()->count(); ++i)
     if (auto* f = qobject_cast<TImagesFrame*>(form.Tabs()->widget(i)); f && f->SetName() == "set") frame = f;
