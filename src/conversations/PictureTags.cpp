@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ContainedFailure.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 #include "text/Zelk_FunctionsPictures.h"
@@ -60,6 +61,7 @@ TPictureCatalog TPictureCatalog::Scan(const std::string& exeDir) {
     catalog.effectSounds_ = ListFolder(exeDir + "Effects/", "Effects", ".wav");
   } catch (...) {
     // Whatever could be listed stays; a broken folder only hides pictures.
+    ContainedFailure("TPictureCatalog::Scan");
   }
   catalog.playSymbol_ = exeDir + "Images/play.gif";
   return catalog;

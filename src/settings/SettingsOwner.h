@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversations/EventList.h"
+#include "platform/EventList.h"
 #include "settings/SettingsStore.h"
 
 class TRegistry;

@@ -1,5 +1,6 @@
 #include "tools/WhoisLogic.h"
 
+#include "platform/ContainedFailure.h"
 #include "text/TavolinFunctions.h"
 
 TWhoisLogic::TWhoisLogic(std::shared_ptr<TOwnerLink> owner, TWorkers workers)
@@ -90,6 +91,7 @@ void TWhoisLogic::WhoisClick() {
         try {
           answer = query(server, address, limits);
         } catch (const std::exception& e) {
+          ContainedFailure("TWhoisLogic::WhoisClick");
           error = e.what();
           if (error.empty())
             error =

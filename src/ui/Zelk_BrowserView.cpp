@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "platform/ChatResources.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "text/ChatHtmlSanitizer.h"
 #include "text/ChatRuns.h"
@@ -594,6 +595,7 @@ void TBrowserView::Write(std::string_view html, bool trim) {
     }
   } catch (...) {
     // A piece that cannot be shown is lost; the view stays usable.
+    ContainedFailure("TBrowserView::Write");
   }
   inWrite_ = false;
   RequestFrame();
@@ -1237,6 +1239,7 @@ QVariant LoadChatPicture(int type, const QUrl& name) {
     if (image.isNull()) return blank;
     return image;
   } catch (...) {
+    ContainedFailure("LoadChatPicture");
     return blank;
   }
 }

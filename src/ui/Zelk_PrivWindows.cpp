@@ -1,5 +1,6 @@
 #include "ui/Zelk_PrivWindows.h"
 
+#include "platform/ContainedFailure.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "ui/Zelk_Priv.h"
@@ -10,6 +11,7 @@ TPrivWindows::TPrivWindows(TTavolin& client, TRegistry& reg, const TClock& clock
     LoadPrivateSettings(reg, Settings);
   } catch (...) {
     // Unreadable settings leave the defaults.
+    ContainedFailure("TPrivWindows");
   }
   Router.BindClient(client);
   Router.Registry = &reg;

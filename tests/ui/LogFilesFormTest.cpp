@@ -17,6 +17,7 @@
 
 #include "UiTestSupport.h"
 #include "conversations/LogFiles.h"
+#include "platform/LocalFiles.h"
 #include "text/TavolinFunctions.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_LogFiles.h"

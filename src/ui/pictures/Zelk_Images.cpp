@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "platform/ContainedFailure.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -119,6 +120,7 @@ TPickerForm::TPickerForm(TRegistry& reg, std::string_view key, TPickerSettings d
     LoadPickerSettings(reg_, key_, settings_);
   } catch (...) {
     // An unreadable settings file leaves the built-in geometry.
+    ContainedFailure("TPickerForm");
   }
   logic_.AutoClose = settings_.AutoClose;
   if (settings_.Width > 0 && settings_.Height > 0)
@@ -154,6 +156,7 @@ void TPickerForm::SaveGeometry() {
     SavePickerSettings(reg_, key_, settings_);
   } catch (...) {
     // Losing the window position is no reason to keep the window open.
+    ContainedFailure("TPickerForm::SaveGeometry");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/settings/Zelk_Login.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "text/Zelk_Functions.h"
 
@@ -155,6 +156,7 @@ TLoginForm::TLoginForm(TSettingsOwner& settings, TTavolin& client, QWidget* pare
     settingsOwner_.Load(TSettingsGroup::Login);
   } catch (...) {
     // An unreadable key leaves the defaults.
+    ContainedFailure("TLoginForm");
   }
   SortRooms(settings_.RoomList);
   LoadControls();
