@@ -20,6 +20,7 @@
 #include "conversations/MainFormLogic.h"
 #include "conversations/PicturesService.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"

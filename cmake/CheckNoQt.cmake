@@ -1,5 +1,7 @@
-# Fails when a file of the Qt-free core includes a Qt header. The core is
-# every folder under src/ but ui/ and app/ (see ZelkLayers.cmake).
+cmake_minimum_required(VERSION 3.20)
+# Fails when a file of the Qt-free core includes a Qt header, or when any file
+# under src/ includes against the folder order (ZELK_LAYER_EDGES in
+# ZelkLayers.cmake). The core is every folder under src/ but ui/ and app/.
 include(${CMAKE_CURRENT_LIST_DIR}/ZelkLayers.cmake)
 zelk_layer_sources("${SOURCE_DIR}/src" core_files ui_files)
 set(offenders "")
@@ -11,4 +13,9 @@ foreach(f IN LISTS core_files)
 endforeach()
 if(offenders)
   message(FATAL_ERROR "Qt headers in the Qt-free core: ${offenders}")
+endif()
+zelk_check_layers("${SOURCE_DIR}/src" layer_offenders)
+if(layer_offenders)
+  list(JOIN layer_offenders "\n  " listed)
+  message(FATAL_ERROR "Includes against the layer order:\n  ${listed}")
 endif()

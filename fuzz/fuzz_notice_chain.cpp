@@ -16,7 +16,7 @@
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinNotices.h"
 #include "protocol/TavolinSendQueue.h"
-#include "statistics/StatsSink.h"
+#include "protocol/StatsSink.h"
 #include "text/WireText.h"
 
 namespace {

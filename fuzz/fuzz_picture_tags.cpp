@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversations/ChatPictureFetch.h"
 #include "conversations/PictureTags.h"
 #include "text/Zelk_FunctionsPictures.h"
 

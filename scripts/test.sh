@@ -47,15 +47,30 @@ count build-asan/ctest.log
 echo "== fuzz targets (${fuzz_seconds} s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON >/dev/null || exit 1
 cmake --build build-fuzz -j "$jobs" || exit 1
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+# Two targets at a time (ZELK_JOBS): each is one process on one core. The
+# results are printed afterwards in the targets' order.
+fuzz_one() {  # runs one target; its exit status goes to build-fuzz/<name>.status
+  local target=$1 name corpus seeds=()
   name=$(basename "$target")
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  if "$target" -max_total_time="$fuzz_seconds" -max_len=70000 -rss_limit_mb=2048 -print_final_stats=0 \
-      "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1; then
+  "$target" -max_total_time="$fuzz_seconds" -max_len=70000 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1
+  echo $? >"build-fuzz/$name.status"
+}
+fuzz_targets=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  fuzz_targets+=("$target")
+  rm -f "build-fuzz/$(basename "$target").status"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  fuzz_one "$target" &
+done
+wait
+for target in "${fuzz_targets[@]}"; do
+  name=$(basename "$target")
+  if [ "$(cat "build-fuzz/$name.status" 2>/dev/null)" = 0 ]; then
     echo "fuzz $name: ok ($(grep -c . "build-fuzz/$name.log") log lines)"
     passed=$((passed + 1))
   else

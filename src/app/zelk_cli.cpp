@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "conversations/MainFormLogic.h"
+#include "platform/ContainedFailure.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"
 #include "platform/SocketTransport.h"
 #include "protocol/Tavolin.h"
 #include "settings/SettingsStore.h"
+#include "statistics/Statystyki.h"
 #include "text/TavolinFunctions.h"
 #include "text/TextEffects.h"
 #include "text/WireText.h"
@@ -329,6 +332,7 @@ void ApplyMainSettings(TTavolin& tavolin) {
     tavolin.RoomUsersURL = settings.RoomUsersURL;
     if (settings.Zelk && !settings.Zelk->empty()) tavolin.ClientName = *settings.Zelk;
   } catch (const std::exception& e) {
+    ContainedFailure("ApplyMainSettings");
     std::fprintf(stderr, "zelk-cli: %s\n", e.what());
   }
 }
@@ -373,8 +377,8 @@ int main(int argc, char** argv) {
 
   TQueueSynchronizer sync;
   TTavolin tavolin(sync);
-  tavolin.OpenStatsStore(
-      {}, [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
+  OpenStatsStore(
+      tavolin, {}, [](const std::string& message) { std::fprintf(stderr, "zelk-cli: %s\n", message.c_str()); });
   ApplyMainSettings(tavolin);
   WireEvents(tavolin);
   tavolin.DebugScreen = options.DebugScreen;

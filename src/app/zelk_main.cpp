@@ -36,6 +36,8 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "statistics/Statystyki.h"
+#include "ui/settings/Zelk_Login.h"
 #include "protocol/Tavolin.h"
 #include "text/Zelk_Functions.h"
 #include "ui/QtTranslations.h"
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
   // The statistics store opens once at start, importing an old statistics
   // file with the progress window up; a store that cannot open leaves the
   // chat working without statistics.
-  main.ChatClient().OpenStatsStore(progress.ImportProgress(), [&main](const std::string& message) {
+  OpenStatsStore(main.ChatClient(), progress.ImportProgress(), [&main](const std::string& message) {
     std::fprintf(stderr, "zelk: %s\n", message.c_str());
     main.ShowSystemText("<font color=red>** " + message + "</font>");
   });

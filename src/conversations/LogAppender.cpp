@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
+#include "platform/LocalFiles.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
 
@@ -11,7 +14,7 @@ TLogAppender::~TLogAppender() { Close(); }
 void TLogAppender::Append(std::string_view html) {
   try {
     pending_ += HTMLLogRecord(html);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // Out of memory: the record is lost for the log only.
   }
   if (pending_.size() >= kMaxPendingBytes) Flush();
@@ -46,8 +49,8 @@ void TLogAppender::Flush() {
     // A failed or short write leaves the file in a state we do not know:
     // the next batch opens it again.
     if (!WriteHTMLLog(fd_, batch)) CloseFile();
-  } catch (...) {
-    // A batch that cannot be logged is lost for the log only.
+  } catch (const std::bad_alloc&) {
+    // Out of memory: a batch that cannot be logged is lost for the log only.
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/EventList.h"
+#include "platform/EventList.h"
 #include "settings/SettingsOwner.h"
 
 class TTavolin;

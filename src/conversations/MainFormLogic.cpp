@@ -272,12 +272,12 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
       SetHighlight(t->Id, true);
     }
     if (General.IgnorujInf && Trim(StripTags(text)).rfind("** ", 0) == 0) text.clear();
-    if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_) + text;
+    if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_.LocalNow()) + text;
     if (General.IgnorujKolory) text = StripTags(text);
     if (General.ZapisujLogi) LogRecord(*t, text);
     view_.WriteText(t->Id, text);
   } else {
-    if (General.PokazujCzas) text = TimePrefix(clock_) + text;
+    if (General.PokazujCzas) text = TimePrefix(clock_.LocalNow()) + text;
     view_.WriteText(SystemTab, text);
     if (view_.ActiveTab() != SystemTab) SetHighlight(SystemTab, true);
   }

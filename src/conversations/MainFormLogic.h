@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/EventList.h"
+#include "platform/EventList.h"
 #include "conversations/LogAppender.h"
 #include "conversations/MainTimerLogic.h"
 #include "conversations/RoomTabLogic.h"

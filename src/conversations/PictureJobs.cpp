@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "conversations/ChatPictureFetch.h"
+#include "platform/ContainedFailure.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerLink.h"
 #include "text/Zelk_FunctionsPictures.h"
@@ -46,6 +48,7 @@ bool TPictureJobs::ShowURLImage(const std::string& text, const std::string& room
     try {
       result = InlineLinkedImages(text, byteLimit, exeDir, linksToPictures);
     } catch (...) {
+      ContainedFailure("TPictureJobs::ShowURLImage");
       result = text;
     }
     if (auto link = weak.lock()) link->HandOver([&] { done(result, room); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ContainedFailure.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 #include "text/Zelk_FunctionsPictures.h"
@@ -94,6 +95,7 @@ void TPictureCatalog::Refresh() {
     }
   } catch (...) {
     // Whatever could be listed stays; a broken folder only hides pictures.
+    ContainedFailure("TPictureCatalog::Scan");
   }
 }
 

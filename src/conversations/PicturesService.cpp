@@ -1,5 +1,6 @@
 #include "conversations/PicturesService.h"
 
+#include "conversations/ChatPictureFetch.h"
 #include "conversations/RoomTextEnrichment.h"
 #include "platform/OwnerLink.h"
 #include "settings/SettingsStore.h"

@@ -4,15 +4,17 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/ContainedFailure.h"
+#include "platform/LocalFiles.h"
 #include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
 TPlayBeep::TPlayBeep(std::shared_ptr<TSoundOutput> output) : output_(std::move(output)) {
   try {
     thread_ = std::thread([this] { Run(); });
-  } catch (...) {
+  } catch (const std::system_error&) {
     // Without a thread the program runs silent.
     stop_ = true;
   }

@@ -5,6 +5,8 @@
 
 #include "conversations/LogFiles.h"
 #include "conversations/RoomTabLogic.h"
+#include "platform/ContainedFailure.h"
+#include "platform/LocalFiles.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "text/PageTemplate.h"
@@ -126,6 +128,7 @@ void TPrivLogic::LoadSettings() {
     // rewrite the whole file for every new conversation.
     if (router_.Registry->KeyExists(PrivsKeyPath(Partner))) LoadPrivSettings(*router_.Registry, Partner, s);
   } catch (...) {
+    ContainedFailure("TPrivLogic::LoadSettings");
     return;  // a nick that cannot name a key keeps the controls as they are
   }
   style_ = s;
@@ -139,6 +142,7 @@ void TPrivLogic::SaveSettings() {
   try {
     if (SavePrivSettings(*router_.Registry, Partner, style_)) stored_ = style_;
   } catch (...) {
+    ContainedFailure("TPrivLogic::SaveSettings");  // the style is written at the next change
   }
 }
 
@@ -312,7 +316,7 @@ void TPrivRouter::ShowPrivText(const std::string& input, const std::string& from
     view->Notify(partner, Trim(StripTags(input)));
 
   std::string text = input;
-  if (!text.empty() && s.PokazujCzas) text = TimePrefix(clock_) + text;
+  if (!text.empty() && s.PokazujCzas) text = TimePrefix(clock_.LocalNow()) + text;
   if (s.IgnorujKolory) text = StripTags(text);
   if (s.ZapisujLogi) AppendHTMLLog(w->LogFileName, text);
   if (view && !text.empty()) view->WriteText(text);

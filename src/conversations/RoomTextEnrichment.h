@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversations/ChatPictureFetch.h"
 #include "conversations/PictureTags.h"
 #include "text/Zelk_FunctionsPictures.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/SpeechLink.h"
+#include "platform/SpeechLink.h"
 
 class TOwnerLink;
 class TPlayBeep;

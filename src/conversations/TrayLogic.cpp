@@ -1,5 +1,7 @@
 #include "conversations/TrayLogic.h"
 
+#include "platform/ContainedFailure.h"
+
 void TTrayLogic::SetCaption(const std::string& caption) {
   view_.SetTrayHint(caption.size() > kTrayHintMax ? caption.substr(0, kTrayHintMax) : caption);
 }
@@ -43,6 +45,7 @@ void TTrayLogic::Zamknij1Click() {
     if (Disconnect) Disconnect();
   } catch (...) {
     // Closing goes on: the user asked to leave.
+    ContainedFailure("TTrayLogic::Zamknij1Click");
   }
   view_.CloseWindowWithoutQuestion();
 }

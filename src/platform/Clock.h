@@ -2,11 +2,7 @@
 // The core reads time only through TClock, so tests can step it.
 #include <cstdint>
 
-/// Broken-down local date and time.
-struct TLocalTime {
-  int Year = 1970, Month = 1, Day = 1;
-  int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
-};
+#include "text/LocalTime.h"
 
 class TClock {
  public:

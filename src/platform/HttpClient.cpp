@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/LocalFiles.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 

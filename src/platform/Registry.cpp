@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 
 #include <fcntl.h>
@@ -350,6 +351,7 @@ TRegistryKey::~TRegistryKey() {
   } catch (...) {
     // A destructor must not throw; a failed write stays pending and the
     // registry's own flush tries again.
+    ContainedFailure("TRegistryKey::~TRegistryKey");
   }
 }
 
@@ -423,6 +425,7 @@ TRegistry::~TRegistry() {
   try {
     Flush();
   } catch (...) {
+    ContainedFailure("TRegistry::~TRegistry");  // a destructor must not throw
   }
 }
 
@@ -432,6 +435,7 @@ void TRegistry::Report(const std::string& message) {
     onProblem_(message);
   } catch (...) {
     // The reporter's own failure must not disturb the store.
+    ContainedFailure("TRegistry::Report");
   }
 }
 

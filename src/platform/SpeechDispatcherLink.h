@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "conversations/SpeechLink.h"
+#include "platform/SpeechLink.h"
 
 class TOwnerLink;
 

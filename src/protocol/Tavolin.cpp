@@ -1,7 +1,7 @@
 #include "protocol/Tavolin.h"
 
 #include "platform/ContainedFailure.h"
-#include "platform/ProgramFolder.h"
+#include "platform/LocalFiles.h"
 #include "settings/SettingsStore.h"
 #include "text/Zelk_Functions.h"
 
@@ -136,24 +136,12 @@ std::string TTavolin::LoginPacket() const {
   return packet;
 }
 
-bool TTavolin::OpenStatsStore(const TImportProgress& Progress,
-                              const std::function<void(const std::string&)>& OnStatsError) {
-  SetStats(OpenStats(
-      ExeDir() + "Statystyki.db", *clock_, Progress,
-      OnStatsError ? OnStatsError : [](const std::string&) {}));
-  return Stats != nullptr;
-}
-
-void TTavolin::SetStats(std::unique_ptr<TStats> Store) {
+void TTavolin::SetStats(std::unique_ptr<TStatsSink> Sink) {
   Model.Stats = nullptr;
-  statsSink_.reset();
   Notices.Stats = nullptr;
-  Stats = std::move(Store);
-  if (Stats) {
-    statsSink_ = std::make_unique<TStatsSinkAdapter>(*Stats);
-    Model.Stats = statsSink_.get();
-    Notices.Stats = statsSink_.get();
-  }
+  Stats = std::move(Sink);
+  Model.Stats = Stats.get();
+  Notices.Stats = Stats.get();
 }
 
 void TTavolin::SendText(const std::string& Text, const std::string& Room) {

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/OwnerLink.h"
 #include "platform/Synchronizer.h"
+#include "protocol/StatsSink.h"
 #include "protocol/TavolinCodec.h"
 #include "protocol/TavolinCommands.h"
 #include "protocol/TavolinModel.h"
@@ -22,7 +23,6 @@
 #include "protocol/TavolinSendQueue.h"
 #include "protocol/TavolinSocketThread.h"
 #include "protocol/TavolinTypes.h"
-#include "statistics/Statystyki.h"
 
 class TTavolin {
   // First, so that the send queue below is built with the clock in place.
@@ -53,14 +53,10 @@ class TTavolin {
   /// Disconnect abandons it.
   bool Connecting() const;
 
-  /// Opens the statistics store on ExeDir() + "Statystyki.db" (importing an
-  /// old "Statystyki.dat" beside it when the database is new). When it cannot
-  /// be opened, onError gets the message once, Stats stays null and the
-  /// client works on without statistics. Returns whether a store is open.
-  bool OpenStatsStore(const TImportProgress& Progress = {},
-                      const std::function<void(const std::string&)>& OnStatsError = {});
-  /// Hands over a store the host opened itself (null: no statistics).
-  void SetStats(std::unique_ptr<TStats> Store);
+  /// Hands over the statistics the client records sightings into and asks
+  /// about (null: no statistics). The store behind them is opened above the
+  /// protocol (OpenStatsStore in statistics/Statystyki.h).
+  void SetStats(std::unique_ptr<TStatsSink> Sink);
 
   /// Splits a line, applies the text effect to its free text and sends one
   /// text packet (410) at once, bypassing the queue.
@@ -125,8 +121,8 @@ class TTavolin {
   /// Identification sent at login; the host may replace it.
   std::string ClientName;
 
-  /// The statistics store; null when it is not open.
-  std::unique_ptr<TStats> Stats;
+  /// The statistics as the client sees them; null when no store is open.
+  std::unique_ptr<TStatsSink> Stats;
 
   /// The room and user model: users, rooms, colour table, server settings.
   TZelkModel Model;
@@ -219,8 +215,6 @@ class TTavolin {
   void HandleRoomLeft(std::string_view Packet, int N, int M);
   void HandleErrorText(std::string_view Packet, int N, int M);
 
-  // Between the store and the model; declared after Stats so it goes first.
-  std::unique_ptr<TStatsSinkAdapter> statsSink_;
   // Shared with the worker jobs; disabled first thing in the destructor.
   std::shared_ptr<TOwnerLink> jobs_;
   int chunkDepth_ = 0;

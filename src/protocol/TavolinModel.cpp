@@ -4,7 +4,8 @@
 #include <exception>
 #include <unordered_map>
 
-#include "statistics/StatsSink.h"
+#include "platform/ContainedFailure.h"
+#include "protocol/StatsSink.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 
@@ -165,7 +166,8 @@ void TZelkModel::ApplyUserIPHost(const TUserIPHost& info) {
         // query loses only the other-nicks line, never the address itself.
         try {
           Users[i].OtherNicks = Stats->GetOtherUsersByIP(info.IP, info.Nick);
-        } catch (const std::exception&) {
+        } catch (...) {
+          ContainedFailure("TZelkModel::ApplyUserIPHost");
         }
       }
       if (Users[i].Host.empty()) Users[i].Host = info.Host;

@@ -6,7 +6,7 @@
 #include "platform/ContainedFailure.h"
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinSendQueue.h"
-#include "statistics/StatsSink.h"
+#include "protocol/StatsSink.h"
 #include "text/TavolinFunctions.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"

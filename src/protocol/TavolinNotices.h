@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "protocol/TavolinTypes.h"
-#include "statistics/StatsSink.h"
+#include "protocol/StatsSink.h"
 
 class TZelkModel;
 class TSendQueue;

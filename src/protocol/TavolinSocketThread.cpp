@@ -188,6 +188,7 @@ void TClientThread::TryConnect() {
       RaiseError(e.Code(), e.what());
     return;
   } catch (const std::exception& e) {
+    ContainedFailure("TClientThread::TryConnect");
     if (Stopping()) return;
     if (CancelRequested())
       ConnectCancelled();

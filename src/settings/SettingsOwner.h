@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversations/EventList.h"
+#include "platform/EventList.h"
 #include "settings/SettingsStore.h"
 
 class TRegistry;

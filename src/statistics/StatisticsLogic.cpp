@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/ContainedFailure.h"
 #include "platform/HostLookup.h"
 #include "statistics/Statystyki.h"
 #include "text/TavolinFunctions.h"
@@ -24,6 +25,7 @@ void TStatisticsLogic::Guarded(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::exception& e) {
+    ContainedFailure("TStatisticsLogic");
     if (view_) view_->ShowError(e.what());
   }
 }

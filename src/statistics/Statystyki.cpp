@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sqlite3.h>
 
+#include "platform/ContainedFailure.h"
+#include "platform/ProgramFolder.h"
+#include "protocol/Tavolin.h"
 #include "text/TavolinFunctions.h"
 #include "text/Zelk_Functions.h"
 
@@ -109,6 +112,7 @@ TStats::TStats(std::string path, const TClock& clock, const TImportProgress& pro
     if (tables.FieldByName("N") == "0") CreateAndImport(progress);
     DeleteStale(clock);
   } catch (const std::exception& e) {
+    ContainedFailure("TStats::TStats");
     std::string message = ErrorText(e);
     db_.Close();
     throw EStatsOpenError("Failed to open database \"" + path_ + "\" : " + message);
@@ -186,6 +190,7 @@ void TStats::AddUserIP(const std::string& ip, const std::string& nick) {
     try {
       db_.Commit();
     } catch (...) {
+      ContainedFailure("TStats::AddUserIP");
     }
     throw;
   }
@@ -216,6 +221,7 @@ void TStats::ImportStat(const TStatRec& rec) {
     try {
       db_.Commit();
     } catch (...) {
+      ContainedFailure("TStats::ImportStat");
     }
     throw;
   }
@@ -293,7 +299,25 @@ std::unique_ptr<TStats> OpenStats(const std::string& path, const TClock& clock, 
   try {
     return std::make_unique<TStats>(path, clock, progress);
   } catch (const std::exception& e) {
+    ContainedFailure("OpenStats");
     if (onError) onError(e.what());
     return nullptr;
   }
+}
+
+std::unique_ptr<TStatsSink> StatsSinkOf(std::unique_ptr<TStats> store) {
+  if (!store) return nullptr;
+  return std::make_unique<TStatsSinkAdapter>(std::move(store));
+}
+
+TStats* StatsStoreOf(TStatsSink* sink) {
+  auto* adapter = dynamic_cast<TStatsSinkAdapter*>(sink);
+  return adapter ? &adapter->Store() : nullptr;
+}
+
+bool OpenStatsStore(TTavolin& client, const TImportProgress& progress,
+                    const std::function<void(const std::string&)>& onError) {
+  client.SetStats(StatsSinkOf(OpenStats(ExeDir() + "Statystyki.db", client.Clock(), progress,
+                                        onError ? onError : [](const std::string&) {})));
+  return client.Stats != nullptr;
 }

@@ -20,8 +20,10 @@
 #include <string_view>
 
 #include "platform/Clock.h"
+#include "protocol/StatsSink.h"
 #include "statistics/StatsDatabase.h"
-#include "statistics/StatsSink.h"
+
+class TTavolin;
 
 /// One row between the store and its callers; all four fields are text.
 struct TStatRec {
@@ -118,29 +120,44 @@ class TStats {
 
 /// The store as the protocol client and its model see it (TStatsSink takes
 /// the nick before the IP in AddUserIP; this puts them in the store's order).
-/// Must not outlive the store.
+/// Owns the store, so the client that holds the sink keeps it open.
 class TStatsSinkAdapter : public TStatsSink {
  public:
-  explicit TStatsSinkAdapter(TStats& stats) : stats_(stats) {}
-  void AddUserIP(const std::string& User, const std::string& IP) override { stats_.AddUserIP(IP, User); }
+  explicit TStatsSinkAdapter(std::unique_ptr<TStats> stats) : stats_(std::move(stats)) {}
+  void AddUserIP(const std::string& User, const std::string& IP) override { stats_->AddUserIP(IP, User); }
   std::string GetOtherUsersByIP(const std::string& IP, const std::string& User) override {
-    return stats_.GetOtherUsersByIP(IP, User);
+    return stats_->GetOtherUsersByIP(IP, User);
   }
-  std::string GetUsersByIP(const std::string& IP) override { return stats_.GetUsersByIP(IP); }
+  std::string GetUsersByIP(const std::string& IP) override { return stats_->GetUsersByIP(IP); }
   TUsersByIP GetOtherUsersByIPBounded(const std::string& IP, const std::string& User, size_t Limit,
                                       size_t CountCap) override {
-    return stats_.GetOtherUsersByIPBounded(IP, User, Limit, CountCap);
+    return stats_->GetOtherUsersByIPBounded(IP, User, Limit, CountCap);
   }
+  TStats& Store() { return *stats_; }
 
  private:
-  TStats& stats_;
+  std::unique_ptr<TStats> stats_;
 };
+
+/// The store wrapped for the client; null for a null store.
+std::unique_ptr<TStatsSink> StatsSinkOf(std::unique_ptr<TStats> store);
+
+/// The whole store behind a sink made by StatsSinkOf (the statistics window
+/// needs more than the client's view of it); null for any other sink.
+TStats* StatsStoreOf(TStatsSink* sink);
 
 /// Opens the store for the program: on failure reports the message once
 /// through onError and returns null, so the client runs without statistics.
 std::unique_ptr<TStats> OpenStats(const std::string& path, const TClock& clock, const TImportProgress& progress,
                                   const std::function<void(const std::string&)>& onError);
 
+/// Opens the store on ExeDir() + "Statystyki.db" (importing an old
+/// "Statystyki.dat" beside it when the database is new) and hands it to the
+/// client. When it cannot be opened, onError gets the message once, the
+/// client's Stats stay null and it works on without statistics. Returns
+/// whether a store is open.
+bool OpenStatsStore(TTavolin& client, const TImportProgress& progress = {},
+                    const std::function<void(const std::string&)>& onError = {});
 
 /// One line of the old statistics file (the fields between the bytes 0x01,
 /// 0x02, 0x03, 0x04 and 0x05); a field whose delimiters are missing or out

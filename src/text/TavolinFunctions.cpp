@@ -1,11 +1,7 @@
 #include "text/TavolinFunctions.h"
 
 #include <array>
-#include <cerrno>
 #include <iterator>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "text/PageTemplate.h"
 
@@ -88,22 +84,6 @@ constexpr uint32_t kClassicSystemColors[] = {
     0x0A246A,  // menu highlight
     0xD4D0C8,  // menu bar
 };
-
-// Writes all of data, retrying short writes; false on any failure.
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -410,46 +390,6 @@ std::string HTMLLogRecord(std::string_view html) {
   std::string record = CloseOpenTags(html);
   record += "<BR>\r\n";
   return record;
-}
-
-int OpenHTMLLog(const std::string& fileName, bool& created) {
-  created = false;
-  if (fileName.empty() || fileName.find('\0') != std::string::npos) return -1;
-  // Logs hold private conversations, so a new file is readable by its owner
-  // only. O_EXCL settles a race with another writer creating the same file:
-  // whoever loses appends to the file the winner started.
-  int fd = -1;
-  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-    do {
-      fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != ENOENT) break;
-    do {
-      fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      created = true;
-    } else if (errno != EEXIST) {
-      break;
-    }
-  }
-  return fd;
-}
-
-bool WriteHTMLLog(int fd, const std::string& bytes) { return WriteAll(fd, bytes); }
-
-void AppendHTMLLog(const std::string& fileName, std::string_view html) {
-  try {
-    std::string record = HTMLLogRecord(html);
-    bool created = false;
-    int fd = OpenHTMLLog(fileName, created);
-    if (fd < 0) return;
-    if (created) record = PageTemplate() + "\r\n" + record;
-    WriteAll(fd, record);
-    ::close(fd);
-  } catch (...) {
-    // A record that cannot be logged is lost for the log only.
-  }
 }
 
 std::string HTMLText(std::string_view text) {

@@ -100,18 +100,6 @@ bool ListContainsText(const std::vector<std::string>& list, std::string_view ite
 /// Index in a string list ignoring case for all letters; -1 when absent.
 int ListIndexOfText(const std::vector<std::string>& list, std::string_view item);
 
-/// Appends one record to a conversation log, creating the file with the page
-/// template first; every I/O failure is swallowed.
-void AppendHTMLLog(const std::string& fileName, std::string_view html);
-
 /// The bytes one piece of HTML takes in a conversation log: its open tags
 /// closed and a line break after it.
 std::string HTMLLogRecord(std::string_view html);
-
-/// Opens a conversation log for appending, creating it (owner-only) when it
-/// does not exist; created tells whether this call made it, so the caller
-/// writes the page template first. -1 on any failure (errno kept).
-int OpenHTMLLog(const std::string& fileName, bool& created);
-
-/// Writes all of bytes to a log opened by OpenHTMLLog; false on a failure.
-bool WriteHTMLLog(int fd, const std::string& bytes);

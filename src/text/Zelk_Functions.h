@@ -1,11 +1,11 @@
 #pragma once
-// Helpers for the windows: time prefix, file names, capitalisation, files.
+// Helpers for the windows: time prefix, file names, capitalisation.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TClock;
+#include "text/LocalTime.h"
 
 /// "/" to backslash.
 std::string SlashesToBackslashes(std::string_view text);
@@ -37,28 +37,9 @@ std::string PictureFolderName(std::string_view codeBase);
 /// The path with one backslash added unless it already ends in one.
 std::string WithTrailingBackslash(std::string_view path);
 
-/// "<font color=\"GRAY\">[HH:MM:SS] </font>" for the clock's local time.
-std::string TimePrefix(const TClock& clock);
-
-/// True when the file exists and an exclusive lock on it cannot be taken (or
-/// it cannot be opened for reading and writing); false when it does not exist
-/// or is a directory. A pipe, socket or device counts as in use.
-bool IsFileLocked(const std::string& name);
-
-/// True when name is an existing regular file (links followed).
-bool RegularFileExists(const std::string& name);
-
-/// Appends the full path of every subdirectory of folder to list.
-void ListSubdirectories(const std::string& folder, std::vector<std::string>& list);
+/// "<font color=\"GRAY\">[HH:MM:SS] </font>" for a local time.
+std::string TimePrefix(const TLocalTime& t);
 
 /// XOR of every byte with key (texts of at most 255 bytes; longer texts are
 /// cut to 255). Applying it twice restores the text.
 std::string Scramble(std::string_view text, uint8_t key);
-
-/// "%d.%d.%d.%d" of the program version compiled in. Only the running program
-/// has a version: an empty name or the path of its own executable; any other
-/// file gives an empty text.
-std::string FileVersionString(const std::string& fileName = {});
-
-/// The client identification sent at login: "Zelk " + FileVersionString().
-std::string DefaultClientName();

@@ -1,8 +1,8 @@
 #pragma once
-// The rewriting of room text that makes pictures and videos visible, and the
-// topic line as styled runs. Everything here treats the HTML and every name
-// in it as coming from the server: a name that could leave its folder never
-// reaches the file system, and only http/https addresses are fetched.
+// The picture and video markup of room text, and the topic line as styled
+// runs. Everything here treats the HTML and every name in it as coming from
+// the server: a name that could leave its folder is refused here, before any
+// caller turns it into a path.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,31 +31,6 @@ bool IsSafePictureName(std::string_view name);
 /// host, lower-cased, without "http://" or "https://" and anything from the
 /// first "/". Empty when the host is not a safe folder name.
 std::string ChatServerName(std::string_view webServer);
-
-/// Asks for a chat picture to be fetched into the cache (remote, local).
-using TStartChatImageDownload = std::function<void(const std::string& remote, const std::string& local)>;
-
-/// Room text with the service's own pictures ("<img src=\"img/...") pointed
-/// at the local cache below exeDir + "Images/<server>/", or at the web server
-/// while the cache lacks them (a download is then asked for). With
-/// showPictures false those pictures are removed.
-std::string LocaliseChatImages(std::string_view html, std::string_view webServer, const std::string& exeDir,
-                               bool showPictures, const TStartChatImageDownload& startDownload);
-
-/// The network calls of InlineLinkedImages; the defaults are URLExists,
-/// URLContentLength and DownloadFile.
-struct TPictureFetch {
-  std::function<bool(const std::string& url)> Exists;
-  std::function<int64_t(const std::string& url)> ContentLength;
-  std::function<bool(const std::string& url, const std::string& file, size_t maxBytes)> Download;
-  static TPictureFetch Network();
-};
-
-/// Links to picture files replaced by the downloaded picture (kept in
-/// exeDir + "Files/"); a picture larger than byteLimit leaves the link with
-/// its size in kB after it. Blocking: network calls. Runs on a worker only.
-std::string InlineLinkedImages(std::string_view html, size_t byteLimit, const std::string& exeDir,
-                               bool linksToPictures, const TPictureFetch& fetch = TPictureFetch::Network());
 
 /// Watch-page address whose presence in room text calls for EmbedVideo.
 inline constexpr std::string_view kVideoWatchAddress = "youtube.com/watch";

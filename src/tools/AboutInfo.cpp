@@ -1,5 +1,6 @@
 #include "tools/AboutInfo.h"
 
+#include "platform/LocalFiles.h"
 #include "text/Zelk_Functions.h"
 
 TAboutInfo AboutInfo() {

@@ -1,5 +1,6 @@
 #include "tools/WhoisLogic.h"
 
+#include "platform/ContainedFailure.h"
 #include "platform/ErrorTexts.h"
 #include "text/TavolinFunctions.h"
 
@@ -91,6 +92,7 @@ void TWhoisLogic::WhoisClick() {
         try {
           answer = query(server, address, limits);
         } catch (const std::exception& e) {
+          ContainedFailure("TWhoisLogic::WhoisClick");
           error = UserErrorText(e);
           if (error.empty())
             error =

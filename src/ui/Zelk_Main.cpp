@@ -22,6 +22,8 @@
 #include <algorithm>
 
 #include "platform/ErrorTexts.h"
+#include "platform/ContainedFailure.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "conversations/RoomTabLogic.h"
@@ -584,6 +586,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   try {
     chatClient_->Disconnect();
   } catch (...) {
+    ContainedFailure("TMainForm::closeEvent");  // the window closes whatever the disconnect did
   }
   SaveWindow();
   // The archive is a window of its own; left open it would keep the

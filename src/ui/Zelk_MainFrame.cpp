@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/ContainedFailure.h"
 #include "ui/components/HintWindow.h"
 #include "ui/components/InputLine.h"
 #include "ui/components/StyleBar.h"
@@ -427,6 +428,7 @@ void TMainFrame::LoadFrameSettings(TRegistry& reg) {
   try {
     ::LoadFrameSettings(reg, RoomName, s);
   } catch (...) {
+    ContainedFailure("TMainFrame::LoadFrameSettings");
     return;  // a room name that cannot be a key keeps the defaults
   }
   stored_ = s;
@@ -444,6 +446,7 @@ void TMainFrame::SaveFrameSettings(TRegistry& reg) {
   try {
     if (::SaveFrameSettings(reg, IsSystem ? std::string() : RoomName, now)) stored_ = now;
   } catch (...) {
+    ContainedFailure("TMainFrame::SaveFrameSettings");  // the style is written at the next change
   }
 }
 
@@ -473,6 +476,7 @@ void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
         Hint->SetMarkup(BuildUserHint(ChatClient->Model.FindUser(users_[row], RoomName)));
     } catch (...) {
       // The previous hint stays.
+      ContainedFailure("TMainFrame::UserListMouseMove");
     }
   }
   Hint->ShowAt(globalPos);

@@ -1,5 +1,6 @@
 #include "ui/Zelk_PrivWindows.h"
 
+#include "platform/ContainedFailure.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "settings/SettingsOwner.h"

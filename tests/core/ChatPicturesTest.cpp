@@ -16,6 +16,7 @@
 #include "TestQueueSync.h"
 #include "TypedText.h"
 #include "UsersHttp.h"
+#include "conversations/ChatPictureFetch.h"
 #include "conversations/PickerLogic.h"
 #include "conversations/PictureJobs.h"
 #include "conversations/PictureTags.h"

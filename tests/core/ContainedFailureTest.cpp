@@ -19,12 +19,16 @@
 #include "TestEnv.h"
 #include "TestQueueSync.h"
 #include "conversations/PlayBeep.h"
+#include "conversations/TrayLogic.h"
 #include "platform/ContainedFailure.h"
 #include "platform/OwnerLink.h"
 #include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
 #include "platform/SocketError.h"
+#include "protocol/StatsSink.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
+#include "protocol/TavolinModel.h"
 
 namespace {
 
@@ -190,4 +194,86 @@ TEST(ContainedFailure, TheSoundWorkerReportsAPlayersProgrammingErrorAndPlaysOn) 
   ASSERT_TRUE(output->WaitPlayed(dir + "next.wav"));
   beep.Stop();
   EXPECT_EQ(collect.Reports(), std::vector<std::string>{"TPlayBeep"});
+}
+
+namespace {
+
+[[noreturn]] void ThrowKind(bool programmingError) {
+  if (programmingError) throw std::logic_error("broken invariant");
+  throw std::runtime_error("outside failure");
+}
+
+class TClosingTrayView : public TTrayView {
+ public:
+  bool TrayAvailable() const override { return true; }
+  void SetTrayVisible(bool) override {}
+  void SetTrayHint(const std::string&) override {}
+  bool WindowVisible() const override { return true; }
+  void ShowWindow() override {}
+  void HideWindow() override {}
+  void CloseWindowWithoutQuestion() override { Closed = true; }
+  bool Closed = false;
+};
+
+class TThrowingStatsSink : public TStatsSink {
+ public:
+  explicit TThrowingStatsSink(bool programmingError) : programmingError_(programmingError) {}
+  void AddUserIP(const std::string&, const std::string&) override { ThrowKind(programmingError_); }
+  std::string GetOtherUsersByIP(const std::string&, const std::string&) override { ThrowKind(programmingError_); }
+  std::string GetUsersByIP(const std::string&) override { ThrowKind(programmingError_); }
+
+ private:
+  bool programmingError_;
+};
+
+}  // namespace
+
+// Each place runs a handler or outside code and then goes on with its work.
+// An outside failure stays silent; a programming error in the same place
+// reaches the reporter, which fails the test under the test main.
+TEST(ContainedFailure, AFallbackThatGoesOnStillReportsAProgrammingErrorInItsHandler) {
+  struct TCase {
+    const char* name;
+    const char* where;
+    // Runs the place with a handler that throws; true when the work went on.
+    std::function<bool(bool programmingError)> run;
+  } cases[] = {
+      {"closing from the tray while the disconnect fails", "TTrayLogic::Zamknij1Click",
+       [](bool programmingError) {
+         TClosingTrayView view;
+         TTrayLogic tray(view);
+         tray.Disconnect = [programmingError] { ThrowKind(programmingError); };
+         tray.Zamknij1Click();
+         return view.Closed;
+       }},
+      {"the settings file's problem reporter fails", "TRegistry::Report",
+       [](bool programmingError) {
+         const std::string file = (zelk::test::HomeDir() / "zelk.reg").string();
+         zelk::test::WriteFileBytes(file, "REGEDIT4\r\n\r\n[SOFTWARE\\Zelk\\General]\r\n\"FontName\"=\"Verdana\"\r\ngarbage\r\n");
+         TRegistry reg(file, [programmingError](const std::string&) { ThrowKind(programmingError); });
+         return reg.OpenKey("SOFTWARE\\Zelk\\General").ReadString("FontName") == "Verdana";
+       }},
+      {"the statistics fail behind an address notice", "TZelkModel::ApplyUserIPHost",
+       [](bool programmingError) {
+         TZelkModel model;
+         TThrowingStatsSink sink(programmingError);
+         model.Stats = &sink;
+         TZelkUser bob;
+         bob.Nick = "bob";
+         bob.Room = "a";
+         model.AddUser(bob);
+         model.ApplyUserIPHost({"bob", "a", "10.0.0.1", "h.example"});
+         return model.FindUser("bob", "a").IP == "10.0.0.1";
+       }},
+  };
+  for (const TCase& c : cases) {
+    for (bool programmingError : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (programmingError ? " (programming error)" : " (outside failure)"));
+      zelk::test::TContainedFailureCollect collect;
+      EXPECT_TRUE(c.run(programmingError));
+      const std::vector<std::string> expected =
+          programmingError ? std::vector<std::string>{c.where} : std::vector<std::string>{};
+      EXPECT_EQ(collect.Reports(), expected);
+    }
+  }
 }

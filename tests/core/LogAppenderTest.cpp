@@ -14,6 +14,7 @@
 
 #include "TestEnv.h"
 #include "conversations/LogAppender.h"
+#include "platform/LocalFiles.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
 

@@ -7,6 +7,7 @@
 #include "TestEnv.h"
 #include "conversations/LogFiles.h"
 #include "conversations/LogFilesLogic.h"
+#include "platform/LocalFiles.h"
 #include "platform/OwnerLink.h"
 #include "platform/QueueSynchronizer.h"
 #include "text/PageTemplate.h"

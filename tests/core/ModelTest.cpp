@@ -8,7 +8,7 @@
 
 #include "protocol/TavolinModel.h"
 #include "text/TavolinFunctions.h"
-#include "statistics/StatsSink.h"
+#include "protocol/StatsSink.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinNotices.h"
 #include "protocol/TavolinSendQueue.h"
-#include "statistics/StatsSink.h"
+#include "protocol/StatsSink.h"
 #include "statistics/Statystyki.h"
 #include "text/WireText.h"
 
@@ -346,9 +346,10 @@ TEST_F(NoticesTest, SecondFormAddressNoticeVanishesAndComesBackWithHostAndOtherN
 
 TEST_F(NoticesTest, AddressLineTakesTheOtherNicksFromTheStatisticsStore) {
   TManualClock storeClock(1'700'000'000'000);
-  TStats store((zelk::test::HomeDir() / "Statystyki.db").string(), storeClock);
-  TStatsSinkAdapter sink(store);
-  chain.Stats = &sink;
+  std::unique_ptr<TStatsSink> sink =
+      StatsSinkOf(std::make_unique<TStats>((zelk::test::HomeDir() / "Statystyki.db").string(), storeClock));
+  TStats& store = *StatsStoreOf(sink.get());
+  chain.Stats = sink.get();
   store.AddUserIP("10.5.5.5", "zenek");
   const std::string notice = "<font color=orange>** adres: <b>Ola</b>, ip: 10.5.5.5</font>";
   Feed(notice);

@@ -109,10 +109,8 @@ struct TTraceFixture {
       std::lock_guard<std::mutex> lock(shared->mutex);
       return shared->ttls.size() >= n;
     };
-    // A held probe hands nothing over, so the queue is polled in short steps.
-    for (int waited = 0; waited < WaitMs; waited += 10)
-      if (sync.DrainUntil(sent, 10)) return true;
-    return false;
+    // A held probe hands nothing over; DrainUntil looks at the count anyway.
+    return sync.DrainUntil(sent, WaitMs);
   }
   bool Trace(const std::string& target, bool names) {
     if (!TRouteThread::Start(link, target, names, report, options)) return false;

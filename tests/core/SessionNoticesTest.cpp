@@ -16,6 +16,7 @@
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
 #include "settings/SettingsStore.h"
+#include "statistics/Statystyki.h"
 
 using namespace zelk::test;
 
@@ -95,7 +96,7 @@ TEST_F(SessionNoticesTest, AddressNoticeComesBackThroughTheLookUpWithTheStoredNi
   TManualClock clock(1'700'000'000'000);
   auto store = std::make_unique<TStats>((HomeDir() / "Statystyki.db").string(), clock);
   store->AddUserIP("10.2.3.4", "bolek");
-  tavolin->SetStats(std::move(store));
+  tavolin->SetStats(StatsSinkOf(std::move(store)));
   tavolin->HostResolver = [](const std::string& ip) { return ip == "10.2.3.4" ? "h.example.pl" : ""; };
   tavolin->HandleChunk(BuildPacket(615, {0}, {"kasia", "Lobby", "x"}));
   TEventLog log;

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -523,9 +524,13 @@ TEST(SQLiteLayer, TransactionsDoNotNestAndErrorsCarryTheStatement) {
 
 TEST(Stats, TheModelsViewPutsNickAndAddressInTheStoresOrder) {
   TManualClock clock(kNow);
-  TStats stats(DbPath(), clock);
-  TStatsSinkAdapter adapter(stats);
-  TStatsSink& sink = adapter;
+  std::unique_ptr<TStatsSink> owned = StatsSinkOf(std::make_unique<TStats>(DbPath(), clock));
+  TStatsSink& sink = *owned;
+  // The statistics window reaches the whole store behind the client's view.
+  ASSERT_NE(StatsStoreOf(owned.get()), nullptr);
+  TStats& stats = *StatsStoreOf(owned.get());
+  EXPECT_EQ(StatsSinkOf(nullptr), nullptr);
+  EXPECT_EQ(StatsStoreOf(nullptr), nullptr);
   sink.AddUserIP("kowalski", "10.4.4.4");
   sink.AddUserIP("nowak", "10.4.4.4");
   EXPECT_EQ(stats.GetStat("10.4.4.4", "KOWALSKI").Count, "1");

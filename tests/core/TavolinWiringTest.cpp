@@ -455,12 +455,13 @@ class WiringStatsTest : public WiringTest {};
 
 TEST_F(WiringStatsTest, TheStoreOpensInTheProgramFolderAndFeedsTheModel) {
   std::vector<std::string> errors;
-  ASSERT_TRUE(tavolin->OpenStatsStore({}, [&](const std::string& m) { errors.push_back(m); }));
+  ASSERT_TRUE(OpenStatsStore(*tavolin, {}, [&](const std::string& m) { errors.push_back(m); }));
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(std::filesystem::exists(HomeDir() / "Statystyki.db"));
-  ASSERT_NE(tavolin->Stats, nullptr);
-  tavolin->Stats->AddUserIP("10.0.0.1", "nowak");
-  tavolin->Stats->AddUserIP("10.0.0.1", "ann");
+  TStats* store = StatsStoreOf(tavolin->Stats.get());
+  ASSERT_NE(store, nullptr);
+  store->AddUserIP("10.0.0.1", "nowak");
+  store->AddUserIP("10.0.0.1", "ann");
   Feed(UserIn(0, "ann", "abc"));
   tavolin->Model.ApplyUserIPHost({"ann", "abc", "10.0.0.1", "h"});
   EXPECT_EQ(tavolin->Model.FindUser("ann", "abc").OtherNicks, "Nowak");
@@ -470,7 +471,7 @@ TEST_F(WiringStatsTest, AStoreThatCannotOpenLeavesTheClientWorking) {
   // A file that is not a database is left alone and reported once.
   WriteFileBytes(HomeDir() / "Statystyki.db", std::string(4096, 'x'));
   std::vector<std::string> errors;
-  EXPECT_FALSE(tavolin->OpenStatsStore({}, [&](const std::string& m) { errors.push_back(m); }));
+  EXPECT_FALSE(OpenStatsStore(*tavolin, {}, [&](const std::string& m) { errors.push_back(m); }));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Statystyki.db"), std::string::npos);
   EXPECT_EQ(tavolin->Stats, nullptr);

@@ -16,23 +16,29 @@ namespace {
 class TestServerNoticesTest : public ::testing::Test {
  protected:
   std::unique_ptr<TTavolin> Session(TTestServer& server, const std::string& nick, TEventLog& log) {
-    auto t = std::make_unique<TTavolin>(sync);
+    auto t = std::make_unique<TTavolin>(sync, &clock);
     log.Attach(*t);
     t->Connect("127.0.0.1", server.Port(), "", "abc", "", nick);
     return t;
   }
 
-  // Runs the owner loop with the client's timer until done holds.
+  // Runs the owner loop with the client's timer until done holds. The send
+  // queue paces on the manual clock: each round takes in what the server
+  // sent, then moves the clock on by one timer interval, so the paced lines
+  // leave as fast as the server answers.
   bool RunUntil(TTavolin& t, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
     while (std::chrono::steady_clock::now() < deadline) {
-      sync.WaitAndDrain(static_cast<int>(TSendQueue::TickIntervalMs));
+      sync.WaitAndDrain(kRoundMs);
+      clock.Advance(TSendQueue::TickIntervalMs);
       t.Tick();
       if (done()) return true;
     }
     return false;
   }
 
+  static constexpr int kRoundMs = 20;
+  TManualClock clock{1'700'000'000'000};
   TQueueSynchronizer sync;
 };
 
@@ -120,8 +126,10 @@ TEST_F(TestServerNoticesTest, ModerationListsAreKeptPerRoom) {
   for (const auto& c : cases) {
     aliceLog.Clear();
     alice->RequestList(c.Command, c.Room);
-    ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count("OnListRequest") >= 1; })) << c.Command;
-    EXPECT_EQ(aliceLog.Events()[static_cast<size_t>(aliceLog.Find("OnListRequest"))], c.Answer) << aliceLog.Dump();
+    // The timer's own "/buddies " poll may answer in between.
+    const std::string answer = std::string("OnListRequest:") + c.Command + "|";
+    ASSERT_TRUE(RunUntil(*alice, [&] { return aliceLog.Count(answer) >= 1; })) << c.Command;
+    EXPECT_EQ(aliceLog.Events()[static_cast<size_t>(aliceLog.Find(answer))], c.Answer) << aliceLog.Dump();
   }
 
   aliceLog.Clear();

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "TestEnv.h"
+#include "platform/LocalFiles.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
 

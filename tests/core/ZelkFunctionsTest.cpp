@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "TestEnv.h"
+#include "TestProcesses.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "text/Zelk_Functions.h"
 
 namespace {
@@ -118,7 +120,7 @@ TEST(TimePrefix, UsesTheClocksLocalTime) {
   };
   for (const auto& c : cases) {
     TManualClock clock(MsOfLocalTime(c.Time));
-    EXPECT_EQ(TimePrefix(clock), c.Expected);
+    EXPECT_EQ(TimePrefix(clock.LocalNow()), c.Expected);
   }
 }
 
@@ -176,9 +178,14 @@ TEST_F(IsFileLockedTest, PipeCountsAsInUse) {
 }
 
 TEST_F(IsFileLockedTest, FileThatCannotBeOpenedForWritingIsLocked) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
   ASSERT_EQ(::chmod(path_.c_str(), 0400), 0);
-  EXPECT_TRUE(IsFileLocked(path_));
+  // Root opens read-only files for writing, so under root the check runs as
+  // an unprivileged user, who must be able to reach the file.
+  ASSERT_EQ(::chmod(zelk::test::HomeDir().c_str(), 0711), 0);
+  EXPECT_EQ(zelk::test::RunUnprivileged([&] { return IsFileLocked(path_); }), 1);
+  // The same file is free for its owner when the owner can write it.
+  ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+  EXPECT_FALSE(IsFileLocked(path_));
 }
 
 TEST(ListSubdirectories, AddsFullPathsOfFoldersOnly) {

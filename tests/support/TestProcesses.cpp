@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -151,6 +153,31 @@ TTestServer::TTestServer(const std::vector<std::string>& extra) {
   if (!process_.Start(argv, false)) return;
   std::string line;
   if (process_.ReadLine(line) && line.rfind("listening on ", 0) == 0) port_ = std::stoi(line.substr(13));
+}
+
+int RunUnprivileged(const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check() ? 1 : 0;
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  if (const passwd* nobody = ::getpwnam("nobody")) {
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::geteuid() == 0) _exit(3);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return -1;
+  switch (WEXITSTATUS(status)) {
+    case 0: return 1;
+    case 1: return 0;
+    default: return -1;
+  }
 }
 
 }  // namespace zelk::test

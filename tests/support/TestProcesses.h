@@ -4,6 +4,7 @@
 // one way of starting them.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,13 @@ class TTestServer {
   TChildProcess process_;
   int port_ = 0;
 };
+
+/// Runs check as a user without privileges. Root passes every permission
+/// check, so a test of a refused access proves nothing as root (CI runs the
+/// suite as root): then check runs in a forked child that has dropped to the
+/// user "nobody"; otherwise it runs right here. 1 when check returned true,
+/// 0 when it returned false, -1 when the privileges could not be dropped.
+/// Whatever check reads must be reachable by that user.
+int RunUnprivileged(const std::function<bool()>& check);
 
 }  // namespace zelk::test

@@ -1,7 +1,9 @@
 #pragma once
 // A synchronizer for tests: work handed over by workers waits in a queue
 // until the test body (the owner) drains it.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,20 +61,35 @@ class TTestQueueSync : public TSynchronizer {
     return ran;
   }
 
-  /// Drains until done() holds; false when timeoutMs passed first.
+  /// Drains until done() holds; false when timeoutMs passed first. done()
+  /// is checked after every arrival, after every Wake() and at least every
+  /// kPollMs, so a condition that a worker makes true without handing
+  /// anything over (a sound played, a job ended) ends the wait at once
+  /// instead of at the time-out.
   bool DrainUntil(const std::function<bool()>& done, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
       Drain();
       if (done()) return true;
+      auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
       std::unique_lock<std::mutex> lock(mutex_);
-      if (!changed_.wait_until(lock, deadline, [&] { return !queue_.empty(); }) && queue_.empty()) {
-        lock.unlock();
-        Drain();
-        return done();
-      }
+      const uint64_t seen = wakes_;
+      changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(kPollMs)),
+                          [&] { return !queue_.empty() || wakes_ != seen; });
     }
   }
+
+  /// Ends a DrainUntil's wait now so it checks its condition: for a
+  /// condition set on another thread that hands nothing over.
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++wakes_;
+    changed_.notify_all();
+  }
+
+  /// Longest time DrainUntil waits before it looks at its condition again.
+  static constexpr int kPollMs = 5;
 
   /// Items waiting to be drained.
   size_t Pending() const {
@@ -103,6 +120,7 @@ class TTestQueueSync : public TSynchronizer {
   std::condition_variable changed_;
   std::deque<TItem> queue_;
   bool shutdown_ = false;
+  uint64_t wakes_ = 0;
 };
 
 }  // namespace zelk::test

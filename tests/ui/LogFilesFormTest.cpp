@@ -24,6 +24,7 @@
 #include "platform/Registry.h"
 #include "settings/SettingsOwner.h"
 #include "ui/ColorScheme.h"
+#include "platform/LocalFiles.h"
 #include "text/TavolinFunctions.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_LogFiles.h"

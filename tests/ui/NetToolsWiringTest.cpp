@@ -58,7 +58,7 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   main->Ask = [](const std::string&) { return 7; };
   main->show();
   TTavolin& client = main->ChatClient();
-  client.SetStats(std::make_unique<TStats>((HomeDir() / "Statystyki.db").string()));
+  client.SetStats(StatsSinkOf(std::make_unique<TStats>((HomeDir() / "Statystyki.db").string())));
   TNetTools* tools = main->NetTools();
   ASSERT_NE(tools, nullptr);
 
@@ -86,7 +86,7 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   }));
   const std::string nick = "ala";
   client.Model.ApplyUserIPHost({nick, "Kuchnia", "10.5.5.5", ""});
-  client.Stats->AddUserIP("10.5.5.5", nick);
+  StatsStoreOf(client.Stats.get())->AddUserIP("10.5.5.5", nick);
   main->PageControl()->setCurrentWidget(tab);
   auto found = std::find(tab->Users().begin(), tab->Users().end(), nick);
   tab->UserList->setCurrentRow(static_cast<int>(found - tab->Users().begin()));
@@ -100,7 +100,7 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   EXPECT_EQ(FromQ(form->FieldEdit(StatIP)->text()), "10.5.5.5");
 
   // A status change of that user runs the selection step again.
-  client.Stats->AddUserIP("10.5.5.5", nick);
+  StatsStoreOf(client.Stats.get())->AddUserIP("10.5.5.5", nick);
   main->Logic().Events.UserStatus(TUserStatus{nick, "Kuchnia"});
   EXPECT_EQ(FromQ(form->FieldEdit(StatCount)->text()), "2");
 

@@ -24,7 +24,7 @@
 
 #include "TestEnv.h"
 #include "UiTestSupport.h"
-#include "conversations/SpeechLink.h"
+#include "platform/SpeechLink.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"

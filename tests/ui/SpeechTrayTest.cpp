@@ -17,7 +17,7 @@
 #include "UiTestSupport.h"
 #include "conversations/PlayBeep.h"
 #include "conversations/PicturesService.h"
-#include "conversations/SpeechLink.h"
+#include "platform/SpeechLink.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"

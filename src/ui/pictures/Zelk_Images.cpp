@@ -24,6 +24,7 @@
 
 #include "platform/ByteBudget.h"
 #include "ui/ChatPictures.h"
+#include "platform/ContainedFailure.h"
 #include "ui/QtText.h"
 
 namespace {

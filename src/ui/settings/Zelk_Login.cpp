@@ -1,4 +1,5 @@
 #include "ui/settings/Zelk_Login.h"
+#include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "text/Zelk_Functions.h"
 

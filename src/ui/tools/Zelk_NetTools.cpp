@@ -7,6 +7,7 @@
 
 #include "conversations/MainFormLogic.h"
 #include "protocol/Tavolin.h"
+#include "statistics/Statystyki.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/statistics/Zelk_Statistics.h"
 #include "ui/tools/Zelk_Whois.h"
@@ -23,7 +24,7 @@ bool TNetTools::StatisticsShown() const { return statistics_ && statistics_->isV
 
 TStatisticsForm* TNetTools::Statistics() {
   if (!statistics_) {
-    statistics_ = new TStatisticsForm(client_.JobLink(), client_.Stats.get(), {}, parent_);
+    statistics_ = new TStatisticsForm(client_.JobLink(), StatsStoreOf(client_.Stats.get()), {}, parent_);
     statistics_->Logic().CurrentRoomUser = [this] { return SelectedUser ? SelectedUser() : std::string(); };
     statistics_->Logic().OpenWhois = [this](const std::string& ip) { Whois()->WhoisAddress(ip); };
   }
@@ -82,7 +83,7 @@ void TNetTools::WireFrame(TMainFrame* frame) {
 }
 
 void TNetTools::OpenStatistics() {
-  Statistics()->Logic().SetStats(client_.Stats.get());
+  Statistics()->Logic().SetStats(StatsStoreOf(client_.Stats.get()));
   Statistics()->Open();
 }
 

@@ -1,4 +1,4 @@
-#include "statistics/StatsSink.h"
+#include "protocol/StatsSink.h"
 
 #include "text/TavolinFunctions.h"
 
