@@ -16,6 +16,7 @@
 #include "conversations/LogFiles.h"
 #include "conversations/LogFilesLogic.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinNotices.h"
 #include "protocol/TavolinSendQueue.h"
@@ -44,7 +45,7 @@ std::string TempDir() {
 /// lines appended to a room log as the main window appends them.
 struct TAddressFixture {
   explicit TAddressFixture(const std::string& dir)
-      : queue(clock, &model), stats(dir + "Statystyki.db", clock), sink(stats), chain(model, queue, &sink),
+      : queue(clock, &model), sink(std::make_unique<TStats>(dir + "Statystyki.db", clock)), stats(sink.Store()), chain(model, queue, &sink),
         logPath(dir + "Salon_2024-05-07.html") {
     chain.StartResolve = [](const std::string&, const std::string&, const std::string&, const std::string&) {
       return false;  // no look-up: the line comes at once
@@ -67,8 +68,8 @@ struct TAddressFixture {
   TManualClock clock{1'700'000'000'000};
   TZelkModel model;
   TSendQueue queue;
-  TStats stats;
   TStatsSinkAdapter sink;
+  TStats& stats;
   TNoticeChain chain;
   std::string logPath;
   uint64_t lineBytes = 0;

@@ -34,10 +34,10 @@
 
 #include "conversations/FirstStart.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "statistics/Statystyki.h"
-#include "ui/settings/Zelk_Login.h"
 #include "protocol/Tavolin.h"
 #include "text/Zelk_Functions.h"
 #include "ui/QtTranslations.h"

@@ -9,6 +9,7 @@
 #include "conversations/TabStripLogic.h"
 #include "platform/ContainedFailure.h"
 #include "platform/ErrorTexts.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"

@@ -208,6 +208,7 @@ class TClosingTrayView : public TTrayView {
   bool TrayAvailable() const override { return true; }
   void SetTrayVisible(bool) override {}
   void SetTrayHint(const std::string&) override {}
+  void SetTaskbarButton(bool) override {}
   bool WindowVisible() const override { return true; }
   void ShowWindow() override {}
   void HideWindow() override {}

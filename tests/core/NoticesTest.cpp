@@ -368,8 +368,9 @@ TEST_F(NoticesTest, AddressLineTakesTheOtherNicksFromTheStatisticsStore) {
 // grow by tens of megabytes.
 TEST_F(NoticesTest, AddressLineOfACrowdedAddressNamesAFewAndCountsTheRest) {
   TManualClock storeClock(1'700'000'000'000);
-  TStats store((zelk::test::HomeDir() / "Statystyki.db").string(), storeClock);
-  TStatsSinkAdapter sink(store);
+  auto owned = std::make_unique<TStats>((zelk::test::HomeDir() / "Statystyki.db").string(), storeClock);
+  TStats& store = *owned;
+  TStatsSinkAdapter sink(std::move(owned));
   chain.Stats = &sink;
   store.Database().BeginTransaction();
   for (int i = 0; i < 3000; ++i) {
