@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <map>
+
 namespace {
 
 const QColor kInk(40, 40, 60);
@@ -45,9 +47,22 @@ void Person(QPainter& p, QPointF at, const QColor& fill) {
   p.drawChord(QRectF(at.x() - 7, at.y() + 8, 14, 14), 0, 180 * 16);
 }
 
+QIcon DrawRoomGlyph(TRoomGlyph glyph);
+
 }  // namespace
 
 QIcon RoomGlyph(TRoomGlyph glyph) {
+  // Every room tab shows the same glyphs: drawn once, the pixmaps shared.
+  // Never freed: pixmaps must not outlive the application object.
+  static auto* drawn = new std::map<TRoomGlyph, QIcon>;
+  auto it = drawn->find(glyph);
+  if (it == drawn->end()) it = drawn->emplace(glyph, DrawRoomGlyph(glyph)).first;
+  return it->second;
+}
+
+namespace {
+
+QIcon DrawRoomGlyph(TRoomGlyph glyph) {
   QPixmap pm(28, 24);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
@@ -204,3 +219,5 @@ QIcon RoomGlyph(TRoomGlyph glyph) {
   }
   return QIcon(pm);
 }
+
+}  // namespace

@@ -133,6 +133,7 @@ TEST_F(TRoomTabFixture, UserListKeepsItsOrderAndIgnoresASecondArrivalOfTheSameNi
   Client().OnUserIn("ADAM", "Kuchnia", 0, false, false);
   EXPECT_EQ(tab->Users().size(), 5u);
   EXPECT_EQ(tab->UserList->count(), 5);
+  EXPECT_EQ(tab->UserList->model()->index(3, 0).data().toString(), QStringLiteral("~x"));
   EXPECT_EQ(tab->PanelUserCount->text(), QStringLiteral("Lista użytkowników : 5"));
 }
 
@@ -157,7 +158,7 @@ TEST_F(TRoomTabFixture, GuestButtonCyclesThroughNoColourAndTheGuestColours) {
 
   // Without a selection nothing is sent.
   tab->UserList->clearSelection();
-  tab->UserList->setCurrentItem(nullptr);
+  tab->UserList->setCurrentIndex(QModelIndex());
   tab->ButtonGuest->click();
   EXPECT_FALSE(QueuedStartingWith("/guest"));
 }
@@ -323,7 +324,8 @@ TEST_F(TRoomTabFixture, HintShowsTheUsersRoomsOnePerLineAndHidesOverNoLine) {
   TMainFrame* tab = Login("Kuchnia", 2);
   ASSERT_NE(tab, nullptr);
   Client().Model.SetUserRooms("A\r\nB\r\n", "ala");
-  QRect row = tab->UserList->visualItemRect(tab->UserList->item(0));
+  ASSERT_EQ(tab->UserList->count(), 2);
+  QRect row = tab->UserList->visualRect(tab->UserList->model()->index(0, 0));
   ASSERT_EQ(row.height(), 17);
   QPoint inside = row.center();
   tab->UserListMouseMove(inside, tab->UserList->viewport()->mapToGlobal(inside));
@@ -355,8 +357,8 @@ TEST_F(TRoomTabFixture, BuddyListShowsOnlineBuddiesAndTheRoomsOfTheSelectedOne) 
   EXPECT_EQ(sys->PanelUserCount->text(), QStringLiteral("Lista obecnych przyjaciół : 2"));
   EXPECT_EQ(main->BuddyListText, "ala (pokoj1) (pokoj2)\r\nsamotny\r\nBOB (kuchnia)\r\n");
 
-  QListWidgetItem* ala = sys->UserList->item(0);
-  QRect r = sys->UserList->visualItemRect(ala);
+  ASSERT_EQ(sys->UserList->count(), 2);
+  QRect r = sys->UserList->visualRect(sys->UserList->model()->index(0, 0));
   QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
   EXPECT_EQ(sys->SelectedBuddy, "Ala");
   ASSERT_EQ(sys->BuddyRooms->count(), 2);
