@@ -172,3 +172,8 @@ std::string TUserListView::EntryAt(int row) const {
   TUserListModel* m = UserModel();
   return m ? m->EntryAt(row) : std::string();
 }
+
+QRect TUserListView::RowRect(int row) const {
+  if (count() <= row || row < 0) return {};
+  return visualRect(model()->index(row, 0));
+}

@@ -102,5 +102,7 @@ class TUserListView : public QListView {
   int currentRow() const;
   /// The entry shown at a row; empty out of range.
   std::string EntryAt(int row) const;
+  /// Where a row is drawn (after publishing what is queued).
+  QRect RowRect(int row) const;
   TUserListModel* UserModel() const;
 };

@@ -26,6 +26,7 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 
 using zelk::test::Spin;

@@ -205,6 +205,7 @@ TEST_F(PrivFormTest, StyleBarAndToolToggleReachTheLogicAndTheMemoLimit) {
 
 #include "platform/ProgramFolder.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_PrivWindows.h"
 #include "ui/settings/Zelk_Login.h"

@@ -30,6 +30,7 @@
 #include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 
 using zelk::test::Spin;
@@ -647,7 +648,7 @@ TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOve
   ASSERT_NE(tab, nullptr);
   main->SetOperatorMode(main->TabOf(tab), true);
   tab->UserList->setCurrentRow(1);
-  QRect first = tab->UserList->visualItemRect(tab->UserList->item(0));
+  QRect first = tab->UserList->RowRect(0);
   emit tab->UserList->customContextMenuRequested(first.center());
   EXPECT_EQ(tab->SelectedEntry(), "ala");
   EXPECT_TRUE(main->PopupMenuOp()->isVisible());
@@ -699,8 +700,8 @@ TEST_F(TRoomTabFixture, HintHidesAfterItsPauseWhenThePointerLeavesAndWhenAMenuOp
   TMainFrame* tab = Login("Kuchnia", 2);
   ASSERT_NE(tab, nullptr);
   QWidget* viewport = tab->UserList->viewport();
-  QPoint first = tab->UserList->visualItemRect(tab->UserList->item(0)).center();
-  QPoint second = tab->UserList->visualItemRect(tab->UserList->item(1)).center();
+  QPoint first = tab->UserList->RowRect(0).center();
+  QPoint second = tab->UserList->RowRect(1).center();
   auto moveTo = [&](QPoint p) { tab->UserListMouseMove(p, viewport->mapToGlobal(p)); };
 
   EXPECT_EQ(tab->Hint->HidePauseMs, 10000);
@@ -743,7 +744,7 @@ TEST_F(TRoomTabFixture, DisconnectLeavesNoBuddyRoomsInTheSystemTab) {
   ASSERT_NE(Login("Kuchnia", 1), nullptr);
   TMainFrame* sys = main->SystemFrame();
   Client().OnListRequest("/buddies", "ala (Demo Trzeci) (pokoj2)\r\n");
-  QRect r = sys->UserList->visualItemRect(sys->UserList->item(0));
+  QRect r = sys->UserList->RowRect(0);
   QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
   ASSERT_EQ(sys->BuddyRooms->count(), 2);
   EXPECT_EQ(sys->BuddyRooms->item(0)->text(), QStringLiteral("Demo trzeci"));
