@@ -3,10 +3,13 @@
 // that every user-list repaint makes once per visible line.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "protocol/TavolinModel.h"
+#include "protocol/UserListOrder.h"
 #include "text/TextEffects.h"
 
 namespace {
@@ -83,5 +86,64 @@ void BM_NextUserWithoutIPRoomOf500(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NextUserWithoutIPRoomOf500);
+
+// Nicks as a big room has them: mixed case, one in ten a guest, in no order.
+std::vector<std::string> Crowd(int count, const std::string& tag = "") {
+  static const char* const stems[] = {"ala", "Kot", "zenek", "Marta", "bob", "Ewa", "piotr", "\xA3ukasz"};
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    uint64_t k = (static_cast<uint64_t>(i) * 2654435761u) % 1000003u;
+    std::string nick = std::string(k % 10 == 0 ? "~" : "") + stems[k % 8] + tag + std::to_string(i);
+    out.push_back(nick);
+  }
+  return out;
+}
+
+// A whole room's list arriving on joining: every user into the model and
+// into the room's sorted list. Per user the cost should stay flat as the
+// room grows (items/s about the same for 500, 2,000 and 5,000).
+void BM_JoinRoom(benchmark::State& state) {
+  const std::vector<std::string> nicks = Crowd(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TZelkModel model;
+    TUserListStore list;
+    for (const std::string& nick : nicks) {
+      model.AddUser(model.MakeUser(0, nick, "Big", "Zelk"));
+      benchmark::DoNotOptimize(list.Insert(nick));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_JoinRoom)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One join and one leave in a room of 2,000, as the user-in and user-out
+// handlers and the room tab do them (find, remove, list row).
+void BM_ChurnRoomOf2000(benchmark::State& state) {
+  const std::vector<std::string> members = Crowd(2000);
+  // Twice the room: a newcomer's nick comes round again only after it left.
+  const std::vector<std::string> newcomers = Crowd(4000, "c");
+  TZelkModel model;
+  TUserListStore list;
+  std::deque<std::string> present;
+  for (const std::string& nick : members) {
+    model.AddUser(model.MakeUser(0, nick, "Big", "Zelk"));
+    list.Insert(nick);
+    present.push_back(nick);
+  }
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& in = newcomers[next++ % newcomers.size()];
+    model.AddUser(model.MakeUser(0, in, "Big", "Zelk"));
+    benchmark::DoNotOptimize(list.Insert(in));
+    present.push_back(in);
+    const std::string out = present.front();
+    present.pop_front();
+    TZelkUser gone = model.FindUser(out, "Big");
+    model.RemoveUser(gone);
+    benchmark::DoNotOptimize(list.Remove(out));
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ChurnRoomOf2000);
 
 }  // namespace

@@ -97,8 +97,8 @@ class TNullView : public TMainView {
   void SetHighlight(int, bool) override {}
   void SetInRoom(int, bool) override {}
   void SetOperatorMode(int, bool) override {}
-  void AddUser(int, const std::string&) override {}
-  void RemoveUser(int, const std::string&) override {}
+  void AddUser(int, int, const std::string&) override {}
+  void RemoveUser(int, int, const std::string&) override {}
   void ClearUsers(int) override {}
   void RepaintUsers(int) override {}
   void SetBuddyList(const std::string&) override {}

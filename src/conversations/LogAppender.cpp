@@ -1,5 +1,7 @@
 #include "conversations/LogAppender.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,4 +64,50 @@ void TLogAppender::Close() {
 void TLogAppender::CloseFile() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+TLogAppender& TLogAppenderPool::Use(int key, const std::string& fileName) {
+  std::unique_ptr<TLogAppender>& log = logs_[key];
+  if (!log) log = std::make_unique<TLogAppender>(fileName);
+  auto at = std::find(order_.begin(), order_.end(), key);
+  if (at != order_.end()) order_.erase(at);
+  order_.push_back(key);
+  Trim(key);
+  return *log;
+}
+
+void TLogAppenderPool::Trim(int keep) {
+  // The caller is about to write to `keep`, which may open its file: room
+  // is made for it too.
+  size_t open = OpenCount();
+  const TLogAppender& kept = *logs_[keep];
+  if (!kept.IsOpen()) ++open;
+  for (int key : order_) {
+    if (open <= maxOpen_) break;
+    if (key == keep) continue;
+    TLogAppender& log = *logs_[key];
+    if (!log.IsOpen()) continue;
+    log.Close();
+    --open;
+  }
+}
+
+void TLogAppenderPool::FlushAll() {
+  // Writing a log opens its file: the most recently used keep theirs, the
+  // rest close again once written.
+  size_t open = 0;
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    TLogAppender& log = *logs_[*it];
+    log.Flush();
+    if (!log.IsOpen()) continue;
+    if (open < maxOpen_)
+      ++open;
+    else
+      log.Close();
+  }
+}
+
+size_t TLogAppenderPool::OpenCount() const {
+  return static_cast<size_t>(
+      std::count_if(logs_.begin(), logs_.end(), [](const auto& kv) { return kv.second->IsOpen(); }));
 }

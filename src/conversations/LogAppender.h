@@ -11,8 +11,11 @@
 // so the next batch starts a new file just as a fresh open would. Nothing is
 // held back past Flush: a batch is on disk before the next one is read.
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -52,4 +55,33 @@ class TLogAppender {
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+};
+
+/// The logs of every tab, at most MaxOpen of them with an open file. Fifty
+/// rooms would otherwise hold fifty descriptors (and their kernel buffers)
+/// for logs that mostly sit idle; the log written longest ago is closed
+/// (after writing what it holds) and opens again with its next batch, which
+/// lands on disk as if it had stayed open.
+class TLogAppenderPool {
+ public:
+  explicit TLogAppenderPool(size_t maxOpen = DefaultMaxOpen) : maxOpen_(maxOpen < 1 ? 1 : maxOpen) {}
+  static constexpr size_t DefaultMaxOpen = 8;
+
+  /// The log of a key (a tab), made on first use with that file name; it
+  /// becomes the most recently used, and the least recently used open log
+  /// beyond the bound is closed. A file opens only when a batch is written.
+  TLogAppender& Use(int key, const std::string& fileName);
+  /// Writes what every log holds; the bound holds afterwards too.
+  void FlushAll();
+  /// Logs with an open file now.
+  size_t OpenCount() const;
+  size_t MaxOpen() const { return maxOpen_; }
+
+ private:
+  void Trim(int keep);
+
+  size_t maxOpen_;
+  std::map<int, std::unique_ptr<TLogAppender>> logs_;
+  /// Keys, least recently used first.
+  std::vector<int> order_;
 };

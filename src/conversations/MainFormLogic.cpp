@@ -198,6 +198,11 @@ TRoomTabRecord* TMainFormLogic::Tab(int id) {
   return &tabs_[static_cast<size_t>(id) - 1];
 }
 
+const TUserListStore* TMainFormLogic::UsersOf(int tab) const {
+  if (tab < 1 || static_cast<size_t>(tab) > tabs_.size()) return nullptr;
+  return &tabs_[static_cast<size_t>(tab) - 1].Users;
+}
+
 TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool entering) {
   if (room.empty()) return nullptr;
   if (!entering) {
@@ -239,17 +244,14 @@ void TMainFormLogic::HideTab(int tab) {
 }
 
 void TMainFormLogic::LogRecord(const TRoomTabRecord& tab, const std::string& text) {
-  std::unique_ptr<TLogAppender>& log = logs_[tab.Id];
-  if (!log) log = std::make_unique<TLogAppender>(tab.LogFileName);
-  log->Append(text);
+  TLogAppender& log = logs_.Use(tab.Id, tab.LogFileName);
+  log.Append(text);
   // A line of a received chunk goes out with the rest of the chunk; any
   // other line (a local notice, a worker's line) at once.
-  if (!client_.HandlingChunk()) log->Flush();
+  if (!client_.HandlingChunk()) log.Flush();
 }
 
-void TMainFormLogic::FlushLogs() {
-  for (auto& [tab, log] : logs_) log->Flush();
-}
+void TMainFormLogic::FlushLogs() { logs_.FlushAll(); }
 
 void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& room) {
   if (IsBlank(input)) return;
@@ -329,7 +331,7 @@ void TMainFormLogic::OnConnected() {
 
 void TMainFormLogic::OnDisconnected() {
   for (TRoomTabRecord& t : tabs_) {
-    t.Users.clear();
+    t.Users.Clear();
     view_.ClearUsers(t.Id);
     t.InRoom = false;
     view_.SetInRoom(t.Id, false);
@@ -348,7 +350,7 @@ void TMainFormLogic::OnDisconnected() {
 
 void TMainFormLogic::OnError(int code, const std::string& text) {
   for (TRoomTabRecord& t : tabs_) {
-    t.Users.clear();
+    t.Users.Clear();
     view_.ClearUsers(t.Id);
   }
   view_.ClearUsers(SystemTab);
@@ -367,21 +369,20 @@ void TMainFormLogic::OnHTMLMain(const std::string& input, const std::string& roo
 
 void TMainFormLogic::OnUserIn(const std::string& user, const std::string& room) {
   TRoomTabRecord* t = TabForText(room);
-  if (t && InsertUserSorted(t->Users, user) >= 0) view_.AddUser(t->Id, user);
-  if (t) view_.RepaintUsers(t->Id);
-  // Whoever comes in is the one whose statistics are wanted next.
-  if (t && view_.StatisticsVisible()) view_.SelectUser(t->Id, user);
+  if (t) {
+    int row = t->Users.Insert(user);
+    if (row >= 0) view_.AddUser(t->Id, row, user);
+    view_.RepaintUsers(t->Id);
+    // Whoever comes in is the one whose statistics are wanted next.
+    if (view_.StatisticsVisible()) view_.SelectUser(t->Id, user);
+  }
   if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
 }
 
 void TMainFormLogic::OnUserOut(const std::string& user, const std::string& room) {
   if (TRoomTabRecord* t = FindRoomTab(room)) {
-    auto at = std::find_if(t->Users.begin(), t->Users.end(),
-                           [&](const std::string& u) { return SameTextAscii(u, user); });
-    if (at != t->Users.end()) {
-      t->Users.erase(at);
-      view_.RemoveUser(t->Id, user);
-    }
+    int row = t->Users.Remove(user);
+    if (row >= 0) view_.RemoveUser(t->Id, row, user);
     view_.RepaintUsers(t->Id);
   }
   if (Sounds.PlayUserOff && PlaySoundEvent) PlaySoundEvent(1);
@@ -465,7 +466,7 @@ void TMainFormLogic::OnRoomOut(const std::string& room) {
   try {
     if (TRoomTabRecord* t = FindRoomTab(room)) {
       ForgetRoom(client_, room);
-      t->Users.clear();
+      t->Users.Clear();
       view_.ClearUsers(t->Id);
       t->InRoom = false;
       view_.SetInRoom(t->Id, false);

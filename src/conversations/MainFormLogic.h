@@ -20,6 +20,7 @@
 #include "conversations/RoomTabLogic.h"
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
+#include "protocol/UserListOrder.h"
 #include "settings/SettingsOwner.h"
 
 class TTavolin;
@@ -43,8 +44,8 @@ struct TRoomTabRecord {
   /// Fixed when the tab is made (the day of creation).
   std::string LogFileName;
   std::string TopicText;
-  /// The user list, in list order.
-  std::vector<std::string> Users;
+  /// The user list, in list order; the view's list shows it row by row.
+  TUserListStore Users;
 };
 
 /// Where the connection stands, as the main window shows it.
@@ -106,9 +107,10 @@ class TMainView {
   virtual void SetInRoom(int tab, bool in) = 0;
   /// The operator buttons and the operator popup menu of a room tab.
   virtual void SetOperatorMode(int tab, bool on) = 0;
-  /// User list changes; the view updates the count label with them.
-  virtual void AddUser(int tab, const std::string& nick) = 0;
-  virtual void RemoveUser(int tab, const std::string& nick) = 0;
+  /// User list changes, made already in the tab's store (UsersOf) at that
+  /// row; the view updates the count label with them.
+  virtual void AddUser(int tab, int row, const std::string& nick) = 0;
+  virtual void RemoveUser(int tab, int row, const std::string& nick) = 0;
   virtual void ClearUsers(int tab) = 0;
   /// The model's records changed: the list is painted again.
   virtual void RepaintUsers(int tab) = 0;
@@ -216,6 +218,9 @@ class TMainFormLogic {
   /// was never entered and MaxForeignTabs such tabs exist already.
   TRoomTabRecord* CreateRoomTab(const std::string& room, bool entering = false);
   const std::deque<TRoomTabRecord>& RoomTabs() const { return tabs_; }
+  /// The user list of a room tab; it lives as long as the logic (tabs are
+  /// never destroyed). Null for the System tab and unknown numbers.
+  const TUserListStore* UsersOf(int tab) const;
   bool SystemInRoom() const { return systemInRoom_; }
   bool SystemHighlighted() const { return systemHighlighted_; }
 
@@ -346,7 +351,7 @@ class TMainFormLogic {
   TMainTimerLogic timer_;
   std::deque<TRoomTabRecord> tabs_;
   /// The open log of each tab that has logged a line, by tab.
-  std::map<int, std::unique_ptr<TLogAppender>> logs_;
+  TLogAppenderPool logs_;
   bool systemInRoom_ = false;
   bool systemHighlighted_ = false;
   void SetState(TConnectionState state);

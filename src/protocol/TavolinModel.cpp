@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ContainedFailure.h"
 #include "protocol/StatsSink.h"
@@ -46,6 +47,65 @@ void TZelkModel::ResetColorTable() {
 void TZelkModel::Clear() {
   Users.clear();
   Rooms.clear();
+  byNick_.clear();
+  serials_.clear();
+}
+
+void TZelkModel::RebuildIndex() const {
+  byNick_.clear();
+  serials_.clear();
+  serials_.reserve(Users.size());
+  for (const TZelkUser& u : Users) {
+    uint64_t serial = nextSerial_++;
+    serials_.push_back(serial);
+    byNick_.try_emplace(u.Nick).first->second.push_back(serial);
+  }
+}
+
+void TZelkModel::EnsureIndex() const {
+  if (serials_.size() != Users.size()) RebuildIndex();
+}
+
+long TZelkModel::PositionOf(uint64_t serial) const {
+  auto it = std::lower_bound(serials_.begin(), serials_.end(), serial);
+  if (it == serials_.end() || *it != serial) return -1;
+  return static_cast<long>(it - serials_.begin());
+}
+
+std::vector<size_t> TZelkModel::PositionsOfNick(std::string_view nick) const {
+  EnsureIndex();
+  std::vector<size_t> out;
+  auto bucket = byNick_.find(nick);
+  if (bucket == byNick_.end()) return out;
+  out.reserve(bucket->second.size());
+  for (uint64_t serial : bucket->second) {
+    long pos = PositionOf(serial);
+    if (pos >= 0) out.push_back(static_cast<size_t>(pos));
+  }
+  return out;
+}
+
+long TZelkModel::FirstOf(std::string_view nick, std::string_view room) const {
+  EnsureIndex();
+  auto bucket = byNick_.find(nick);
+  if (bucket == byNick_.end()) return -1;
+  for (uint64_t serial : bucket->second) {
+    long pos = PositionOf(serial);
+    if (pos >= 0 && Users[pos].Nick == nick && Users[pos].Room == room) return pos;
+  }
+  return -1;
+}
+
+void TZelkModel::EraseAt(size_t pos) {
+  auto bucket = byNick_.find(std::string_view(Users[pos].Nick));
+  if (bucket != byNick_.end()) {
+    std::vector<uint64_t>& serials = bucket->second;
+    auto at = std::lower_bound(serials.begin(), serials.end(), serials_[pos]);
+    if (at != serials.end() && *at == serials_[pos]) serials.erase(at);
+    if (serials.empty()) byNick_.erase(bucket);
+  }
+  Users.erase(Users.begin() + static_cast<long>(pos));
+  serials_.erase(serials_.begin() + static_cast<long>(pos));
 }
 
 void TZelkModel::RaiseUserStatus(const TZelkUser& user) const {
@@ -63,81 +123,95 @@ void TZelkModel::RaiseIndividualStatus(const TZelkUser& user) const {
   OnIndividualStatus(s);
 }
 
-void TZelkModel::AddUser(const TZelkUser& user) { Users.push_back(user); }
+void TZelkModel::AddUser(const TZelkUser& user) {
+  EnsureIndex();
+  Users.push_back(user);
+  uint64_t serial = nextSerial_++;
+  serials_.push_back(serial);
+  byNick_.try_emplace(user.Nick).first->second.push_back(serial);
+}
 
 void TZelkModel::RemoveUser(const TZelkUser& user) {
-  auto it = std::find_if(Users.begin(), Users.end(),
-                         [&](const TZelkUser& u) { return u.Nick == user.Nick && u.Room == user.Room; });
-  if (it == Users.end()) return;
-  TUserIPHost gone{it->Nick, it->Room, it->IP, it->Host};
-  Users.erase(it);
+  long pos = FirstOf(user.Nick, user.Room);
+  if (pos < 0) return;
+  const TZelkUser& found = Users[pos];
+  TUserIPHost gone{found.Nick, found.Room, found.IP, found.Host};
+  EraseAt(static_cast<size_t>(pos));
   if (!gone.IP.empty()) ApplyUserIPHost(gone);
 }
 
 void TZelkModel::RemoveRoomUsers(const std::string& room) {
-  std::erase_if(Users, [&](const TZelkUser& u) { return u.Room == room; });
+  if (std::erase_if(Users, [&](const TZelkUser& u) { return u.Room == room; }) > 0) RebuildIndex();
 }
 
 TZelkUser TZelkModel::FindUser(const std::string& nick, const std::string& room) const {
-  for (const TZelkUser& u : Users)
-    if (u.Nick == nick && u.Room == room) return u;
-  return {};
+  long pos = FirstOf(nick, room);
+  return pos < 0 ? TZelkUser{} : Users[pos];
 }
 
 void TZelkModel::UpdateUserStatus(const TUserStatus& status) {
-  for (TZelkUser& u : Users) {
-    if (u.Nick == status.Nick && u.Room == status.Room) {
-      u.Color = status.Color;
-      u.ColorIndex = status.ColorIndex;
-      u.Op = status.Op;
-      u.Priv = status.Priv;
-      return;
-    }
-  }
+  long pos = FirstOf(status.Nick, status.Room);
+  if (pos < 0) return;
+  TZelkUser& u = Users[pos];
+  u.Color = status.Color;
+  u.ColorIndex = status.ColorIndex;
+  u.Op = status.Op;
+  u.Priv = status.Priv;
 }
 
 void TZelkModel::ApplyIndividualStatus(const TIndividualStatus& status) {
-  for (TZelkUser& u : Users) {
-    if (SameTextAscii(u.Nick, status.Nick)) {
-      u.Buddy = status.Buddy;
-      u.Ignored = status.Ignored;
-      u.SelfMark = status.SelfMark;
-    }
+  for (size_t pos : PositionsOfNick(status.Nick)) {
+    TZelkUser& u = Users[pos];
+    u.Buddy = status.Buddy;
+    u.Ignored = status.Ignored;
+    u.SelfMark = status.SelfMark;
   }
 }
 
 // The setters below raise events whose handlers may call back into the
-// model and change Users, so they walk by index and re-check the bound.
-void TZelkModel::SetAway(const std::string& nick, bool away) {
-  for (size_t i = 0; i < Users.size(); ++i) {
-    if (Users[i].Nick != nick) continue;
-    Users[i].Away = away;
-    TZelkUser copy = Users[i];
-    RaiseUserStatus(copy);
+// model and change Users, so they take the records' serials first and look
+// each one up again before touching it.
+template <typename Change>
+void TZelkModel::ForEachExactNick(const std::string& nick, Change change) {
+  std::vector<uint64_t> serials;
+  EnsureIndex();
+  auto bucket = byNick_.find(std::string_view(nick));
+  if (bucket == byNick_.end()) return;
+  serials = bucket->second;
+  for (uint64_t serial : serials) {
+    EnsureIndex();
+    long pos = PositionOf(serial);
+    if (pos < 0 || Users[pos].Nick != nick) continue;
+    change(Users[pos]);
   }
+}
+
+void TZelkModel::SetAway(const std::string& nick, bool away) {
+  ForEachExactNick(nick, [&](TZelkUser& u) {
+    u.Away = away;
+    TZelkUser copy = u;
+    RaiseUserStatus(copy);
+  });
 }
 
 void TZelkModel::SetBuddy(const std::string& nick, bool buddy) {
-  for (size_t i = 0; i < Users.size(); ++i) {
-    if (Users[i].Nick != nick) continue;
-    Users[i].Buddy = buddy;
-    TZelkUser copy = Users[i];
+  ForEachExactNick(nick, [&](TZelkUser& u) {
+    u.Buddy = buddy;
+    TZelkUser copy = u;
     RaiseIndividualStatus(copy);
-  }
+  });
 }
 
 void TZelkModel::SetIgnored(const std::string& nick, bool ignored) {
-  for (size_t i = 0; i < Users.size(); ++i) {
-    if (Users[i].Nick != nick) continue;
-    Users[i].Ignored = ignored;
-    TZelkUser copy = Users[i];
+  ForEachExactNick(nick, [&](TZelkUser& u) {
+    u.Ignored = ignored;
+    TZelkUser copy = u;
     RaiseIndividualStatus(copy);
-  }
+  });
 }
 
 void TZelkModel::SetMuted(const std::string& nick, const std::string& /*room*/, bool muted) {
-  for (TZelkUser& u : Users)
-    if (SameTextAscii(u.Nick, nick)) u.Muted = muted;
+  for (size_t pos : PositionsOfNick(nick)) Users[pos].Muted = muted;
   for (size_t i = 0; i < Users.size(); ++i) {
     TZelkUser copy = Users[i];
     RaiseUserStatus(copy);
@@ -145,14 +219,16 @@ void TZelkModel::SetMuted(const std::string& nick, const std::string& /*room*/, 
 }
 
 void TZelkModel::SetMutedList(const std::string& list, const std::string& room) {
-  std::vector<std::string> names = SplitLines(list);
+  std::vector<std::string> lines = SplitLines(list);
+  // A membership test per user: hashed, or a long ban list in a big room
+  // would cost users x names comparisons.
+  std::unordered_set<std::string_view, TAnsiFoldHash, TAnsiFoldEqual> names(lines.begin(), lines.end());
   for (TZelkUser& u : Users)
-    if (SameTextAscii(u.Room, room)) u.Muted = ListContainsText(names, u.Nick);
+    if (SameTextAscii(u.Room, room)) u.Muted = names.find(std::string_view(u.Nick)) != names.end();
 }
 
 void TZelkModel::SetUserRooms(const std::string& rooms, const std::string& nick) {
-  for (TZelkUser& u : Users)
-    if (SameTextAscii(u.Nick, nick)) u.Rooms = rooms;
+  for (size_t pos : PositionsOfNick(nick)) Users[pos].Rooms = rooms;
 }
 
 void TZelkModel::ApplyUserIPHost(const TUserIPHost& info) {
@@ -194,9 +270,8 @@ bool TZelkModel::CountSharedIP(const std::string& ip, const std::string& room) {
 }
 
 bool TZelkModel::IsRoomOperator(const std::string& nick, const std::string& room) const {
-  for (const TZelkUser& u : Users)
-    if (u.Nick == nick && u.Room == room) return u.Op;
-  return false;
+  long pos = FirstOf(nick, room);
+  return pos >= 0 && Users[pos].Op;
 }
 
 TZelkUser TZelkModel::NextUserWithoutIP() const {

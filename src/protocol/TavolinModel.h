@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/TavolinTypes.h"
+#include "text/TavolinFunctions.h"
 
 class TStatsSink;
 
@@ -23,7 +26,10 @@ class TZelkModel {
  public:
   TZelkModel();
 
-  /// Every user of every room we are in, in order of arrival.
+  /// Every user of every room we are in, in order of arrival. Change it
+  /// through the members below: they keep a hash of the nicks beside it. A
+  /// record added or removed directly is noticed by the count and the hash
+  /// is built again; a Nick or Room changed in place is not.
   std::vector<TZelkUser> Users;
   /// The rooms we are in.
   std::vector<TZelkRoom> Rooms;
@@ -122,6 +128,29 @@ class TZelkModel {
   static std::string PrepareCategories(const std::string& categories);
 
  private:
+  /// The nick index: for every nick (A-Z case folded) the serial numbers of
+  /// its records, in list order. Serials grow with every AddUser, so the
+  /// records' serials (serials_, parallel to Users) are sorted and a
+  /// record's position is a binary search away.
+  void EnsureIndex() const;
+  void RebuildIndex() const;
+  /// Position in Users of a serial; -1 when that record is gone.
+  long PositionOf(uint64_t serial) const;
+  /// Positions of the records whose Nick equals nick with A-Z case folded,
+  /// in list order (a copy: callers may change Users while walking it).
+  std::vector<size_t> PositionsOfNick(std::string_view nick) const;
+  /// Position of the first record with that Nick and Room; -1 when none.
+  long FirstOf(std::string_view nick, std::string_view room) const;
+  void EraseAt(size_t pos);
+  /// Calls change for every record whose Nick equals nick exactly, in list
+  /// order, finding each again after the previous call.
+  template <typename Change>
+  void ForEachExactNick(const std::string& nick, Change change);
+
+  mutable std::unordered_map<std::string, std::vector<uint64_t>, TAsciiFoldHash, TAsciiFoldEqual> byNick_;
+  mutable std::vector<uint64_t> serials_;
+  mutable uint64_t nextSerial_ = 0;
+
   void RaiseUserStatus(const TZelkUser& user) const;
   void RaiseIndividualStatus(const TZelkUser& user) const;
 };

@@ -1,6 +1,7 @@
 #include "text/TavolinFunctions.h"
 
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "text/PageTemplate.h"
@@ -362,8 +363,6 @@ std::string UpperCaseAnsi(std::string_view text) {
   return out;
 }
 
-namespace {
-
 bool SameTextAnsi(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -373,7 +372,28 @@ bool SameTextAnsi(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// FNV-1a over the folded bytes: equal texts under a rule hash alike.
+template <typename Fold>
+size_t FoldedHash(std::string_view text, Fold fold) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(fold(c));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
 }  // namespace
+
+size_t TAsciiFoldHash::operator()(std::string_view text) const noexcept {
+  return FoldedHash(text, [](char c) { return AsciiUpper(c); });
+}
+
+size_t TAnsiFoldHash::operator()(std::string_view text) const noexcept {
+  return FoldedHash(text, [](char c) { return static_cast<char>(kAnsiUpper[static_cast<unsigned char>(c)]); });
+}
 
 int ListIndexOfText(const std::vector<std::string>& list, std::string_view item) {
   for (size_t i = 0; i < list.size(); ++i) {

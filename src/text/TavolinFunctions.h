@@ -100,6 +100,30 @@ bool ListContainsText(const std::vector<std::string>& list, std::string_view ite
 /// Index in a string list ignoring case for all letters; -1 when absent.
 int ListIndexOfText(const std::vector<std::string>& list, std::string_view item);
 
+/// Equal ignoring case for every letter of the code page (the rule of the
+/// string-list look-ups above).
+bool SameTextAnsi(std::string_view a, std::string_view b);
+
+/// Hash and equality for unordered containers keyed by text with one of the
+/// two case rules; both are transparent, so a look-up by string_view neither
+/// copies nor folds the key into a new string.
+struct TAsciiFoldHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept;
+};
+struct TAsciiFoldEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameTextAscii(a, b); }
+};
+struct TAnsiFoldHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept;
+};
+struct TAnsiFoldEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameTextAnsi(a, b); }
+};
+
 /// The bytes one piece of HTML takes in a conversation log: its open tags
 /// closed and a line break after it.
 std::string HTMLLogRecord(std::string_view html);

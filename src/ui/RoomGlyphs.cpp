@@ -1,5 +1,7 @@
 #include "ui/RoomGlyphs.h"
 
+#include <map>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -203,5 +205,14 @@ void PaintRoomGlyph(QPainter& p, TRoomGlyph glyph) {
 }  // namespace
 
 QIcon RoomGlyph(TRoomGlyph glyph) {
-  return PaintedIcon(QSize(28, 24), [glyph](QPainter& p) { PaintRoomGlyph(p, glyph); });
+  // Every room tab shows the same glyphs: drawn once, the pixmaps shared.
+  // Never freed: pixmaps must not outlive the application object.
+  static auto* drawn = new std::map<TRoomGlyph, QIcon>;
+  auto it = drawn->find(glyph);
+  if (it == drawn->end())
+    it = drawn->emplace(glyph, PaintedIcon(QSize(28, 24), [glyph](QPainter& p) { PaintRoomGlyph(p, glyph); }))
+             .first;
+  return it->second;
 }
+
+}  // namespace

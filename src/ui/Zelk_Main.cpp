@@ -385,6 +385,7 @@ void TMainForm::CreateTab(int tab, const std::string& room) {
   int index = pageControl_->addTab(frame, ToQ(room));
   frame->RoomName = room;
   if (TRoomTabRecord* t = logic_->Tab(tab)) frame->LogFileName = t->LogFileName;
+  frame->BindUsers(logic_->UsersOf(tab));
   WireFrame(frame);
   listWindows_->WireFrame(frame);
   frame->LoadFrameSettings(reg_);
@@ -440,18 +441,13 @@ void TMainForm::SetOperatorMode(int tab, bool on) {
   frame->PopupMenu = on ? popupMenuOp_ : nullptr;
 }
 
-void TMainForm::AddUser(int tab, const std::string& nick) {
-  if (TMainFrame* f = Frame(tab)) {
-    f->InsertUserSorted(nick);
-    f->UpdateCountLabel();
-  }
+// The count label follows when the list publishes the turn's changes.
+void TMainForm::AddUser(int tab, int row, const std::string&) {
+  if (TMainFrame* f = Frame(tab)) f->UserInserted(row);
 }
 
-void TMainForm::RemoveUser(int tab, const std::string& nick) {
-  if (TMainFrame* f = Frame(tab)) {
-    f->RemoveUser(nick);
-    f->UpdateCountLabel();
-  }
+void TMainForm::RemoveUser(int tab, int row, const std::string&) {
+  if (TMainFrame* f = Frame(tab)) f->UserRemoved(row);
 }
 
 void TMainForm::ClearUsers(int tab) {

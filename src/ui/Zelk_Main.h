@@ -161,8 +161,8 @@ class TMainForm : public QMainWindow, public TMainView {
   void SetHighlight(int tab, bool on) override;
   void SetInRoom(int tab, bool in) override;
   void SetOperatorMode(int tab, bool on) override;
-  void AddUser(int tab, const std::string& nick) override;
-  void RemoveUser(int tab, const std::string& nick) override;
+  void AddUser(int tab, int row, const std::string& nick) override;
+  void RemoveUser(int tab, int row, const std::string& nick) override;
   void ClearUsers(int tab) override;
   void RepaintUsers(int tab) override;
   void SetBuddyList(const std::string& listText) override;

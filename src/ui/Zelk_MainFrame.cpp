@@ -34,6 +34,7 @@
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/VirtualKeys.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/pictures/RichTopic.h"
 
@@ -99,7 +100,12 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   PanelTabRight->setMinimumWidth(240);
   PanelTabRight->setMaximumWidth(420);
   PanelUserCount = new QLabel(PanelTabRight);
-  UserList = new QListWidget(PanelTabRight);
+  UserList = new TUserListView(PanelTabRight);
+  userModel_ = new TUserListModel(UserList);
+  userModel_->SetPlain(&buddies_);
+  UserList->setModel(userModel_);
+  UserList->setSelectionMode(QAbstractItemView::SingleSelection);
+  UserList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   UserList->setUniformItemSizes(true);
   UserList->setMouseTracking(true);
   UserList->viewport()->installEventFilter(this);
@@ -235,17 +241,24 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   });
   connect(StyleBar, &TStyleBar::ColorStyleChosen, this, [this](TColorStyle style) { ChooseColorStyle(style); });
 
-  connect(UserList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (!item) return;
-    SelectedBuddy = Capitalize(FromQ(item->text()));
+  connect(UserList, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (!index.isValid()) return;
+    SelectedBuddy = Capitalize(userModel_->EntryAt(index.row()));
     ShowBuddyRooms(SelectedBuddy);
   });
-  connect(UserList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
+  connect(UserList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& now) {
+            // Moves made while the model publishes are not the user's.
+            if (!userModel_->Publishing())
+              currentNick_ = now.isValid() ? userModel_->EntryAt(now.row()) : std::string();
+          });
+  connect(userModel_, &TUserListModel::Flushed, this, [this](bool wasReset) { UsersFlushed(wasReset); });
+  connect(UserList, &QListView::doubleClicked, this, [this](const QModelIndex&) {
     std::string entry;
     TZelkUser record;
     if (Selected(entry, record) && OpenPrivate) OpenPrivate(entry);
   });
-  connect(UserList, &QListWidget::customContextMenuRequested, this,
+  connect(UserList, &QListView::customContextMenuRequested, this,
           [this](const QPoint& p) { UserListContextMenu(p); });
   connect(BuddyRooms, &QListWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { BuddyRoomsContextMenu(p); });
@@ -279,25 +292,60 @@ void TMainFrame::SetupSystem() {
   stored_ = Style();
 }
 
-bool TMainFrame::InsertUserSorted(const std::string& nick) {
-  int at = ::InsertUserSorted(users_, nick);
-  if (at < 0) return false;
-  UserList->insertItem(at, ToQ(nick));
-  return true;
+void TMainFrame::BindUsers(const TUserListStore* store) {
+  store_ = store;
+  if (store)
+    userModel_->SetStore(store);
+  else
+    userModel_->SetPlain(&buddies_);
+  UpdateCountLabel();
 }
 
+void TMainFrame::UserInserted(int row) { userModel_->Inserted(row); }
+
+void TMainFrame::UserRemoved(int row) {
+  userModel_->Removed(row);
+  HintIndex = -999;
+}
+
+void TMainFrame::UsersFlushed(bool wasReset) {
+  UpdateCountLabel();
+  UserList->viewport()->update();
+  // The hint shows the record as it was; build it again on the next move.
+  HintIndex = -999;
+  if (!wasReset || currentNick_.empty()) return;
+  // A reset drops the selection; the user stays selected where he now is.
+  int row = store_ ? store_->IndexOf(currentNick_) : ListIndexOfText(buddies_, currentNick_);
+  if (row >= 0) UserList->setCurrentRow(row);
+}
+
+const std::vector<std::string>& TMainFrame::Users() const {
+  if (!store_) return buddies_;
+  if (usersCopyVersion_ != store_->Version()) {
+    usersCopy_ = store_->Entries();
+    usersCopyVersion_ = store_->Version();
+  }
+  return usersCopy_;
+}
+
+int TMainFrame::UserCount() const { return store_ ? static_cast<int>(store_->Size()) : static_cast<int>(buddies_.size()); }
+
 bool TMainFrame::RemoveUser(const std::string& nick) {
-  int at = ListIndexOfText(users_, nick);
+  if (store_) return false;  // a room's list changes in its store
+  int at = ListIndexOfText(buddies_, nick);
   if (at < 0) return false;
-  users_.erase(users_.begin() + at);
-  delete UserList->takeItem(at);
+  buddies_.erase(buddies_.begin() + at);
+  userModel_->Removed(at);
+  userModel_->Flush();
   HintIndex = -999;
   return true;
 }
 
 void TMainFrame::ClearUsers() {
-  users_.clear();
-  UserList->clear();
+  if (!store_) buddies_.clear();
+  userModel_->Reset();
+  userModel_->Flush();
+  currentNick_.clear();
   HintIndex = -999;
   Hint->Withdraw();
   // The rooms below belong to a buddy of the list just emptied; after a
@@ -308,10 +356,9 @@ void TMainFrame::ClearUsers() {
 
 void TMainFrame::SetBuddies(const std::vector<std::string>& nicks) {
   ClearUsers();
-  for (const auto& n : nicks) {
-    users_.push_back(n);
-    UserList->addItem(ToQ(n));
-  }
+  buddies_ = nicks;
+  userModel_->Reset();
+  userModel_->Flush();
   UpdateCountLabel();
 }
 
@@ -331,13 +378,14 @@ void TMainFrame::ShowBuddyRooms(const std::string& nick) {
 }
 
 void TMainFrame::RepaintUsers() {
-  UserList->viewport()->update();
-  // The hint shows the record as it was; build it again on the next move.
+  // Painted with the list's next batch: a busy room changes many records a
+  // second, and one paint per frame shows them all.
+  userModel_->RequestRepaint();
   HintIndex = -999;
 }
 
 void TMainFrame::UpdateCountLabel() {
-  std::string n = std::to_string(users_.size());
+  std::string n = std::to_string(UserCount());
   PanelUserCount->setText(IsSystem ? QStringLiteral("Lista obecnych przyjaciół : ") + ToQ(n)
                                    : QStringLiteral("Lista użytkowników : ") + ToQ(n));
 }
@@ -351,8 +399,9 @@ void TMainFrame::SetTopic(const std::string& html) {
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }
 
 std::string TMainFrame::SelectedEntry() const {
-  QListWidgetItem* item = UserList->currentItem();
-  return item && item->isSelected() ? FromQ(item->text()) : std::string();
+  QModelIndex current = UserList->currentIndex();
+  if (!current.isValid() || !UserList->selectionModel()->isSelected(current)) return {};
+  return userModel_->EntryAt(current.row());
 }
 
 void TMainFrame::SelectEntry(const std::string& nick) {
@@ -361,9 +410,9 @@ void TMainFrame::SelectEntry(const std::string& nick) {
 }
 
 TUserLine TMainFrame::LineOf(int row) const {
-  if (row < 0 || row >= static_cast<int>(users_.size()) || !ChatClient)
-    return BuildUserLine(TZelkUser{}, std::string());
-  return BuildUserLine(ChatClient->Model.FindUser(users_[row], RoomName), ChatClient->OwnIP);
+  std::string nick = userModel_->EntryAt(row);
+  if (nick.empty() || !ChatClient) return BuildUserLine(TZelkUser{}, std::string());
+  return BuildUserLine(ChatClient->Model.FindUser(nick, RoomName), ChatClient->OwnIP);
 }
 
 std::string TMainFrame::BuildUserHint(const TZelkUser& user) const { return ::BuildUserHint(user); }
@@ -463,17 +512,17 @@ bool TMainFrame::UserTextKey(const QKeyEvent& key) {
 }
 
 void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
-  QListWidgetItem* item = UserList->itemAt(pos);
-  if (!item || IsSystem || RoomName.empty()) {
+  QModelIndex index = UserList->indexAt(pos);
+  if (!index.isValid() || IsSystem || RoomName.empty()) {
     Hint->Withdraw();
     return;
   }
-  int row = UserList->row(item);
+  int row = index.row();
   if (row != HintIndex) {
     HintIndex = row;
     try {
-      if (ChatClient && row < static_cast<int>(users_.size()))
-        Hint->SetMarkup(BuildUserHint(ChatClient->Model.FindUser(users_[row], RoomName)));
+      std::string nick = userModel_->EntryAt(row);
+      if (ChatClient && !nick.empty()) Hint->SetMarkup(BuildUserHint(ChatClient->Model.FindUser(nick, RoomName)));
     } catch (...) {
       // The previous hint stays.
       ContainedFailure("TMainFrame::UserListMouseMove");
@@ -483,9 +532,9 @@ void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
 }
 
 void TMainFrame::UserListContextMenu(const QPoint& pos) {
-  QListWidgetItem* item = UserList->itemAt(pos);
-  if (!item) return;
-  UserList->setCurrentItem(item);
+  QModelIndex index = UserList->indexAt(pos);
+  if (!index.isValid()) return;
+  UserList->setCurrentIndex(index);
   Hint->Withdraw();
   if (OnBeforePopup) OnBeforePopup();
   if (PopupMenu) PopupMenu->popup(UserList->viewport()->mapToGlobal(pos));

@@ -20,6 +20,9 @@ class QLabel;
 class QTextEdit;
 class QListWidget;
 class QMenu;
+class TUserListModel;
+class TUserListStore;
+class TUserListView;
 class QToolButton;
 class TBrowserView;
 class THintWindow;
@@ -37,13 +40,21 @@ class TMainFrame : public QWidget {
   /// style box, only the rooms panel below the list.
   void SetupSystem();
 
-  /// Inserts a nick in sorted position unless listed; false when it was.
-  bool InsertUserSorted(const std::string& nick);
-  /// Removes a nick (case ignored); false when it was not listed.
+  /// Shows a room's user list (the logic's store, which outlives the frame's
+  /// use of it). The list changes in the store first; the frame hears of
+  /// each change with its row and shows the changes of a turn together.
+  void BindUsers(const TUserListStore* store);
+  void UserInserted(int row);
+  void UserRemoved(int row);
+  /// Removes a buddy (case ignored) from the System tab's list; false when
+  /// it was not listed.
   bool RemoveUser(const std::string& nick);
+  /// Empties the System tab's list, or tells the list its store was emptied.
   void ClearUsers();
-  /// The listed nicks, top to bottom.
-  const std::vector<std::string>& Users() const { return users_; }
+  /// The listed nicks, top to bottom (a copy made on demand, O(N)).
+  const std::vector<std::string>& Users() const;
+  /// Number of listed nicks.
+  int UserCount() const;
   /// "Lista użytkowników : N", or the buddy variant in the System tab.
   void UpdateCountLabel();
   /// The System tab's buddy list from a "/buddies" answer.
@@ -140,7 +151,7 @@ class TMainFrame : public QWidget {
   QLabel* PanelRoomName;
   QWidget* PanelTabRight;
   QLabel* PanelUserCount;
-  QListWidget* UserList;
+  TUserListView* UserList;
   QWidget* PanelRooms;
   QLabel* PanelRoomsTop;
   QListWidget* BuddyRooms;
@@ -192,7 +203,17 @@ class TMainFrame : public QWidget {
   void UserListContextMenu(const QPoint& pos);
   void BuddyRoomsContextMenu(const QPoint& pos);
 
-  std::vector<std::string> users_;
+  /// After the list model published a turn's changes.
+  void UsersFlushed(bool wasReset);
+
+  /// The room's list, or null for the System tab (buddies_ then).
+  const TUserListStore* store_ = nullptr;
+  std::vector<std::string> buddies_;
+  TUserListModel* userModel_;
+  /// The user last made current, kept across a reset of the list.
+  std::string currentNick_;
+  mutable std::vector<std::string> usersCopy_;
+  mutable uint64_t usersCopyVersion_ = ~uint64_t{0};
   /// The style as stored (or as a load found it); none until loaded.
   std::optional<TFrameSettings> stored_;
   TUserListDelegate* delegate_;

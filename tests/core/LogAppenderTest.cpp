@@ -164,3 +164,33 @@ TEST(LogAppender, NewFileIsPrivateAndUnwritableNamesLoseOnlyTheirBatch) {
 }
 
 }  // namespace
+
+// Many tabs writing in turn: never more files open than the bound, and every
+// log ends as appending each record on its own would leave it, though most
+// were closed and opened again between their batches.
+TEST(LogAppenderPool, KeepsAtMostItsBoundOpenAndLosesNothing) {
+  const fs::path root = HomeDir() / "pool";
+  const fs::path each = root / "each", pooled = root / "pooled";
+  fs::create_directories(each);
+  fs::create_directories(pooled);
+  TLogAppenderPool pool(3);
+  ASSERT_EQ(pool.MaxOpen(), 3u);
+  for (int round = 0; round < 4; ++round) {
+    for (int tab = 1; tab <= 12; ++tab) {
+      // Two tabs busy every time, the others in turn.
+      for (int t : {1, 2, tab}) {
+        const std::string name = "Room" + std::to_string(t) + ".html";
+        const std::string record = "r" + std::to_string(round) + " t" + std::to_string(tab);
+        AppendHTMLLog((each / name).string(), record);
+        TLogAppender& log = pool.Use(t, (pooled / name).string());
+        log.Append(record);
+        if (t != tab || tab % 2 == 0) log.Flush();  // some stay pending until closed or flushed
+        EXPECT_LE(pool.OpenCount(), 3u) << "round " << round << " tab " << tab;
+      }
+    }
+  }
+  pool.FlushAll();
+  EXPECT_LE(pool.OpenCount(), 3u);
+  EXPECT_EQ(Contents(pooled), Contents(each));
+  ASSERT_EQ(Contents(pooled).size(), 12u);
+}

@@ -62,8 +62,12 @@ class TRecordingView : public TMainView {
   void SetHighlight(int tab, bool on) override { Add("SetHighlight", tab, on ? "1" : "0"); }
   void SetInRoom(int tab, bool in) override { Add("SetInRoom", tab, in ? "1" : "0"); }
   void SetOperatorMode(int tab, bool on) override { Add("SetOperatorMode", tab, on ? "1" : "0"); }
-  void AddUser(int tab, const std::string& nick) override { Add("AddUser", tab, nick); }
-  void RemoveUser(int tab, const std::string& nick) override { Add("RemoveUser", tab, nick); }
+  void AddUser(int tab, int row, const std::string& nick) override {
+    Add("AddUser", tab, std::to_string(row) + " " + nick);
+  }
+  void RemoveUser(int tab, int row, const std::string& nick) override {
+    Add("RemoveUser", tab, std::to_string(row) + " " + nick);
+  }
   void ClearUsers(int tab) override { Add("ClearUsers", tab, ""); }
   void RepaintUsers(int) override {}
   void SetBuddyList(const std::string& listText) override { Add("SetBuddyList", 0, listText); }
@@ -155,13 +159,13 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
   UserIn(0x00, "ala", "Salon");
   TRoomTabRecord* tab = logic.FindRoomTab("kuchnia");
   ASSERT_NE(tab, nullptr);
-  EXPECT_EQ(tab->Users, (std::vector<std::string>{"ala", "me"}));
+  EXPECT_EQ(tab->Users.Entries(), (std::vector<std::string>{"ala", "me"}));
 
   RoomOut("Kuchnia");
   EXPECT_EQ(RecordsOf("me", "Kuchnia"), 0u);
   EXPECT_EQ(RecordsOf("ala", "Kuchnia"), 0u);
   EXPECT_EQ(RecordsOf("ala", "Salon"), 1u) << "other rooms keep their users";
-  EXPECT_TRUE(tab->Users.empty());
+  EXPECT_TRUE(tab->Users.Empty());
   EXPECT_FALSE(tab->InRoom);
   EXPECT_TRUE(tab->Hidden);
   EXPECT_EQ(view.Hidden, std::vector<int>{tab->Id});
@@ -170,7 +174,7 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
   UserIn(0x00, "me", "Kuchnia");  // no longer an operator
   EXPECT_EQ(RecordsOf("me", "Kuchnia"), 1u);
   EXPECT_FALSE(client.Model.FindUser("me", "Kuchnia").Op);
-  EXPECT_EQ(tab->Users, std::vector<std::string>{"me"});
+  EXPECT_EQ(tab->Users.Entries(), std::vector<std::string>{"me"});
   // The re-join shows the hidden page again.
   EXPECT_FALSE(tab->Hidden);
   EXPECT_TRUE(view.Hidden.empty());
@@ -428,7 +432,7 @@ TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheTe
   client.OnError(111, "CONNECTION Refused");
 
   for (const TRoomTabRecord& t : logic.RoomTabs()) {
-    EXPECT_TRUE(t.Users.empty()) << t.Name;
+    EXPECT_TRUE(t.Users.Empty()) << t.Name;
     EXPECT_TRUE(t.InRoom) << t.Name << ": an error leaves the in-room mark to the disconnect";
   }
   EXPECT_EQ(view.With("ClearUsers:"), (std::vector<std::string>{"1:", "2:", "0:"}));
@@ -509,7 +513,7 @@ TEST_F(MainFormLogicTest, OtherWindowsHearEveryEventAfterTheMainWindow) {
       [&](const std::string& nick, const std::string& room, uint32_t, bool op, bool) {
         // The main window has listed the user already.
         TRoomTabRecord* t = logic.FindRoomTab(room);
-        heard.push_back("1:" + nick + (op ? "@" : "") + (t && !t->Users.empty() ? "+" : ""));
+        heard.push_back("1:" + nick + (op ? "@" : "") + (t && !t->Users.Empty() ? "+" : ""));
       });
   int second = 0;
   second = logic.Events.UserIn.Add([&](const std::string& nick, const std::string&, uint32_t, bool, bool) {
@@ -871,4 +875,24 @@ TEST_F(MainFormLogicTest, UserListMenuCommandsQueueTheirLines) {
     c.act(logic);
     EXPECT_EQ(Queued(), c.queued) << c.name;
   }
+}
+
+// The view is told the row of every change as the tab's list made it, so
+// that it can show the list without a copy of its own.
+TEST_F(MainFormLogicTest, UserListChangesReachTheViewWithTheirRows) {
+  RoomIn("Kuchnia");
+  for (const char* nick : {"Zoe", "adam", "~gosc", "Bob"}) UserIn(0x00, nick, "Kuchnia");
+  UserIn(0x00, "ADAM", "Kuchnia");  // already listed: nothing for the view
+  Feed(BuildPacket(616, {}, {"ZOE", "Kuchnia"}));  // leaves with A-Z case ignored
+  Feed(BuildPacket(616, {}, {"nobody", "Kuchnia"}));
+  TRoomTabRecord* tab = logic.FindRoomTab("Kuchnia");
+  ASSERT_NE(tab, nullptr);
+  const std::string id = std::to_string(tab->Id) + ":";
+  EXPECT_EQ(view.With("AddUser:"),
+            (std::vector<std::string>{id + "0 Zoe", id + "0 adam", id + "2 ~gosc", id + "1 Bob"}));
+  EXPECT_EQ(view.With("RemoveUser:"), std::vector<std::string>{id + "2 ZOE"});
+  EXPECT_EQ(tab->Users.Entries(), (std::vector<std::string>{"adam", "Bob", "~gosc"}));
+  EXPECT_EQ(logic.UsersOf(tab->Id), &tab->Users);
+  EXPECT_EQ(logic.UsersOf(SystemTab), nullptr);
+  EXPECT_EQ(logic.UsersOf(tab->Id + 1), nullptr);
 }

@@ -521,3 +521,66 @@ TEST_F(ModelTest, SplitLinesLikeAStringList) {
   EXPECT_EQ(SplitLines("a\nb\rc"), (V{"a", "b", "c"}));
   EXPECT_EQ(SplitLines("a\r\n\r\nb"), (V{"a", "", "b"}));
 }
+
+// The nick look-ups are hashed; these walk a room big enough that a stale
+// or wrong position would show, through leaves in the middle, re-joins and
+// records added or dropped behind the model's back.
+TEST_F(ModelTest, LookUpsStayRightThroughLeavesAndRejoinsInABigRoom) {
+  for (int i = 0; i < 500; ++i) model.AddUser(User("u" + std::to_string(i), i % 2 ? "a" : "b"));
+  for (int i = 0; i < 500; i += 3) model.RemoveUser(User("u" + std::to_string(i), i % 2 ? "a" : "b"));
+  for (int i = 0; i < 500; ++i) {
+    const std::string nick = "u" + std::to_string(i), room = i % 2 ? "a" : "b";
+    EXPECT_EQ(model.FindUser(nick, room).Empty(), i % 3 == 0) << nick;
+    EXPECT_TRUE(model.FindUser(nick, i % 2 ? "b" : "a").Empty()) << nick;
+  }
+  // A re-join comes last in the list and is found; a duplicate behind it is
+  // never taken first.
+  TZelkUser back = User("u3", "a");
+  back.Client = "new";
+  model.AddUser(back);
+  TZelkUser twin = back;
+  twin.Client = "twin";
+  model.AddUser(twin);
+  EXPECT_EQ(model.FindUser("u3", "a").Client, "new");
+  EXPECT_EQ(model.Users.back().Client, "twin");
+
+  TUserStatus s = model.DecodeUserStatus(0x02, "u3");
+  s.Nick = "u3";
+  s.Room = "a";
+  model.UpdateUserStatus(s);
+  EXPECT_TRUE(model.IsRoomOperator("u3", "a"));
+  EXPECT_FALSE(model.Users.back().Op) << "the twin keeps its rank";
+
+  // Records added and dropped directly in Users are noticed by their count.
+  model.Users.erase(model.Users.begin());  // u1 in a
+  EXPECT_TRUE(model.FindUser("u1", "a").Empty());
+  EXPECT_FALSE(model.FindUser("u2", "b").Empty());
+  model.Users.push_back(User("direct", "a"));
+  EXPECT_EQ(model.FindUser("direct", "a").Nick, "direct");
+  model.Users.clear();
+  EXPECT_TRUE(model.FindUser("u2", "b").Empty());
+  model.AddUser(User("u2", "b"));
+  EXPECT_EQ(model.FindUser("u2", "b").Nick, "u2");
+}
+
+TEST_F(ModelTest, NickWideSettersReachEveryRoomAfterOtherRecordsLeft) {
+  for (const char* room : {"a", "b", "c"}) {
+    model.AddUser(User("x", room));
+    model.AddUser(User("Ala", room));
+  }
+  model.RemoveUser(User("Ala", "b"));
+  model.SetUserRooms("a\r\nc", "ALA");
+  model.SetAway("Ala", true);
+  model.SetAway("ALA", false);  // the exact nick only: nothing cleared
+  TIndividualStatus marks = TZelkModel::DecodeIndividualStatus(0x01);
+  marks.Nick = "ala";
+  model.ApplyIndividualStatus(marks);
+  for (const char* room : {"a", "c"}) {
+    TZelkUser ala = model.FindUser("Ala", room);
+    EXPECT_EQ(ala.Rooms, "a\r\nc") << room;
+    EXPECT_TRUE(ala.Away) << room;
+    EXPECT_TRUE(ala.Buddy) << room;
+    TZelkUser x = model.FindUser("x", room);
+    EXPECT_FALSE(x.Away || x.Buddy || !x.Rooms.empty()) << room;
+  }
+}

@@ -26,6 +26,7 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/settings/Zelk_Login.h"
 
@@ -97,7 +98,8 @@ TEST_F(TMainFormFixture, LoginCreatesARoomTabWithTheServersTextAndASortedUserLis
     return tab && tab->Users().size() == 5;
   }));
   EXPECT_EQ(tab->Users(), (std::vector<std::string>{"adam", "Bob", "tester", "Zoe", "~go\x9C\xE6"}));
-  EXPECT_EQ(tab->UserList->item(4)->text(), QStringLiteral("~gość"));
+  ASSERT_EQ(tab->UserList->count(), 5);
+  EXPECT_EQ(tab->UserList->model()->index(4, 0).data().toString(), QStringLiteral("~gość"));
   EXPECT_EQ(tab->PanelUserCount->text(), QStringLiteral("Lista użytkowników : 5"));
   EXPECT_TRUE(main->ChatClient().Connected);
   EXPECT_EQ(main->ButtonConnect()->text(), QStringLiteral("Rozłącz"));

@@ -30,6 +30,7 @@
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_LogFiles.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/pictures/PicturesUi.h"
 #include "ui/pictures/Zelk_Images.h"

@@ -28,6 +28,7 @@
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/settings/Zelk_Login.h"
 #include "ui/statistics/Zelk_Statistics.h"

@@ -205,6 +205,7 @@ TEST_F(PrivFormTest, StyleBarAndToolToggleReachTheLogicAndTheMemoLimit) {
 
 #include "platform/ProgramFolder.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/Zelk_PrivWindows.h"
 #include "ui/settings/Zelk_Login.h"
@@ -313,8 +314,7 @@ TEST_F(MainPrivTest, UserListOpenersBringUpTheConversation) {
   // Closed, then the list's double click shows the same window again.
   Form("ewa")->close();
   EXPECT_EQ(main->PrivWindows().Router.PrivWindowCount(), 0);
-  QListWidgetItem* item = tab->UserList->item(static_cast<int>(row));
-  emit tab->UserList->itemDoubleClicked(item);
+  emit tab->UserList->doubleClicked(tab->UserList->model()->index(static_cast<int>(row), 0));
   EXPECT_TRUE(Form("ewa")->isVisible());
   EXPECT_EQ(main->PrivWindows().Router.PrivWindows().size(), 1u);
 
@@ -324,7 +324,7 @@ TEST_F(MainPrivTest, UserListOpenersBringUpTheConversation) {
   system->SetBuddyList("ewa (Pokoj)\r\n");
   ASSERT_EQ(system->UserList->count(), 1);
   system->UserList->setCurrentRow(0);
-  emit system->UserList->itemDoubleClicked(system->UserList->item(0));
+  emit system->UserList->doubleClicked(system->UserList->model()->index(0, 0));
   EXPECT_TRUE(Form("ewa")->isVisible());
   EXPECT_EQ(main->PrivWindows().Router.PrivWindows().size(), 1u);
   EXPECT_EQ(main->PrivWindows().Router.PrivWindowCount(), 1);

@@ -31,6 +31,7 @@
 #include "ui/UserListImages.h"
 #include "ui/Zelk_BrowserView.h"
 #include "ui/Zelk_Main.h"
+#include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
 
 using zelk::test::Spin;
@@ -134,6 +135,7 @@ TEST_F(TRoomTabFixture, UserListKeepsItsOrderAndIgnoresASecondArrivalOfTheSameNi
   Client().OnUserIn("ADAM", "Kuchnia", 0, false, false);
   EXPECT_EQ(tab->Users().size(), 5u);
   EXPECT_EQ(tab->UserList->count(), 5);
+  EXPECT_EQ(tab->UserList->model()->index(3, 0).data().toString(), QStringLiteral("~x"));
   EXPECT_EQ(tab->PanelUserCount->text(), QStringLiteral("Lista użytkowników : 5"));
 }
 
@@ -158,7 +160,7 @@ TEST_F(TRoomTabFixture, GuestButtonCyclesThroughNoColourAndTheGuestColours) {
 
   // Without a selection nothing is sent.
   tab->UserList->clearSelection();
-  tab->UserList->setCurrentItem(nullptr);
+  tab->UserList->setCurrentIndex(QModelIndex());
   tab->ButtonGuest->click();
   EXPECT_FALSE(QueuedStartingWith("/guest"));
 }
@@ -352,7 +354,8 @@ TEST_F(TRoomTabFixture, HintShowsTheUsersRoomsOnePerLineAndHidesOverNoLine) {
   TMainFrame* tab = Login("Kuchnia", 2);
   ASSERT_NE(tab, nullptr);
   Client().Model.SetUserRooms("A\r\nB\r\n", "ala");
-  QRect row = tab->UserList->visualItemRect(tab->UserList->item(0));
+  ASSERT_EQ(tab->UserList->count(), 2);
+  QRect row = tab->UserList->visualRect(tab->UserList->model()->index(0, 0));
   ASSERT_EQ(row.height(), 17);
   QPoint inside = row.center();
   tab->UserListMouseMove(inside, tab->UserList->viewport()->mapToGlobal(inside));
@@ -384,8 +387,8 @@ TEST_F(TRoomTabFixture, BuddyListShowsOnlineBuddiesAndTheRoomsOfTheSelectedOne) 
   EXPECT_EQ(sys->PanelUserCount->text(), QStringLiteral("Lista obecnych przyjaciół : 2"));
   EXPECT_EQ(main->BuddyListText, "ala (pokoj1) (pokoj2)\r\nsamotny\r\nBOB (kuchnia)\r\n");
 
-  QListWidgetItem* ala = sys->UserList->item(0);
-  QRect r = sys->UserList->visualItemRect(ala);
+  ASSERT_EQ(sys->UserList->count(), 2);
+  QRect r = sys->UserList->visualRect(sys->UserList->model()->index(0, 0));
   QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
   EXPECT_EQ(sys->SelectedBuddy, "Ala");
   ASSERT_EQ(sys->BuddyRooms->count(), 2);
@@ -674,7 +677,7 @@ TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOve
   ASSERT_NE(tab, nullptr);
   main->SetOperatorMode(main->TabOf(tab), true);
   tab->UserList->setCurrentRow(1);
-  QRect first = tab->UserList->visualItemRect(tab->UserList->item(0));
+  QRect first = tab->UserList->RowRect(0);
   emit tab->UserList->customContextMenuRequested(first.center());
   EXPECT_EQ(tab->SelectedEntry(), "ala");
   EXPECT_TRUE(main->PopupMenuOp()->isVisible());
@@ -726,8 +729,8 @@ TEST_F(TRoomTabFixture, HintHidesAfterItsPauseWhenThePointerLeavesAndWhenAMenuOp
   TMainFrame* tab = Login("Kuchnia", 2);
   ASSERT_NE(tab, nullptr);
   QWidget* viewport = tab->UserList->viewport();
-  QPoint first = tab->UserList->visualItemRect(tab->UserList->item(0)).center();
-  QPoint second = tab->UserList->visualItemRect(tab->UserList->item(1)).center();
+  QPoint first = tab->UserList->RowRect(0).center();
+  QPoint second = tab->UserList->RowRect(1).center();
   auto moveTo = [&](QPoint p) { tab->UserListMouseMove(p, viewport->mapToGlobal(p)); };
 
   EXPECT_EQ(tab->Hint->HidePauseMs, 10000);
@@ -770,7 +773,7 @@ TEST_F(TRoomTabFixture, DisconnectLeavesNoBuddyRoomsInTheSystemTab) {
   ASSERT_NE(Login("Kuchnia", 1), nullptr);
   TMainFrame* sys = main->SystemFrame();
   Client().OnListRequest("/buddies", "ala (Demo Trzeci) (pokoj2)\r\n");
-  QRect r = sys->UserList->visualItemRect(sys->UserList->item(0));
+  QRect r = sys->UserList->RowRect(0);
   QTest::mouseClick(sys->UserList->viewport(), Qt::LeftButton, {}, r.center());
   ASSERT_EQ(sys->BuddyRooms->count(), 2);
   EXPECT_EQ(sys->BuddyRooms->item(0)->text(), QStringLiteral("Demo trzeci"));

@@ -33,7 +33,9 @@ void TQtSoundOutput::Play(const std::string& file) {
           if (device->Notice) device->Notice();
         }
         effect->stop();
-        effect->setSource(url);
+        // Setting a source loads its sample again even when it is the same
+        // file: a busy room plays the join sound many times a second.
+        if (effect->source() != url) effect->setSource(url);
         effect->play();
       },
       Qt::QueuedConnection);
