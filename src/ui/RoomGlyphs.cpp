@@ -214,5 +214,3 @@ QIcon RoomGlyph(TRoomGlyph glyph) {
              .first;
   return it->second;
 }
-
-}  // namespace

@@ -405,8 +405,9 @@ std::string TMainFrame::SelectedEntry() const {
 }
 
 void TMainFrame::SelectEntry(const std::string& nick) {
-  QList<QListWidgetItem*> found = UserList->findItems(ToQ(nick), Qt::MatchFixedString | Qt::MatchCaseSensitive);
-  if (!found.isEmpty()) UserList->setCurrentItem(found.front());
+  if (!store_) return;
+  const int row = store_->IndexOf(nick);
+  if (row >= 0) UserList->setCurrentRow(row);
 }
 
 TUserLine TMainFrame::LineOf(int row) const {
