@@ -660,7 +660,7 @@ TEST_F(ConnectionStateTest, ARefusedConnectLeavesNothingToDisconnectAndALaterLos
   ASSERT_TRUE(WaitState(TConnectionState::Connected));
   EXPECT_EQ(view.Controls.Title, "Zelk - me");
 
-  peer.CloseConnection();  // the connection is lost
+  peer.HangUp();  // the connection is lost
   ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
   Seconds(5);
   EXPECT_EQ(ReconnectLines(), 0);
@@ -679,7 +679,7 @@ TEST_F(ConnectionStateTest, CallingOffAReconnectEndsTheAttempts) {
   ASSERT_TRUE(WaitState(TConnectionState::Connected));
   // The server goes away for good.
   client.Port = zelk::test::FreeLoopbackPort();
-  peer.CloseConnection();
+  peer.HangUp();
   ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
   Seconds(6);
   ASSERT_EQ(logic.ConnectionState(), TConnectionState::Reconnecting);
@@ -702,7 +702,7 @@ TEST_F(ConnectionStateTest, AFailedReconnectTriesAgainAfterTheInterval) {
   ASSERT_TRUE(WaitState(TConnectionState::Connected));
   const int port = peer.Port();
   client.Port = zelk::test::FreeLoopbackPort();
-  peer.CloseConnection();
+  peer.HangUp();
   ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
   Seconds(6);
   ASSERT_TRUE(WaitState(TConnectionState::Failed));

@@ -152,6 +152,16 @@ void TFakePeer::Write(const std::string& bytes) {
   }
 }
 
+void TFakePeer::HangUp(int timeoutMs) {
+  if (conn_ < 0) return;
+  shutdown(conn_, SHUT_WR);
+  int64_t deadline = NowMs() + timeoutMs;
+  char buf[4096];
+  while (WaitReadable(conn_, MsLeft(deadline)))
+    if (recv(conn_, buf, sizeof buf, 0) <= 0) break;
+  CloseConnection();
+}
+
 void TFakePeer::CloseConnection() {
   if (conn_ >= 0) close(conn_);
   conn_ = -1;

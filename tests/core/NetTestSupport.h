@@ -48,6 +48,11 @@ class TFakePeer {
   void Write(const std::string& bytes);
   /// Closes the accepted connection.
   void CloseConnection();
+  /// Hangs up as a server does: its side shut first and what the client
+  /// sent read until the client closes too (at most timeoutMs), so the
+  /// client sees an orderly end. A close with unread bytes reaches the
+  /// client as a reset, an error rather than a plain loss.
+  void HangUp(int timeoutMs = 5000);
   int Accepted() const { return accepted_; }
 
  private:
