@@ -3,9 +3,14 @@
 // filter's benchmark and the view's.
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "text/PageTemplate.h"
+#include "text/TavolinFunctions.h"
 
 inline std::vector<std::pair<std::string, std::string>> HostileLines() {
   auto repeat = [](const std::string& s, int n) {
@@ -31,4 +36,26 @@ inline double PeakRssMB() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+/// Writes a room log of 1 GiB: the page template, a sparse gigabyte and
+/// 8 MiB of ordinary records (tables included) at its end, as a log that
+/// grew for years would end. False when the file cannot be written.
+inline bool WriteGigabyteRoomLog(const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  std::fwrite(PageTemplate().data(), 1, PageTemplate().size(), out);
+  std::fclose(out);
+  std::error_code ec;
+  std::filesystem::resize_file(path, 1ull << 30, ec);
+  if (ec) return false;
+  std::string records;
+  for (int i = 0; records.size() < (8u << 20); ++i)
+    records += HTMLLogRecord("<font color=\"GRAY\">[12:00:00] </font><b><font color=\"#0000FF\">Nick" +
+                             std::to_string(i % 17) + "</font></b>: <table><tr><td>co s\xB3ychac dzisiaj " +
+                             std::to_string(i) + "</td></tr></table>");
+  out = std::fopen(path.c_str(), "ab");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(records.data(), 1, records.size(), out) == records.size();
+  return std::fclose(out) == 0 && written;
 }

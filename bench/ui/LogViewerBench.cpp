@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../HostileLinesBench.h"
 #include "text/PageTemplate.h"
 #include "text/TavolinFunctions.h"
 #include "ui/Zelk_LogFiles.h"
@@ -29,21 +30,9 @@ void BM_LogFilesFormOpensAGigabyteLog(benchmark::State& state) {
   dir += "/";
   fs::create_directories(dir + "LogMain");
   const std::string path = dir + "LogMain/Salon_2024-05-07.html";
-  {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(PageTemplate().data(), 1, PageTemplate().size(), out);
-    std::fclose(out);
-  }
-  fs::resize_file(path, 1ull << 30);
-  std::string records;
-  for (int i = 0; records.size() < (8u << 20); ++i)
-    records += HTMLLogRecord("<font color=\"GRAY\">[12:00:00] </font><b><font color=\"#0000FF\">Nick" +
-                             std::to_string(i % 17) + "</font></b>: <table><tr><td>co s\xB3ychac dzisiaj " +
-                             std::to_string(i) + "</td></tr></table>");
-  {
-    std::FILE* out = std::fopen(path.c_str(), "ab");
-    std::fwrite(records.data(), 1, records.size(), out);
-    std::fclose(out);
+  if (!WriteGigabyteRoomLog(path)) {
+    state.SkipWithError("no temporary file");
+    return;
   }
   TLogFilesForm form(dir);
   form.show();
