@@ -30,18 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-std::string TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "zelk-hostile-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern + "/";
-}
-
 /// The address notice chain with a real statistics store, the address
 /// lines appended to a room log as the main window appends them.
 struct TAddressFixture {
@@ -81,7 +69,7 @@ struct TAddressFixture {
 void BM_AddressNotices3000OnOneAddress(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string dir = TempDir();
+    const std::string dir = NewTempDir("zelk-hostile");
     auto f = std::make_unique<TAddressFixture>(dir);
     state.ResumeTiming();
     for (int i = 0; i < 3000; ++i) {
@@ -91,7 +79,7 @@ void BM_AddressNotices3000OnOneAddress(benchmark::State& state) {
     }
     state.PauseTiming();
     state.counters["room_log_MB"] = static_cast<double>(f->LogBytes()) / (1 << 20);
-    state.counters["peak_rss_MB"] = PeakRssMb();
+    state.counters["peak_rss_MB"] = PeakRssMB();
     f.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -103,7 +91,7 @@ BENCHMARK(BM_AddressNotices3000OnOneAddress)->Unit(benchmark::kMillisecond)->Ite
 // One more notice on an address the store already holds a million nicks
 // for.
 void BM_AddressNoticeWithAMillionStoredNicks(benchmark::State& state) {
-  const std::string dir = TempDir();
+  const std::string dir = NewTempDir("zelk-hostile");
   auto f = std::make_unique<TAddressFixture>(dir);
   TSQLiteDatabase& db = f->stats.Database();
   db.BeginTransaction();
@@ -119,7 +107,7 @@ void BM_AddressNoticeWithAMillionStoredNicks(benchmark::State& state) {
   for (auto _ : state) f->Notice("nowy" + std::to_string(n++), "10.8.8.8");
   state.counters["line_bytes"] = static_cast<double>(f->lineBytes) / static_cast<double>(n);
   state.counters["room_log_KB"] = static_cast<double>(f->LogBytes()) / 1024;
-  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["peak_rss_MB"] = PeakRssMB();
   f.reset();
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -139,7 +127,7 @@ class TDocumentSize : public TLogFilesView {
 // Opening a day's log of a gigabyte (the first 1 GB a hole, then 8 MB of
 // chat records) in the viewer: what it reads, filters and hands the view.
 void BM_LogViewerOpensAGigabyteLog(benchmark::State& state) {
-  const std::string dir = TempDir();
+  const std::string dir = NewTempDir("zelk-hostile");
   fs::create_directories(dir + "LogMain");
   const std::string path = dir + "LogMain/Salon_2024-05-07.html";
   if (!WriteGigabyteRoomLog(path)) {
@@ -154,7 +142,7 @@ void BM_LogViewerOpensAGigabyteLog(benchmark::State& state) {
   }
   state.counters["file_MB"] = static_cast<double>(logic.FileSize()) / (1 << 20);
   state.counters["document_KB"] = static_cast<double>(view.Bytes) / 1024;
-  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["peak_rss_MB"] = PeakRssMB();
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

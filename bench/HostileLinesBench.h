@@ -1,6 +1,7 @@
 #pragma once
 // The worst chat lines a hostile server was seen to send, shared by the
 // filter's benchmark and the view's.
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -36,6 +37,14 @@ inline double PeakRssMB() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+/// A new empty folder under the temporary folder, with a trailing "/";
+/// empty when none could be made.
+inline std::string NewTempDir(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern + "/";
 }
 
 /// Writes a room log of 1 GiB: the page template, a sparse gigabyte and

@@ -28,14 +28,19 @@
 
 namespace {
 
+/// A room view at the main window's size, shown, on the page template.
+void ShowRoomView(TBrowserView& view) {
+  view.resize(754, 400);
+  view.show();
+  WriteToView(&view, PageTemplate());
+}
+
 void BM_WriteHostileLine(benchmark::State& state) {
   const auto lines = HostileLines();
   const auto& line = lines[static_cast<size_t>(state.range(0))];
   state.SetLabel(line.first);
   TBrowserView view;
-  view.resize(754, 400);
-  view.show();
-  WriteToView(&view, PageTemplate());
+  ShowRoomView(view);
   for (auto _ : state) {
     WriteToView(&view, line.second);
     view.Settle();
@@ -55,9 +60,7 @@ void BM_HostileFlood(benchmark::State& state) {
   const int count = static_cast<int>(state.range(1));
   state.SetLabel(line.first);
   TBrowserView view;
-  view.resize(754, 400);
-  view.show();
-  WriteToView(&view, PageTemplate());
+  ShowRoomView(view);
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
       WriteToView(&view, line.second);
@@ -83,9 +86,7 @@ void BM_ResizeHostileView(benchmark::State& state) {
   const auto& line = lines[static_cast<size_t>(state.range(0))];
   state.SetLabel(line.first);
   TBrowserView view;
-  view.resize(754, 400);
-  view.show();
-  WriteToView(&view, PageTemplate());
+  ShowRoomView(view);
   for (int i = 0; i < 100; ++i) WriteToView(&view, line.second);
   view.Settle();
   view.viewport()->repaint();
@@ -124,9 +125,7 @@ void BM_PlantedPictures(benchmark::State& state) {
   }
   const double before = PeakRssMB();
   TBrowserView view;
-  view.resize(754, 400);
-  view.show();
-  WriteToView(&view, PageTemplate());
+  ShowRoomView(view);
   for (auto _ : state) {
     std::vector<std::string> lines;
     if (oneLine) {

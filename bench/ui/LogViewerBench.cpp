@@ -22,12 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 void BM_LogFilesFormOpensAGigabyteLog(benchmark::State& state) {
-  std::string dir = (fs::temp_directory_path() / "zelk-logview-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) {
+  const std::string dir = NewTempDir("zelk-logview");
+  if (dir.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  dir += "/";
   fs::create_directories(dir + "LogMain");
   const std::string path = dir + "LogMain/Salon_2024-05-07.html";
   if (!WriteGigabyteRoomLog(path)) {
@@ -41,9 +40,7 @@ void BM_LogFilesFormOpensAGigabyteLog(benchmark::State& state) {
     form.Logic().OpenSelected({0}, 0);
     QApplication::processEvents();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["peak_rss_MB"] = PeakRssMB();
   state.counters["file_MB"] = static_cast<double>(form.Logic().FileSize()) / (1 << 20);
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -94,6 +94,7 @@ bool TLoginLogic::AddFavourite(const std::string& room) {
   TLoginSettings stored = settings_.Login;
   stored.RoomList = Fields.RoomList;
   settings_.Apply(stored);
+  FavouriteAdded(UpperCaseAnsi(room));
   return true;
 }
 

@@ -45,7 +45,8 @@ class TLoginLogic {
 
   /// A line for the System tab ("łączenie z ...", a port that is no number).
   TEventList<const std::string&> SystemLine;
-  /// A room became a favourite at a login; the room as typed.
+  /// A room became a favourite: at a login the room as typed, from the
+  /// main window (AddFavourite) in upper case as it is stored.
   TEventList<const std::string&> FavouriteAdded;
 
   /// The remembered password of a nick; the nick list is looked up without

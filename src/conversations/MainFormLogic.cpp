@@ -34,7 +34,6 @@ const char* const kDisconnectCaption = "Roz\xB3\xB9\x63z";
 TConnectionControls ConnectionControls(TConnectionState state, const std::string& nick,
                                        const std::string& shownTitle) {
   TConnectionControls c;
-  c.Title = shownTitle;
   switch (state) {
     case TConnectionState::Disconnected:
       c = {kConnectCaption, 0, true, true, false, "Zelk"};

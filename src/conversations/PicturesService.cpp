@@ -24,7 +24,7 @@ std::string TPicturesService::RoomText(const std::string& text, const std::strin
                                       const TPictureSettings& settings, const TShow& later) {
   // Pictures copied into the folders during the run count from their first
   // line on.
-  if (LowerCaseAscii(text).find("&lt;") != std::string::npos) catalog_.Refresh();
+  if (ContainsIgnoringCase(text, "&lt;")) catalog_.Refresh();
   TEnrichContext context;
   context.Catalog = &catalog_;
   context.ExeDir = exeDir_;

@@ -2,8 +2,6 @@
 
 #include "text/TavolinFunctions.h"
 
-namespace {
-
 bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
   if (lowerNeedle.size() > text.size()) return false;
   for (size_t i = 0; i + lowerNeedle.size() <= text.size(); ++i) {
@@ -18,8 +16,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
   }
   return false;
 }
-
-}  // namespace
 
 std::string EnrichRoomText(std::string_view text, const TEnrichContext& context) {
   std::string out(text);

@@ -33,3 +33,6 @@ std::string EnrichRoomText(std::string_view text, const TEnrichContext& context)
 /// True when the text holds a picture link and no picture: it goes through
 /// the linked-picture worker before it is shown.
 bool NeedsLinkedPictures(std::string_view text);
+
+/// Whether text holds lowerNeedle with ASCII case ignored, without copying.
+bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle);

@@ -9,20 +9,6 @@
 
 #include "platform/SocketError.h"
 
-std::string ReverseLookup(const std::string& address) {
-  if (address.find('\0') != std::string::npos) return {};
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  // Only the strict a.b.c.d form: no short forms, no hexadecimal parts, and
-  // never a host name (which would start a forward lookup instead).
-  if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) return {};
-  char host[NI_MAXHOST] = {};
-  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                    NI_NAMEREQD) != 0)
-    return {};
-  return host;
-}
-
 std::string ReverseLookupChecked(const std::string& address) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
@@ -34,4 +20,12 @@ std::string ReverseLookupChecked(const std::string& address) {
   if (rc == EAI_NONAME) return {};
   if (rc != 0) throw TSocketError(rc < 0 ? rc : -rc, ::gai_strerror(rc));
   return host;
+}
+
+std::string ReverseLookup(const std::string& address) {
+  try {
+    return ReverseLookupChecked(address);
+  } catch (const TSocketError&) {
+    return {};  // not an address, or the look-up failed: no name either way
+  }
 }

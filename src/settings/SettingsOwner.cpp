@@ -49,37 +49,3 @@ bool TSettingsOwner::Save(TSettingsGroup group) {
   }
   return false;
 }
-
-bool TSettingsOwner::ApplyRoomList(const std::vector<std::string>& rooms) {
-  bool changed = Login.RoomList != rooms;
-  Login.RoomList = rooms;
-  bool saved = false;
-  try {
-    saved = SaveLoginRoomList(reg_, Login.RoomList);
-  } catch (const ERegistryError&) {
-  }
-  if (changed) Changed(TSettingsGroup::Login);
-  return saved;
-}
-
-bool TSettingsOwner::ApplyLogin(const TLoginSettings& v) {
-  bool changed = !(Login == v);
-  Login = v;
-  bool saved = Save(TSettingsGroup::Login);
-  if (changed) Changed(TSettingsGroup::Login);
-  return saved;
-}
-
-bool TSettingsOwner::ApplyLoginRooms(const TLoginSettings& v) {
-  bool changed = Login.Room != v.Room || Login.RoomList != v.RoomList || Login.RoomName != v.RoomName;
-  Login.Room = v.Room;
-  Login.RoomList = v.RoomList;
-  Login.RoomName = v.RoomName;
-  bool saved = false;
-  try {
-    saved = SaveLoginRooms(reg_, Login);
-  } catch (const ERegistryError&) {
-  }
-  if (changed) Changed(TSettingsGroup::Login);
-  return saved;
-}

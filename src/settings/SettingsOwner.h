@@ -6,7 +6,6 @@
 // hands it back through Apply.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/EventList.h"
 #include "settings/SettingsStore.h"
@@ -53,16 +52,6 @@ class TSettingsOwner {
   bool Apply(const TAutochangeSettings& v) { return Replace(TSettingsGroup::Autochange, Autochange, v); }
   bool ApplyImages(const TPickerSettings& v) { return Replace(TSettingsGroup::Images, Images, v); }
   bool ApplyEffects(const TPickerSettings& v) { return Replace(TSettingsGroup::Effects, Effects, v); }
-  /// A login started: every value of the group is written, changed or not,
-  /// as a login always wrote them; Changed(Login) when they differ.
-  bool ApplyLogin(const TLoginSettings& v);
-  /// A favourite room removed in the login dialog: "Room", "RoomList" and
-  /// "RoomName" are taken from v and written, nothing else.
-  bool ApplyLoginRooms(const TLoginSettings& v);
-  /// The favourite rooms alone (a room added from the main window): only
-  /// "RoomList" is written, and always, as it always was; Changed(Login)
-  /// when the list differs from the live one.
-  bool ApplyRoomList(const std::vector<std::string>& rooms);
 
   /// Raised after a group's values changed through Apply or Load.
   TEventList<TSettingsGroup> Changed;

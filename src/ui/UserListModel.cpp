@@ -10,20 +10,14 @@ TUserListModel::TUserListModel(QObject* parent) : QAbstractListModel(parent) {
   connect(&timer_, &QTimer::timeout, this, &TUserListModel::Flush);
 }
 
-void TUserListModel::SetStore(const TUserListStore* store) {
+void TUserListModel::SetStore(const TUserListStore* store) { Bind(store, nullptr); }
+
+void TUserListModel::SetPlain(const std::vector<std::string>* list) { Bind(nullptr, list); }
+
+void TUserListModel::Bind(const TUserListStore* store, const std::vector<std::string>* plain) {
   beginResetModel();
   store_ = store;
-  plain_ = nullptr;
-  queued_.clear();
-  reset_ = false;
-  shown_ = SourceSize();
-  endResetModel();
-}
-
-void TUserListModel::SetPlain(const std::vector<std::string>* list) {
-  beginResetModel();
-  plain_ = list;
-  store_ = nullptr;
+  plain_ = plain;
   queued_.clear();
   reset_ = false;
   shown_ = SourceSize();

@@ -72,6 +72,7 @@ class TUserListModel : public QAbstractListModel {
     bool Insert;
     int Row;
   };
+  void Bind(const TUserListStore* store, const std::vector<std::string>* plain);
   void Schedule();
   void Queue(TChange change);
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ByteBudget.h"
 #include "platform/ChatResources.h"
 #include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
@@ -175,15 +176,8 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
       // Only the picture's header is read here; it is decoded when painted.
       QSize natural = ChatPictureSize(src);
       if (!natural.isValid()) natural = QSize(1, 1);
-      qreal w = run.Width, h = run.Height;
-      if (w <= 0 && h <= 0) {
-        w = natural.width();
-        h = natural.height();
-      } else if (w <= 0) {
-        w = natural.height() > 0 ? h * natural.width() / natural.height() : h;
-      } else if (h <= 0) {
-        h = natural.width() > 0 ? w * natural.height() / natural.width() : w;
-      }
+      const TPixelSize shown = PictureBox({natural.width(), natural.height()}, run.Width, run.Height);
+      const qreal w = shown.Width, h = shown.Height;
       if (x > 0 && x + w > width) newLine();
       TPicBox box;
       box.Offset = p.RunStart[r];
@@ -538,6 +532,10 @@ void TBrowserView::EnsureLayout(TPiece& piece) const {
   piece.Exact = true;
 }
 
+int TBrowserView::TextLineHeight() const {
+  return static_cast<int>(std::ceil(QFontMetricsF(font_).height() * lineHeight_ / 100.0));
+}
+
 void TBrowserView::EnsureMeasured() const {
   if (measured_ >= pieces_.size()) return;
   if (layoutWidth_ <= 0)
@@ -548,13 +546,13 @@ void TBrowserView::EnsureMeasured() const {
   const size_t first = measured_;
   const size_t exactFrom = first + ChatMeasureExactFrom(pieces_.size() - first, kChatLayoutBudgetBytes,
                                                         [&](size_t i) { return pieces_[first + i]->LayoutBytes; });
+  const QFontMetricsF fm(font_);
+  const int lineHeight = TextLineHeight();
+  const int charWidth = std::max(1, static_cast<int>(fm.averageCharWidth()));
   while (measured_ < pieces_.size()) {
     TPiece& piece = *pieces_[measured_];
     if (measured_ < exactFrom && !piece.HasLayout) {
-      QFontMetricsF fm(font_);
-      piece.Height = ChatHeightGuess(piece.ParaGuess, piece.Html.size(),
-                                     static_cast<int>(std::ceil(fm.height() * lineHeight_ / 100.0)),
-                                     std::max(1, static_cast<int>(fm.averageCharWidth())), layoutWidth_);
+      piece.Height = ChatHeightGuess(piece.ParaGuess, piece.Html.size(), lineHeight, charWidth, layoutWidth_);
       piece.Exact = false;
     } else {
       EnsureLayout(piece);
@@ -729,12 +727,14 @@ void TBrowserView::DropOldest(size_t newBytes, bool privateView) {
     auto notice = std::make_unique<TPiece>();
     notice->Serial = lastSerial;
     notice->Notice = true;
-    notice->Html = CloseOpenTags(SanitizeChatHtml(kChatTrimmedNotice));
+    // Filtered once: a private view at its bound replaces it on every write.
+    static const std::string kNoticeHtml = CloseOpenTags(SanitizeChatHtml(kChatTrimmedNotice));
+    notice->Html = kNoticeHtml;
     notice->Bytes = ChatPieceHeldBytes(notice->Html.size());
     notice->LayoutBytes = ChatLayoutBytes(1, notice->Html.size());
     if (measured_ > 0) {
       // Measured when it is first shown; one line of text until then.
-      notice->Height = static_cast<int>(std::ceil(QFontMetricsF(font_).height() * lineHeight_ / 100.0));
+      notice->Height = TextLineHeight();
       notice->Top = originY_ - notice->Height;
       originY_ = notice->Top;
       removed -= notice->Height;

@@ -158,6 +158,8 @@ class TBrowserView : public QAbstractScrollArea {
   void ReadFont();
   /// Lays out and measures the pieces not measured at the current width.
   void EnsureMeasured() const;
+  /// One line of the view's text in pixels, at its line height.
+  int TextLineHeight() const;
   /// Reads a piece's HTML into paragraphs (or its table's document).
   void EnsureParsed(TPiece& piece) const;
   /// EnsureParsed for a reader going through many pieces.

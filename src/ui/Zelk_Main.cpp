@@ -531,8 +531,9 @@ void TMainForm::MenuItemConnectClick() { logic_->ConnectCommand(); }
 void TMainForm::MenuItemAddFavouritesClick() {
   if (pageControl_->currentIndex() == 0) return;
   std::string room = ActiveCaption();
-  // Saved by the login logic through the settings owner.
-  if (loginForm_->AddFavourite(room)) AddRoomMenuItem(UpperCaseAnsi(room));
+  // Saved by the login logic through the settings owner; its
+  // FavouriteAdded puts the room into "Pokoje".
+  loginForm_->AddFavourite(room);
 }
 
 void TMainForm::MenuItemClearWindowClick() {

@@ -211,9 +211,12 @@ TEST_F(LoginLogicTest, FavouritesAddedOrRemovedAreWrittenAtOnce) {
   TLoginLogic logic(settings, client, view);
   EXPECT_EQ(logic.Fields.RoomList, (std::vector<std::string>{"KUCHNIA", "SALON"})) << "sorted";
   logic.Fields.User = "typed, not saved";
+  std::vector<std::string> added;
+  logic.FavouriteAdded.Add([&](const std::string& room) { added.push_back(room); });
   EXPECT_TRUE(logic.AddFavourite("r&b"));
   EXPECT_FALSE(logic.AddFavourite("R&B"));
   EXPECT_FALSE(logic.AddFavourite("  "));
+  EXPECT_EQ(added, std::vector<std::string>{"R&B"}) << "the menu hears each new favourite once";
   EXPECT_EQ(Stored().RoomList, (std::vector<std::string>{"KUCHNIA", "R&B", "SALON"}));
   logic.Fields.RoomName = "salon";
   logic.RemoveFavourite();

@@ -500,7 +500,7 @@ TEST_F(MainFormLogicTest, OnlyAbsoluteWebAndMailLinksGoToTheDesktop) {
     logic.ViewPressed(true);
   }
   EXPECT_TRUE(view.With("OpenLink:").empty()) << view.With("OpenLink:").front();
-  for (const std::string& link : {"https://example.org/a", "FTP://127.0.0.1/f", "mailto:a@example.org"}) {
+  for (const char* link : {"https://example.org/a", "FTP://127.0.0.1/f", "mailto:a@example.org"}) {
     logic.StatusLinkText = link;
     logic.ViewPressed(true);
   }

@@ -59,10 +59,10 @@ class PlantedPictures : public ::testing::Test {
       srcs_.push_back("file://" + path.string());
     }
   }
-  // A flat 4096 x 4096 PNG of one of a few colours, encoded once a run.
+  // A flat 4096 x 4096 PNG of one of two colours, each encoded once a run.
   static std::string BigPng(int colour) {
     static std::map<int, std::string> encoded;
-    std::string& png = encoded[colour];
+    std::string& png = encoded[colour % 2];
     if (png.empty()) {
       QImage big(4096, 4096, QImage::Format_RGB32);
       big.fill(QColor(40 * (colour % 2), 80, 120));

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "conversations/PlayBeep.h"
@@ -39,6 +40,8 @@ class TQtSoundOutput : public TSoundOutput {
     std::function<bool()> HasDevice;
     std::function<void()> Notice;
     bool Told = false;
+    /// HasDevice's last answer, until the system's outputs change.
+    std::optional<bool> Known;
   };
   QPointer<QSoundEffect> effect_;
   // Used on the GUI thread only, by the queued plays.

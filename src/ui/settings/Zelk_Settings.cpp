@@ -26,6 +26,7 @@
 #include <climits>
 #include <memory>
 
+#include "ui/ColorScheme.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -97,8 +98,7 @@ QIcon PlayPicture() {
 }
 
 QColor EntryColour(const QString& entry) {
-  uint32_t c = OperatorColorSwatch(FromQ(entry));
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  return WinToQColor(OperatorColorSwatch(FromQ(entry)));
 }
 
 // The operator colour box: "Kolor n   (entry)" beside a 40-pixel swatch of
