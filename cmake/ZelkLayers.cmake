@@ -39,9 +39,9 @@ set(ZELK_LAYER_EDGES
   "protocol: text platform settings"
   "statistics: text platform settings protocol"
   "tools: text platform settings protocol statistics"
-  "conversations: text platform settings protocol statistics tools"
-  "ui: text platform settings protocol statistics tools conversations"
-  "app: text platform settings protocol statistics tools conversations ui")
+  "client: text platform settings protocol statistics tools"
+  "ui: text platform settings protocol statistics tools client"
+  "app: text platform settings protocol statistics tools client ui")
 set(ZELK_PURE_LAYERS text)
 set(ZELK_IMPURE_HEADERS_REGEX
   "^(filesystem|fstream|chrono|ctime|time\\.h|thread|future|fcntl\\.h|unistd\\.h|dirent\\.h|netdb\\.h|sqlite3\\.h|curl/.*|sys/.*|arpa/.*|netinet/.*)$")

@@ -68,7 +68,7 @@
 #include <vector>
 
 #include "NoticeReplies.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "TypedText.h"
 #include "UsersHttp.h"
 #include "protocol/TavolinCodec.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/MainFormLogic.h"
+#include "client/MainFormLogic.h"
 #include "platform/ContainedFailure.h"
 #include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
@@ -29,7 +29,7 @@
 #include "protocol/Tavolin.h"
 #include "settings/SettingsStore.h"
 #include "statistics/Statystyki.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/TextEffects.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"

@@ -32,7 +32,7 @@
 #include <random>
 #include <string>
 
-#include "conversations/FirstStart.h"
+#include "client/FirstStart.h"
 #include "platform/Clock.h"
 #include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
@@ -43,7 +43,7 @@
 #include "ui/QtTranslations.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
-#include "ui/Zelk_SpeechTray.h"
+#include "ui/SpeechTray.h"
 #include "ui/settings/Zelk_Login.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

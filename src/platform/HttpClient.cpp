@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "platform/LocalFiles.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
 
 namespace {

@@ -13,7 +13,8 @@
 
 #include "platform/ContainedFailure.h"
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

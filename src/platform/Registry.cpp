@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

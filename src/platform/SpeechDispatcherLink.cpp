@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/OwnerLink.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 struct TSpeechDispatcherLink::TSession {

@@ -1,6 +1,6 @@
 #include "protocol/StatsSink.h"
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 TUsersByIP TStatsSink::GetOtherUsersByIPBounded(const std::string& IP, const std::string& User, size_t Limit,
                                                 size_t CountCap) {

@@ -1,6 +1,6 @@
 #include "protocol/TavolinCodec.h"
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "protocol/TavolinCodec.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 const std::string AwayMarker = "\xC2\xA0\xC2\xA0\x20\xC2\xA0";

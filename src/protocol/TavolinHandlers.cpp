@@ -6,7 +6,7 @@
 #include "protocol/Tavolin.h"
 
 #include "platform/ContainedFailure.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/ContainedFailure.h"
 #include "protocol/StatsSink.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 namespace {

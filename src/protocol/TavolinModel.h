@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "protocol/TavolinTypes.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 class TStatsSink;
 

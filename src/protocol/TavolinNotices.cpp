@@ -7,7 +7,8 @@
 #include "protocol/TavolinModel.h"
 #include "protocol/TavolinSendQueue.h"
 #include "protocol/StatsSink.h"
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 #include "text/Zelk_Functions.h"
 

@@ -7,7 +7,7 @@
 #include "platform/HostLookup.h"
 #include "platform/HttpClient.h"
 #include "text/AnsiCollation.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

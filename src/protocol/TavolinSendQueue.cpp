@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ContainedFailure.h"
 #include "protocol/TavolinModel.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 TSendQueue::TSendQueue(const TClock& clock, const TZelkModel* model) : clock_(clock), model_(model) {
   LastSendTime = clock_.NowMs();

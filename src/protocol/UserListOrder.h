@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 /// a is the entry already listed, b the newcomer: 0 when equal (ASCII case
 /// folded) or either is empty, -1 when a sorts after b, +1 when before.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 bool TReplaceList::Add(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return false;

@@ -5,7 +5,7 @@
 #include "settings/SettingsFields.h"
 
 #include "platform/Registry.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
 
 namespace {

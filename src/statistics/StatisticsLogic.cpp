@@ -6,7 +6,7 @@
 #include "platform/ContainedFailure.h"
 #include "platform/HostLookup.h"
 #include "statistics/Statystyki.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 TStatisticsLogic::TStatisticsLogic(std::shared_ptr<TOwnerLink> owner, TStats* stats, TResolver resolver)
     : owner_(std::move(owner)),

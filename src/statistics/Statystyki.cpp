@@ -12,7 +12,7 @@
 #include "platform/ContainedFailure.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/Tavolin.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
 
 const char* const kCreateStatsTable =

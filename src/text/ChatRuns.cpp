@@ -7,7 +7,7 @@
 #include "text/ChatHtmlSanitizer.h"
 #include "text/CodePage.h"
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 bool TChatRun::SameLook(const TChatRun& o) const {
   return Bold == o.Bold && Italic == o.Italic && Underline == o.Underline && Strike == o.Strike &&

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 
 const std::string& PageTemplate() {
   // Log files start with these exact bytes, so the first record of a log

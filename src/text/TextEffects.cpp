@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

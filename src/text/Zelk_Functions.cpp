@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 #if !defined(ZELK_VERSION_MAJOR) || !defined(ZELK_VERSION_MINOR) || !defined(ZELK_VERSION_PATCH) || \
     !defined(ZELK_VERSION_TWEAK)

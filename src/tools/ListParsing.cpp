@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

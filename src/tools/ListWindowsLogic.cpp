@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "text/AnsiCollation.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "tools/ListParsing.h"
 
 namespace {

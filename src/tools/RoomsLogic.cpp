@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

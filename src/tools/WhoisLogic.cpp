@@ -2,7 +2,7 @@
 
 #include "platform/ContainedFailure.h"
 #include "platform/ErrorTexts.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 TWhoisLogic::TWhoisLogic(std::shared_ptr<TOwnerLink> owner, TWorkers workers)
     : owner_(std::move(owner)), alive_(std::make_shared<bool>(true)) {

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "conversations/TabStripLogic.h"
+#include "client/TabStripLogic.h"
 
 QIcon ArchiveGlyph(TArchiveGlyph glyph) {
   QPixmap pm(32, 32);

@@ -19,10 +19,10 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "conversations/ColorSchemes.h"
+#include "client/ColorSchemes.h"
 #include "settings/SettingsOwner.h"
 #include "ui/PageControl.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 
 namespace {
 
@@ -161,11 +161,11 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
     w->setAutoFillBackground(true);
   } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
              qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
-             qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<TBrowserView*>(w)) {
+             qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<TChatView*>(w)) {
     // Text views take the colours on the view and on the part that scrolls.
     SetColors(w, QPalette::Base, s[CshBackground], QPalette::Text, s[CshBgText]);
     // A chat view starting a new page keeps these instead of plain white.
-    if (qobject_cast<TBrowserView*>(w)) w->setProperty(kSchemePaintedProperty, true);
+    if (qobject_cast<TChatView*>(w)) w->setProperty(kSchemePaintedProperty, true);
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
       SetColors(w, QPalette::Button, s[CshBackground], QPalette::ButtonText, s[CshBgText]);
       if (combo->view())

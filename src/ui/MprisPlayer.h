@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "conversations/PlayerAnnouncement.h"
+#include "client/PlayerAnnouncement.h"
 
 class QObject;
 

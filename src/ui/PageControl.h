@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "conversations/TabStripLogic.h"
+#include "client/TabStripLogic.h"
 #include "settings/SettingsStore.h"
 
 /// What a tab needs to be drawn besides its caption.

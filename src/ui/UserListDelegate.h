@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 
 class TUserListDelegate : public QStyledItemDelegate {
  public:

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "ui/ColorScheme.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/LogFilesLogic.h"
+#include "client/LogFilesLogic.h"
 
 class QLabel;
 class QLineEdit;

@@ -26,25 +26,26 @@
 #include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 #include "protocol/Tavolin.h"
 #include "ui/settings/Zelk_Login.h"
 #include "text/PageTemplate.h"
-#include "text/Zelk_FunctionsPictures.h"
-#include "text/TavolinFunctions.h"
+#include "text/PictureMarkup.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/tools/Zelk_Dialog.h"
-#include "ui/tools/Zelk_NetTools.h"
+#include "ui/tools/NetTools.h"
 #include "ui/tools/ListWindows.h"
 #include "ui/FitText.h"
 #include "ui/Glyphs.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/ColorScheme.h"
 #include "ui/PageControl.h"
 #include "ui/Zelk_LogFiles.h"
-#include "conversations/ColorSchemes.h"
+#include "client/ColorSchemes.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/VirtualKeys.h"
@@ -55,7 +56,7 @@
 #include "settings/MainWindowStart.h"
 #include "ui/components/HintTiming.h"
 #include "ui/pictures/PicturesUi.h"
-#include "ui/Zelk_PrivWindows.h"
+#include "ui/PrivWindows.h"
 #include "ui/settings/Zelk_Settings.h"
 
 namespace {
@@ -317,9 +318,9 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   frame->OpenPrivate = [this](const std::string& nick) {
     if (logic_->OpenPrivate) logic_->OpenPrivate(nick);
   };
-  connect(frame->WebBrowser, &TBrowserView::StatusTextChange, this,
+  connect(frame->WebBrowser, &TChatView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
-  connect(frame->WebBrowser, &TBrowserView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
+  connect(frame->WebBrowser, &TChatView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
   connect(frame->ImgImages, &QToolButton::clicked, this, [this] { pictures_->ShowImages(); });
   connect(frame->ImgSounds, &QToolButton::clicked, this, [this] { pictures_->ShowEffects(); });
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "conversations/MainFormLogic.h"
+#include "client/MainFormLogic.h"
 #include "settings/SettingsStore.h"
 
 class QAction;

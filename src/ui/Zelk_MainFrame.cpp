@@ -26,7 +26,7 @@
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
@@ -35,7 +35,7 @@
 #include "ui/UserListImages.h"
 #include "ui/VirtualKeys.h"
 #include "ui/UserListModel.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/pictures/RichTopic.h"
 
 namespace {
@@ -85,7 +85,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   PanelRoomName->setTextFormat(Qt::PlainText);
   PanelRoomName->setStyleSheet(
       QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
-  WebBrowser = new TBrowserView(this);
+  WebBrowser = new TChatView(this);
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);

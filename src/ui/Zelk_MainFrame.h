@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 #include "protocol/TavolinTypes.h"
 #include "settings/SettingsStore.h"
 #include "ui/components/InputLine.h"
@@ -24,7 +24,7 @@ class TUserListModel;
 class TUserListStore;
 class TUserListView;
 class QToolButton;
-class TBrowserView;
+class TChatView;
 class THintWindow;
 class TRegistry;
 class TStyleBar;
@@ -141,7 +141,7 @@ class TMainFrame : public QWidget {
   /// The list's popup menu; null for none (SetOperatorMode).
   QMenu* PopupMenu = nullptr;
 
-  TBrowserView* WebBrowser;
+  TChatView* WebBrowser;
   QWidget* PanelTopic;
   /// The topic: bold, editable, so that an operator can write a new one.
   QTextEdit* RichTopic;

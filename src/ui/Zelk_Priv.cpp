@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "conversations/EdgeSnap.h"
+#include "client/EdgeSnap.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_PrivFrame.h"
 
@@ -57,7 +57,7 @@ TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
   connect(Frame->ImgSounds, &QToolButton::clicked, this, [this] {
     if (OnPicker) OnPicker(true);
   });
-  connect(Frame->WebBrowser, &TBrowserView::StatusTextChange, this, [this](const QString& text) {
+  connect(Frame->WebBrowser, &TChatView::StatusTextChange, this, [this](const QString& text) {
     if (OnStatusLink) OnStatusLink(FromQ(text));
   });
   // The frame losing the focus writes the per-partner settings.

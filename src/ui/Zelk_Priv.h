@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "conversations/PrivLogic.h"
-#include "ui/Zelk_BrowserView.h"
+#include "client/PrivLogic.h"
+#include "ui/ChatView.h"
 
 class TPrivFrame;
 

@@ -10,10 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "conversations/PrivLogic.h"
+#include "client/PrivLogic.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/components/StyleBar.h"
 
 namespace {
@@ -55,7 +55,7 @@ class TToggleBar : public QWidget {
 }  // namespace
 
 TPrivFrame::TPrivFrame(TPrivLogic& logic, QWidget* parent) : QWidget(parent), Logic(logic) {
-  WebBrowser = new TBrowserView(this);
+  WebBrowser = new TChatView(this);
 
   PanelTools = new QWidget(this);
   PanelTools->setFixedHeight(34);

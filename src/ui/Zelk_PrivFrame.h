@@ -8,7 +8,7 @@
 
 class QPlainTextEdit;
 class QToolButton;
-class TBrowserView;
+class TChatView;
 class TPrivLogic;
 class TStyleBar;
 
@@ -25,7 +25,7 @@ class TPrivFrame : public QWidget {
   int MemoLimit() const { return memoLimit_; }
 
   TPrivLogic& Logic;
-  TBrowserView* WebBrowser;
+  TChatView* WebBrowser;
   QWidget* PanelTools;
   TStyleBar* StyleBar;
   QToolButton* ImgImages;

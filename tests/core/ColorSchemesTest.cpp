@@ -6,10 +6,10 @@
 #include <string>
 
 #include "TestEnv.h"
-#include "conversations/ColorSchemes.h"
+#include "client/ColorSchemes.h"
 #include "platform/Registry.h"
 #include "settings/SettingsStore.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 using zelk::test::HomeDir;
 using zelk::test::ReadFileBytes;

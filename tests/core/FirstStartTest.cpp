@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "conversations/FirstStart.h"
+#include "client/FirstStart.h"
 
 namespace {
 

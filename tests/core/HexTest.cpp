@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 TEST(Hex, HexToIntReadsOnlyWholeHexNumbers) {
   struct Case {

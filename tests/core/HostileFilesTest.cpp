@@ -19,7 +19,7 @@
 #include "platform/Registry.h"
 #include "statistics/Statystyki.h"
 #include "text/Zelk_Functions.h"
-#include "text/Zelk_FunctionsPictures.h"
+#include "text/PictureMarkup.h"
 
 using namespace zelk::test;
 namespace fs = std::filesystem;

@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 
 #include "TestEnv.h"
-#include "conversations/LogAppender.h"
+#include "client/LogAppender.h"
 #include "platform/LocalFiles.h"
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "TestEnv.h"
-#include "conversations/LogFiles.h"
-#include "conversations/LogFilesLogic.h"
+#include "client/LogFiles.h"
+#include "client/LogFilesLogic.h"
 #include "platform/LocalFiles.h"
 #include "platform/OwnerLink.h"
 #include "platform/QueueSynchronizer.h"
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 
 namespace fs = std::filesystem;
 using zelk::test::HomeDir;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "NetTestSupport.h"
-#include "conversations/LoginLogic.h"
+#include "client/LoginLogic.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
 #include "platform/Registry.h"

@@ -12,7 +12,7 @@
 
 #include "NetTestSupport.h"
 #include "TestEnv.h"
-#include "conversations/MainFormLogic.h"
+#include "client/MainFormLogic.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"

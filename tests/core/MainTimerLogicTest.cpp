@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
-#include "conversations/MainTimerLogic.h"
+#include "client/MainTimerLogic.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/TavolinModel.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "protocol/StatsSink.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TestEnv.h"
-#include "conversations/PlayBeep.h"
+#include "client/PlayBeep.h"
 #include "settings/SettingsStore.h"
 
 using zelk::test::HomeDir;

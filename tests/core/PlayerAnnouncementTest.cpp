@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestQueueSync.h"
-#include "conversations/PlayerAnnouncement.h"
+#include "client/PlayerAnnouncement.h"
 #include "protocol/Tavolin.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestEnv.h"
-#include "conversations/PrivLogic.h"
+#include "client/PrivLogic.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "text/PageTemplate.h"
@@ -553,7 +553,7 @@ TEST_F(PrivLogicTest, NickThatCannotNameAKeyKeepsTheDefaults) {
 
 }  // namespace
 
-#include "conversations/EdgeSnap.h"
+#include "client/EdgeSnap.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "NetTestSupport.h"
 #include "TestEnv.h"
-#include "conversations/PrivLogic.h"
+#include "client/PrivLogic.h"
 #include "platform/Clock.h"
 #include "platform/QueueSynchronizer.h"
 #include "protocol/Tavolin.h"

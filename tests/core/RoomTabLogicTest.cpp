@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 #include "protocol/TavolinModel.h"
 #include "text/HintMarkup.h"
 

@@ -11,7 +11,7 @@
 #include "NetTestSupport.h"
 #include "TestEnv.h"
 #include "TestQueueSync.h"
-#include "conversations/Speech.h"
+#include "client/Speech.h"
 #include "platform/OwnerLink.h"
 #include "platform/SpeechDispatcherLink.h"
 

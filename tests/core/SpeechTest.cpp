@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestQueueSync.h"
-#include "conversations/PlayBeep.h"
-#include "conversations/Speech.h"
+#include "client/PlayBeep.h"
+#include "client/Speech.h"
 #include "platform/Clock.h"
 #include "platform/OwnerLink.h"
 

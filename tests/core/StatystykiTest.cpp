@@ -9,7 +9,7 @@
 #include "TestEnv.h"
 #include "platform/Clock.h"
 #include "statistics/Statystyki.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 using zelk::test::HomeDir;
 using zelk::test::ReadFileBytes;

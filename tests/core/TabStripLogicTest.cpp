@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "conversations/ColorSchemes.h"
-#include "conversations/TabStripLogic.h"
+#include "client/ColorSchemes.h"
+#include "client/TabStripLogic.h"
 
 TEST(TabStrip, LookByState) {
   for (int n : {0, 5, 11}) {

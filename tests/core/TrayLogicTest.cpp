@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/TrayLogic.h"
+#include "client/TrayLogic.h"
 
 namespace {
 

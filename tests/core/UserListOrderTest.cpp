@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "protocol/UserListOrder.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

@@ -16,10 +16,10 @@ function(write_clean_tree root)
   file(WRITE "${root}/src/protocol/Client.h" "#pragma once\n#include \"settings/Owner.h\"\n")
   file(WRITE "${root}/src/statistics/Store.h" "#pragma once\n#include \"protocol/Client.h\"\n")
   file(WRITE "${root}/src/tools/Whois.h" "#pragma once\n#include \"statistics/Store.h\"\n")
-  file(WRITE "${root}/src/conversations/Window.cpp"
-       "#include \"conversations/Window.h\"\n#include \"tools/Whois.h\"\n#include \"text/Words.h\"\n")
-  file(WRITE "${root}/src/conversations/Window.h" "#pragma once\n")
-  file(WRITE "${root}/src/ui/View.cpp" "#include <QWidget>\n#include \"conversations/Window.h\"\n")
+  file(WRITE "${root}/src/client/Window.cpp"
+       "#include \"client/Window.h\"\n#include \"tools/Whois.h\"\n#include \"text/Words.h\"\n")
+  file(WRITE "${root}/src/client/Window.h" "#pragma once\n")
+  file(WRITE "${root}/src/ui/View.cpp" "#include <QWidget>\n#include \"client/Window.h\"\n")
   file(WRITE "${root}/src/app/main.cpp" "#include \"ui/View.h\"\n#include \"local.h\"\n")
 endfunction()
 
@@ -59,14 +59,14 @@ run_case(clean_tree pass "" "" "")
 # One include against the order in each direction that matters.
 run_case(text_includes_platform fail text/Words.h "#include \"platform/Files.h\"\n"
          "text/Words.h;text may not include platform")
-run_case(platform_includes_window_logic fail platform/Files.h "#include \"conversations/Window.h\"\n"
-         "platform/Files.h;platform may not include conversations")
+run_case(platform_includes_window_logic fail platform/Files.h "#include \"client/Window.h\"\n"
+         "platform/Files.h;platform may not include client")
 run_case(settings_includes_sideways_up fail settings/Owner.h "#include \"statistics/Store.h\"\n"
          "settings/Owner.h;settings may not include statistics")
 run_case(protocol_includes_statistics fail protocol/Client.h "#include \"statistics/Store.h\"\n"
          "protocol/Client.h;protocol may not include statistics")
-run_case(core_includes_ui fail conversations/Window.cpp "#include \"ui/View.h\"\n"
-         "conversations/Window.cpp;conversations may not include ui")
+run_case(core_includes_ui fail client/Window.cpp "#include \"ui/View.h\"\n"
+         "client/Window.cpp;client may not include ui")
 run_case(ui_includes_app fail ui/View.cpp "#include \"app/zelk_cli_net.h\"\n" "ui/View.cpp;ui may not include app")
 # text stays pure: no file, clock or network headers.
 run_case(text_reads_files fail text/Words.h "#include <filesystem>\n" "text/Words.h;<filesystem>")

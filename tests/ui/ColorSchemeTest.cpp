@@ -20,12 +20,12 @@
 #include <memory>
 
 #include "TestEnv.h"
-#include "conversations/ColorSchemes.h"
+#include "client/ColorSchemes.h"
 #include "platform/Registry.h"
 #include "settings/SettingsOwner.h"
 #include "ui/ColorScheme.h"
 #include "ui/PageControl.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ TEST_F(TApplierFixture, AChatViewStartingANewPageKeepsTheScheme) {
   settings.MainWindow.ColorScheme = black;
   TSchemeApplier applier(settings);
   QWidget window;
-  auto* view = new TBrowserView(&window);
+  auto* view = new TChatView(&window);
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(view);
   window.show();

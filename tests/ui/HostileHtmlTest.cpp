@@ -16,7 +16,7 @@
 
 #include "TestEnv.h"
 #include "text/PageTemplate.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/Zelk_MainFrame.h"
 
 #include <QLabel>
@@ -94,7 +94,7 @@ class ChatPictures : public ::testing::Test {
 };
 
 TEST_F(ChatPictures, ViewShowsOnlyPicturesOfTheProgramFolder) {
-  TBrowserView view;
+  TChatView view;
   view.resize(300, 200);
   view.show();
   WriteToView(&view, PageTemplate());
@@ -132,7 +132,7 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 TEST(HostileHtml, ViewAndTopicLayOutOnlyFilteredHtml) {
-  TBrowserView view;
+  TChatView view;
   view.resize(400, 300);
   view.show();
   WriteToView(&view, PageTemplate());

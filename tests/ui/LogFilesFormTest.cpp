@@ -19,14 +19,15 @@
 #include <functional>
 
 #include "UiTestSupport.h"
-#include "conversations/ColorSchemes.h"
-#include "conversations/LogFiles.h"
+#include "client/ColorSchemes.h"
+#include "client/LogFiles.h"
 #include "platform/Registry.h"
 #include "settings/SettingsOwner.h"
 #include "ui/ColorScheme.h"
 #include "platform/LocalFiles.h"
-#include "text/TavolinFunctions.h"
-#include "ui/Zelk_BrowserView.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
+#include "ui/ChatView.h"
 #include "ui/Zelk_LogFiles.h"
 
 namespace fs = std::filesystem;

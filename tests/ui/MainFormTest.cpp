@@ -24,7 +24,7 @@
 #include "text/PageTemplate.h"
 #include "ui/QtSynchronizer.h"
 #include "ui/QtText.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/Zelk_Main.h"
 #include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "conversations/ColorSchemes.h"
+#include "client/ColorSchemes.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -27,7 +27,7 @@
 #include "ui/ColorScheme.h"
 #include "ui/PageControl.h"
 #include "ui/QtText.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/Zelk_LogFiles.h"
 #include "ui/Zelk_Main.h"
 #include "ui/UserListModel.h"
@@ -39,11 +39,11 @@
 #include "ui/tools/Zelk_Ops.h"
 #include "ui/tools/Zelk_Rooms.h"
 #include "ui/tools/Zelk_About.h"
-#include "ui/Zelk_PrivWindows.h"
-#include "conversations/PrivLogic.h"
+#include "ui/PrivWindows.h"
+#include "client/PrivLogic.h"
 #include "ui/settings/Zelk_Login.h"
 #include "ui/statistics/Zelk_Statistics.h"
-#include "ui/tools/Zelk_NetTools.h"
+#include "ui/tools/NetTools.h"
 #include "ui/tools/Zelk_Whois.h"
 
 using zelk::test::Spin;

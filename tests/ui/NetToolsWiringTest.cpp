@@ -19,7 +19,7 @@
 
 #include "TestEnv.h"
 #include "UiTestSupport.h"
-#include "conversations/MainFormLogic.h"
+#include "client/MainFormLogic.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -32,7 +32,7 @@
 #include "ui/Zelk_MainFrame.h"
 #include "ui/settings/Zelk_Login.h"
 #include "ui/statistics/Zelk_Statistics.h"
-#include "ui/tools/Zelk_NetTools.h"
+#include "ui/tools/NetTools.h"
 #include "ui/tools/Zelk_Whois.h"
 #include "ui/components/TaskbarButton.h"
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "conversations/ColorSchemes.h"
+#include "client/ColorSchemes.h"
 #include "ui/ColorScheme.h"
 #include "ui/PageControl.h"
 #include "ui/QtText.h"

@@ -21,7 +21,7 @@
 
 #include "TestEnv.h"
 #include "UiTestSupport.h"
-#include "conversations/PictureTags.h"
+#include "client/PictureTags.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "settings/SettingsOwner.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "UiTestSupport.h"
-#include "conversations/PlayerAnnouncement.h"
+#include "client/PlayerAnnouncement.h"
 #include "protocol/Tavolin.h"
 #include "ui/MprisPlayer.h"
 #include "ui/QtSynchronizer.h"

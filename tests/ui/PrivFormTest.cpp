@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "conversations/PrivLogic.h"
+#include "client/PrivLogic.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
@@ -207,7 +207,7 @@ TEST_F(PrivFormTest, StyleBarAndToolToggleReachTheLogicAndTheMemoLimit) {
 #include "ui/Zelk_Main.h"
 #include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"
-#include "ui/Zelk_PrivWindows.h"
+#include "ui/PrivWindows.h"
 #include "ui/settings/Zelk_Login.h"
 
 namespace {

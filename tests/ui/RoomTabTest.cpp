@@ -29,7 +29,7 @@
 #include "ui/QtText.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/Zelk_Main.h"
 #include "ui/UserListModel.h"
 #include "ui/Zelk_MainFrame.h"

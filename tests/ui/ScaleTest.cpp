@@ -16,14 +16,14 @@
 #include <string>
 
 #include "UiTestSupport.h"
-#include "conversations/RoomTabLogic.h"
-#include "conversations/TabStripLogic.h"
+#include "client/RoomTabLogic.h"
+#include "client/TabStripLogic.h"
 #include "text/PageTemplate.h"
 #include "ui/Glyphs.h"
 #include "ui/PageControl.h"
 #include "ui/RoomGlyphs.h"
 #include "ui/UserListDelegate.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 
 namespace {
 
@@ -145,8 +145,8 @@ TEST(ScaleTest, CodeDrawnGlyphsAreDrawnForRatioTwo) {
   }
 }
 
-std::unique_ptr<TBrowserView> ChatView() {
-  auto view = std::make_unique<TBrowserView>();
+std::unique_ptr<TChatView> ChatView() {
+  auto view = std::make_unique<TChatView>();
   view->FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
   view->resize(320, 120);
   view->show();

@@ -32,9 +32,9 @@
 #include "protocol/TavolinCodec.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
-#include "ui/Zelk_PrivWindows.h"
-#include "ui/Zelk_SpeechTray.h"
-#include "ui/Zelk_Tray.h"
+#include "ui/PrivWindows.h"
+#include "ui/SpeechTray.h"
+#include "ui/TrayIcon.h"
 #include "ui/components/TaskbarButton.h"
 #include "ui/settings/Zelk_Settings.h"
 

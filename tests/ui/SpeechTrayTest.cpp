@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "conversations/PlayBeep.h"
-#include "conversations/PicturesService.h"
+#include "client/PlayBeep.h"
+#include "client/PicturesService.h"
 #include "platform/SpeechLink.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
@@ -25,8 +25,8 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
-#include "ui/Zelk_SpeechTray.h"
-#include "ui/Zelk_Tray.h"
+#include "ui/SpeechTray.h"
+#include "ui/TrayIcon.h"
 #include "ui/pictures/PicturesUi.h"
 #include "ui/settings/Zelk_Login.h"
 

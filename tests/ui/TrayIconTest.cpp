@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "UiTestSupport.h"
-#include "ui/Zelk_Tray.h"
+#include "ui/TrayIcon.h"
 
 TEST(TrayIcon, MenuActionsAndClicksDriveTheWindow) {
   QWidget window;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "TestEnv.h"
-#include "conversations/PictureTags.h"
+#include "client/PictureTags.h"
 #include "platform/ByteBudget.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -28,7 +28,7 @@
 #include "text/ChatViewBudget.h"
 #include "text/PageTemplate.h"
 #include "ui/ChatPictures.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/pictures/Zelk_Images.h"
 
 using zelk::test::HomeDir;
@@ -106,7 +106,7 @@ TEST_F(PlantedPictures, HostilePictureLinesStayWithinTheOnePictureBudget) {
   for (const TCase& c : cases) {
     ClearPictures();
     const size_t decodedBefore = PicturesDecoded();
-    TBrowserView view;
+    TChatView view;
     view.resize(400, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -127,7 +127,7 @@ TEST_F(PlantedPictures, HostilePictureLinesStayWithinTheOnePictureBudget) {
 }
 
 TEST_F(PlantedPictures, APictureIsDecodedAtTheSizeItIsShown) {
-  TBrowserView view;
+  TChatView view;
   view.resize(400, 300);
   view.show();
   WriteToView(&view, PageTemplate());
@@ -143,7 +143,7 @@ TEST_F(PlantedPictures, APictureIsDecodedAtTheSizeItIsShown) {
   // An address shown in two views is decoded once: the second view draws
   // the same copy.
   const size_t decoded = PicturesDecoded();
-  TBrowserView other;
+  TChatView other;
   other.resize(400, 300);
   other.show();
   WriteToView(&other, PageTemplate());
@@ -261,7 +261,7 @@ TEST(ViewBounds, HostileLinesKeepAViewWithinItsBytesAndLayouts) {
        static_cast<int>(kPrivateViewBounds.MaxBytes / ChatPieceHeldBytes(breaks.size())) + 1, 3 * 13108},
   };
   for (const TCase& c : cases) {
-    TBrowserView view;
+    TChatView view;
     view.resize(600, 400);
     if (c.shown) {
       view.show();
@@ -295,7 +295,7 @@ TEST(ViewBounds, HostileLinesKeepAViewWithinItsBytesAndLayouts) {
 }
 
 TEST(ViewBounds, APrivateViewKeepsItsConversationUpToItsBudgetAndSaysSo) {
-  TBrowserView view;
+  TChatView view;
   view.resize(600, 400);
   WriteToPrivView(&view, PageTemplate());
   // An ordinary conversation stays whole.
@@ -324,7 +324,7 @@ TEST(ViewBounds, APrivateViewKeepsItsConversationUpToItsBudgetAndSaysSo) {
 }
 
 TEST(ViewBounds, ResizingLaysOutOnlyWhatIsShown) {
-  TBrowserView view;
+  TChatView view;
   view.FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
   view.resize(500, 200);
   view.show();
@@ -351,12 +351,12 @@ TEST(ViewBounds, ResizingLaysOutOnlyWhatIsShown) {
   view.viewport()->repaint();
   EXPECT_TRUE(view.LineAt(QPoint(8, 8)).startsWith(QStringLiteral("linia 0")));
   QRect first = view.TextRect(QStringLiteral("linia 0 "));
-  EXPECT_EQ(first.top(), TBrowserView::Margin);
+  EXPECT_EQ(first.top(), TChatView::Margin);
   EXPECT_LE(view.LiveLayouts(), 48u);
 }
 
 TEST(ViewBounds, AFloodInOneFrameLaysOutItsNewestPieceAndTheRestWhenReached) {
-  TBrowserView view;
+  TChatView view;
   view.FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
   view.resize(500, 300);
   view.show();
@@ -374,7 +374,7 @@ TEST(ViewBounds, AFloodInOneFrameLaysOutItsNewestPieceAndTheRestWhenReached) {
   bar->setValue(0);
   view.viewport()->repaint();
   EXPECT_EQ(view.LineAt(QPoint(8, 8)), QStringLiteral("linia0"));
-  EXPECT_EQ(view.TextRect(QStringLiteral("linia0")).top(), TBrowserView::Margin);
+  EXPECT_EQ(view.TextRect(QStringLiteral("linia0")).top(), TChatView::Margin);
   EXPECT_LE(view.LiveLayouts(), 3u * 13109u);
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 
 class TInputLine : public QComboBox {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 #include "settings/SettingsStore.h"
 
 class QToolButton;

@@ -9,13 +9,13 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
-#include "ui/Zelk_PrivWindows.h"
+#include "ui/PrivWindows.h"
 #include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/Zelk_Images.h"
 
 #include "platform/ErrorTexts.h"
 #include "platform/ProgramFolder.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 
 TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main), main_(main) {
   auto output = std::make_shared<TQtSoundOutput>(this);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "conversations/PicturesService.h"
+#include "client/PicturesService.h"
 
 class TEffectsForm;
 class TImagesForm;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "conversations/PlayBeep.h"
+#include "client/PlayBeep.h"
 
 class TQtSoundOutput : public TSoundOutput {
  public:

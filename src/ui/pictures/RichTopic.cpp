@@ -3,7 +3,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "text/Zelk_FunctionsPictures.h"
+#include "text/PictureMarkup.h"
 #include "ui/QtText.h"
 
 void ShowHTMLInRichEdit(QTextEdit* edit, std::string_view html) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "conversations/PickerLogic.h"
-#include "conversations/PictureTags.h"
+#include "client/PickerLogic.h"
+#include "client/PictureTags.h"
 #include "settings/SettingsStore.h"
 
 class QCheckBox;

@@ -21,7 +21,7 @@
 #include "protocol/Tavolin.h"
 #include "settings/ServiceHosts.h"
 #include "text/AnsiCollation.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "ui/FitText.h"
 #include "ui/QtText.h"
 

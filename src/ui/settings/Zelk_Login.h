@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversations/LoginLogic.h"
+#include "client/LoginLogic.h"
 #include "settings/SettingsOwner.h"
 
 class QCheckBox;

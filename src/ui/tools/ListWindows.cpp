@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "conversations/MainFormLogic.h"
+#include "client/MainFormLogic.h"
 #include "protocol/Tavolin.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ErrorTexts.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
 #include "tools/AboutInfo.h"
 #include "ui/ColorScheme.h"

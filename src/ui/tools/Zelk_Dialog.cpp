@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "text/HueStrip.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "ui/QtText.h"
 
 /// The lower picture: the rainbow strip.

@@ -1,0 +1,706 @@
+#include "client/MainFormLogic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "client/LogAppender.h"
+#include "client/LogFiles.h"
+#include "client/RoomTabLogic.h"
+#include "client/TabStripLogic.h"
+#include "platform/ContainedFailure.h"
+#include "platform/ErrorTexts.h"
+#include "platform/LocalFiles.h"
+#include "platform/ProgramFolder.h"
+#include "protocol/Tavolin.h"
+#include "protocol/UserListOrder.h"
+#include "settings/SettingsFormLogic.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
+#include "text/TextEffects.h"
+#include "text/Zelk_Functions.h"
+
+namespace {
+
+/// The room of a "/join " link: the text after it, trimmed.
+std::string JoinTarget(const std::string& link) {
+  size_t at = link.find("/join ");
+  return at == std::string::npos ? std::string() : Trim(link.substr(at + 6));
+}
+
+const char* const kConnectCaption = "Po\xB3\xB9\x63z";
+const char* const kDisconnectCaption = "Roz\xB3\xB9\x63z";
+
+}  // namespace
+
+TConnectionControls ConnectionControls(TConnectionState state, const std::string& nick,
+                                       const std::string& shownTitle) {
+  TConnectionControls c;
+  switch (state) {
+    case TConnectionState::Disconnected:
+      c = {kConnectCaption, 0, true, true, false, "Zelk"};
+      break;
+    case TConnectionState::Failed:
+      // An error leaves the title; what can be done is what can be done
+      // without a connection.
+      c = {kConnectCaption, 0, true, true, false, shownTitle};
+      break;
+    case TConnectionState::Connecting:
+    case TConnectionState::Reconnecting:
+      c = {kDisconnectCaption, 0, true, false, true, shownTitle};
+      break;
+    case TConnectionState::Connected:
+      c = {kDisconnectCaption, 1, true, false, true, "Zelk - " + nick};
+      break;
+    case TConnectionState::Disconnecting:
+      c = {kDisconnectCaption, 1, false, false, false, shownTitle};
+      break;
+  }
+  return c;
+}
+
+std::string MenuItemCaption(const std::string& text) { return ReplaceAll("&", "&&", text); }
+
+void ForgetRoom(TTavolin& client, const std::string& room) { client.Model.RemoveRoomUsers(room); }
+
+TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TClock& clock, TMainView& view)
+    : Settings(settings),
+      General(settings.General),
+      Sounds(settings.Sounds),
+      Autochange(settings.Autochange),
+      Operator(settings.Operator),
+      client_(client),
+      clock_(clock),
+      view_(view),
+      timer_(clock) {
+  timer_.IsConnected = [this] { return client_.Connected; };
+  timer_.Settings = [this] {
+    return TMainTimerSettings{General.AwayEnabled, General.AwayTime, General.Wznawiaj, General.WznawiajTime};
+  };
+  timer_.GoAway = [this] { GoAway(); };
+  timer_.ComeBack = [this] { ComeBack(); };
+  timer_.Reconnect = [this] {
+    ShowSystemText("<font color=red><b>** Zelk wznawianie po\xB3\xB9\x63zenia...</b></font>");
+    client_.Reconnect();
+    ConnectStarted(TConnectionState::Reconnecting);
+  };
+  WireEvents();
+}
+
+TMainFormLogic::~TMainFormLogic() {
+  // The client may outlive the logic: nothing of it may call back here.
+  TTavolin& c = client_;
+  c.OnConnected = nullptr;
+  c.OnDisconnected = nullptr;
+  c.OnError = nullptr;
+  c.OnHTMLMain = nullptr;
+  c.OnHTMLPriv = nullptr;
+  c.OnUserIn = nullptr;
+  c.OnUserOut = nullptr;
+  c.OnUserStatus = nullptr;
+  c.OnIndividualStatus = nullptr;
+  c.OnListRequest = nullptr;
+  c.OnListRooms = nullptr;
+  c.OnRoomDescription = nullptr;
+  c.OnRoomIn = nullptr;
+  c.OnRoomOut = nullptr;
+  c.OnTopic = nullptr;
+  c.OnServerSettings = nullptr;
+  c.OnUserCount = nullptr;
+  c.OnDedug = nullptr;
+  c.OnIPInfo = nullptr;
+  c.OnRoomUsers = nullptr;
+  c.OnChunkHandled = nullptr;
+}
+
+void TMainFormLogic::WireEvents() {
+  TTavolin& c = client_;
+  c.OnConnected = [this](TTavolin*) {
+    OnConnected();
+    Events.Connected();
+  };
+  c.OnDisconnected = [this](TTavolin*) {
+    OnDisconnected();
+    Events.Disconnected();
+  };
+  c.OnError = [this](int id, const std::string& text) {
+    OnError(id, text);
+    Events.Error(id, text);
+  };
+  c.OnHTMLMain = [this](const std::string& text, const std::string& room) {
+    OnHTMLMain(text, room);
+    Events.HTMLMain(text, room);
+  };
+  c.OnHTMLPriv = [this](const std::string& text, const std::string& from, const std::string& to) {
+    Events.HTMLPriv(text, from, to);
+  };
+  c.OnUserIn = [this](const std::string& user, const std::string& room, uint32_t color, bool op, bool priv) {
+    OnUserIn(user, room);
+    Events.UserIn(user, room, color, op, priv);
+  };
+  c.OnUserOut = [this](const std::string& user, const std::string& room) {
+    OnUserOut(user, room);
+    Events.UserOut(user, room);
+  };
+  c.OnUserStatus = [this](const TUserStatus& status) {
+    OnUserStatus(status);
+    Events.UserStatus(status);
+  };
+  c.OnIndividualStatus = [this](const TIndividualStatus& status) {
+    OnIndividualStatus(status);
+    Events.IndividualStatus(status);
+  };
+  c.OnListRequest = [this](const std::string& name, const std::string& text) {
+    OnListRequest(name, text);
+    Events.ListRequest(name, text);
+  };
+  c.OnListRooms = [this](const std::string& rooms) { Events.ListRooms(rooms); };
+  c.OnRoomDescription = [this](const std::string& name, const std::string& description) {
+    OnRoomDescription(name, description);
+    Events.RoomDescription(name, description);
+  };
+  c.OnRoomIn = [this](const std::string& room) {
+    OnRoomIn(room);
+    Events.RoomIn(room);
+  };
+  c.OnRoomOut = [this](const std::string& room) {
+    OnRoomOut(room);
+    Events.RoomOut(room);
+  };
+  c.OnTopic = [this](const std::string& topic, const std::string& room) {
+    OnTopic(topic, room);
+    Events.Topic(topic, room);
+  };
+  c.OnServerSettings = [this](const std::string& categories) {
+    OnServerSettings(categories);
+    Events.ServerSettings(categories);
+  };
+  c.OnUserCount = [this](uint16_t count, const std::string& room) { Events.UserCount(count, room); };
+  c.OnIPInfo = [this](const std::string& text, const std::string& room) { IPInfoLine(text, room); };
+  c.OnRoomUsers = [this](const std::string& text, const std::string& room) { RoomUsersLine(text, room); };
+  c.OnDedug = [this](const std::string& info, const std::string& text) {
+    ShowSystemText(info);
+    Events.Dedug(info, text);
+  };
+  c.OnChunkHandled = [this](TTavolin*) { FlushLogs(); };
+}
+
+// --- Tabs ------------------------------------------------------------------------------
+
+TRoomTabRecord* TMainFormLogic::FindRoomTab(const std::string& room) {
+  if (room.empty()) return nullptr;
+  for (TRoomTabRecord& t : tabs_)
+    if (SameTextAscii(t.Name, room)) return &t;
+  return nullptr;
+}
+
+TRoomTabRecord* TMainFormLogic::Tab(int id) {
+  if (id < 1 || static_cast<size_t>(id) > tabs_.size()) return nullptr;
+  return &tabs_[static_cast<size_t>(id) - 1];
+}
+
+const TUserListStore* TMainFormLogic::UsersOf(int tab) const {
+  if (tab < 1 || static_cast<size_t>(tab) > tabs_.size()) return nullptr;
+  return &tabs_[static_cast<size_t>(tab) - 1].Users;
+}
+
+TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool entering) {
+  if (room.empty()) return nullptr;
+  if (!entering) {
+    size_t foreign = std::count_if(tabs_.begin(), tabs_.end(), [](const TRoomTabRecord& t) { return !t.Entered; });
+    if (foreign >= MaxForeignTabs) return nullptr;
+  }
+  TRoomTabRecord& t = tabs_.emplace_back();
+  t.Id = static_cast<int>(tabs_.size());
+  t.Name = room;
+  t.Entered = entering;
+  t.LogFileName = LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow());
+  view_.CreateTab(t.Id, room);
+  return &t;
+}
+
+TRoomTabRecord* TMainFormLogic::TabForText(const std::string& room) {
+  TRoomTabRecord* t = FindRoomTab(room);
+  return t ? t : CreateRoomTab(room);
+}
+
+void TMainFormLogic::SetHighlight(int tab, bool on) {
+  // Every room line passes here; the view is told only of a change.
+  bool& flag = tab == SystemTab ? systemHighlighted_ : Tab(tab)->Highlighted;
+  if (flag == on) return;
+  flag = on;
+  view_.SetHighlight(tab, on);
+}
+
+void TMainFormLogic::PageActivated(int tab) {
+  if (tab == SystemTab || Tab(tab)) SetHighlight(tab, false);
+}
+
+void TMainFormLogic::HideTab(int tab) {
+  TRoomTabRecord* t = Tab(tab);
+  if (!t) return;
+  view_.ActivateLastPage();
+  t->Hidden = true;
+  view_.SetTabVisible(tab, false);
+}
+
+void TMainFormLogic::LogRecord(const TRoomTabRecord& tab, const std::string& text) {
+  TLogAppender& log = logs_.Use(tab.Id, tab.LogFileName);
+  log.Append(text);
+  // A line of a received chunk goes out with the rest of the chunk; any
+  // other line (a local notice, a worker's line) at once.
+  if (!client_.HandlingChunk()) log.Flush();
+}
+
+void TMainFormLogic::FlushLogs() { logs_.FlushAll(); }
+
+void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& room) {
+  if (IsBlank(input)) return;
+  std::string text = input;
+  if (!room.empty()) {
+    TRoomTabRecord* t = TabForText(room);
+    if (!t) {
+      // Beyond the bound of foreign tabs: shown, but in the System tab.
+      ShowUnderName(room, text);
+      return;
+    }
+    if (t->Hidden && t->InRoom) {
+      t->Hidden = false;
+      view_.SetTabVisible(t->Id, true);
+      view_.ActivateTab(t->Id);
+    }
+    if (view_.ActiveTab() == t->Id) {
+      SetHighlight(t->Id, false);
+      if (Speak) Speak(text);
+    } else {
+      SetHighlight(t->Id, true);
+    }
+    if (General.IgnorujInf && Trim(StripTags(text)).rfind("** ", 0) == 0) text.clear();
+    if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_.LocalNow()) + text;
+    if (General.IgnorujKolory) text = StripTags(text);
+    if (General.ZapisujLogi) LogRecord(*t, text);
+    view_.WriteText(t->Id, text);
+  } else {
+    if (General.PokazujCzas) text = TimePrefix(clock_.LocalNow()) + text;
+    view_.WriteText(SystemTab, text);
+    if (view_.ActiveTab() != SystemTab) SetHighlight(SystemTab, true);
+  }
+  if (Sounds.PlayMain && PlaySoundEvent && text.find("</b></font>: ") != std::string::npos &&
+      text.find("\\Effects\\") == std::string::npos && text.find("/Effects/") == std::string::npos)
+    PlaySoundEvent(2);
+}
+
+void TMainFormLogic::ShowUnderName(const std::string& name, const std::string& text) {
+  ShowRoomText("<b>[" + HTMLText(name) + "]</b> " + text, std::string());
+}
+
+std::string TMainFormLogic::FirstShow() {
+  if (Sounds.Welcome && PlaySoundEvent) PlaySoundEvent(4);
+  return "Zelk - Belvane TavOlin Client Application " + FileVersionString();
+}
+
+std::vector<TColorMenuItem> TMainFormLogic::TakeColorMenu() {
+  if (colorMenuTag_ != 0) return {};
+  std::vector<TColorMenuItem> items = ColorMenuItems(client_.Model);
+  colorMenuTag_ = client_.Model.GuestColorCount;
+  return items;
+}
+
+// --- Session events ------------------------------------------------------------------
+
+void TMainFormLogic::SetState(TConnectionState state) {
+  state_ = state;
+  TConnectionControls controls = ConnectionControls(state, client_.Nick, title_);
+  title_ = controls.Title;
+  view_.ShowConnection(controls);
+}
+
+void TMainFormLogic::ConnectStarted(TConnectionState underWay) {
+  if (client_.Connected)
+    SetState(TConnectionState::Connected);
+  else if (client_.Connecting())
+    SetState(underWay);
+}
+
+void TMainFormLogic::OnConnected() {
+  SetState(TConnectionState::Connected);
+  systemInRoom_ = true;
+  view_.SetInRoom(SystemTab, true);
+  timer_.Connected();
+  ShowSystemText("<font color=green><b>** Zelk po\xB3\xB9\x63zenie OK.</b></font>");
+}
+
+void TMainFormLogic::OnDisconnected() {
+  for (TRoomTabRecord& t : tabs_) {
+    t.Users.Clear();
+    view_.ClearUsers(t.Id);
+    t.InRoom = false;
+    view_.SetInRoom(t.Id, false);
+  }
+  view_.ClearUsers(SystemTab);
+  SetState(TConnectionState::Disconnected);
+  systemInRoom_ = false;
+  view_.SetInRoom(SystemTab, false);
+  view_.ShowAway(false);
+  timer_.Disconnected();
+  if (userDisconnect_) timer_.UserDisconnected();
+  userDisconnect_ = false;
+  view_.ActivateTab(SystemTab);
+  ShowSystemText("<font color=red><b>** Zelk roz\xB3\xB9\x63zono</b></font>");
+}
+
+void TMainFormLogic::OnError(int code, const std::string& text) {
+  for (TRoomTabRecord& t : tabs_) {
+    t.Users.Clear();
+    view_.ClearUsers(t.Id);
+  }
+  view_.ClearUsers(SystemTab);
+  // A failed connect raises no disconnected event: whatever the user asked
+  // of it ends here, and a later loss of connection is reconnected as any.
+  userDisconnect_ = false;
+  SetState(TConnectionState::Failed);
+  ShowSystemText("<font color=red><b>** B\xB3\xB9\x64: " + UserErrorText(code, Capitalize(text)) +
+                 "</b></font>");
+}
+
+void TMainFormLogic::OnHTMLMain(const std::string& input, const std::string& room) {
+  std::string text = EnrichRoomText ? EnrichRoomText(input, room) : input;
+  if (!text.empty()) ShowRoomText(text, room);
+}
+
+void TMainFormLogic::OnUserIn(const std::string& user, const std::string& room) {
+  TRoomTabRecord* t = TabForText(room);
+  if (t) {
+    int row = t->Users.Insert(user);
+    if (row >= 0) view_.AddUser(t->Id, row, user);
+    view_.RepaintUsers(t->Id);
+    // Whoever comes in is the one whose statistics are wanted next.
+    if (view_.StatisticsVisible()) view_.SelectUser(t->Id, user);
+  }
+  if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
+}
+
+void TMainFormLogic::OnUserOut(const std::string& user, const std::string& room) {
+  if (TRoomTabRecord* t = FindRoomTab(room)) {
+    int row = t->Users.Remove(user);
+    if (row >= 0) view_.RemoveUser(t->Id, row, user);
+    view_.RepaintUsers(t->Id);
+  }
+  if (Sounds.PlayUserOff && PlaySoundEvent) PlaySoundEvent(1);
+}
+
+void TMainFormLogic::OnUserStatus(const TUserStatus& status) {
+  if (TRoomTabRecord* t = FindRoomTab(status.Room)) {
+    if (status.Nick == client_.Nick) view_.SetOperatorMode(t->Id, status.Op);
+    view_.RepaintUsers(t->Id);
+  }
+}
+
+void TMainFormLogic::OnIndividualStatus(const TIndividualStatus& status) {
+  // Copies: what is sent here may change the model under the loop.
+  const std::vector<TZelkRoom> rooms = client_.Rooms;
+  for (const TZelkRoom& room : rooms) {
+    TRoomTabRecord* t = FindRoomTab(room.Name);
+    if (!t) continue;
+    int id = t->Id;
+    TZelkUser record = client_.Model.FindUser(status.Nick, room.Name);
+    if (record.SelfMark) {
+      view_.SetOperatorMode(id, record.Op);
+      if (record.Op) {
+        for (const TOperatorStep& step : OperatorStartSteps(record.Nick, Operator)) {
+          if (step.Kind == TOperatorStep::SendNow)
+            SendNow(step.Text, room.Name);
+          else if (step.Kind == TOperatorStep::SendFirst)
+            client_.QueueTextFirst(step.Text, room.Name);
+          else
+            client_.RequestList(step.Text, room.Name);
+        }
+      }
+    }
+    view_.RepaintUsers(id);
+  }
+}
+
+void TMainFormLogic::OnListRequest(const std::string& name, const std::string& text) {
+  if (name != "/buddies") return;
+  BuddyListText = text;
+  view_.SetBuddyList(text);
+}
+
+void TMainFormLogic::OnRoomDescription(const std::string& name, const std::string& description) {
+  if (TRoomTabRecord* t = FindRoomTab(name)) view_.SetRoomCaption(t->Id, name + " (" + description + ")");
+}
+
+void TMainFormLogic::OnRoomIn(const std::string& room) {
+  TRoomTabRecord* t = FindRoomTab(room);
+  // A room joined without a line of text (or past the bound of foreign
+  // tabs) still gets its tab, or typing in it could never reach the room.
+  if (!t) t = CreateRoomTab(room, true);
+  if (t) {
+    t->Name = room;
+    t->InRoom = true;
+    t->Entered = true;
+    view_.SetInRoom(t->Id, true);
+    // Joining a room whose page was closed brings the page back, as its
+    // next line of text would.
+    if (t->Hidden) {
+      t->Hidden = false;
+      view_.SetTabVisible(t->Id, true);
+      view_.ActivateTab(t->Id);
+    }
+    if (General.Powitanie) {
+      view_.ApplyTextStyle(t->Id);
+      SendFirst(General.PowitanieText, room);
+    }
+  }
+  if (!timer_.RejoinDone) {
+    std::string loginRoom = LoginRoom ? LoginRoom() : client_.LoginRoom;
+    for (const TRoomTabRecord& other : tabs_) {
+      if (other.Hidden || SameTextAscii(other.Name, loginRoom) || other.Name == "System") continue;
+      SendFirst("/join " + other.Name, other.Name);
+    }
+    timer_.RejoinFinished();
+  }
+}
+
+void TMainFormLogic::OnRoomOut(const std::string& room) {
+  try {
+    if (TRoomTabRecord* t = FindRoomTab(room)) {
+      ForgetRoom(client_, room);
+      t->Users.Clear();
+      view_.ClearUsers(t->Id);
+      t->InRoom = false;
+      view_.SetInRoom(t->Id, false);
+      HideTab(t->Id);
+    }
+  } catch (...) {
+    ContainedFailure(__func__);
+  }
+}
+
+void TMainFormLogic::OnTopic(const std::string& topic, const std::string& room) {
+  if (TRoomTabRecord* t = FindRoomTab(room)) {
+    t->TopicText = topic;
+    view_.SetTopic(t->Id, topic);
+  }
+}
+
+void TMainFormLogic::OnServerSettings(const std::string&) {
+  // The settings were loaded before any server was known; the operator's
+  // colour box offers the server's guest colours once they are in.
+  Settings.Load(TSettingsGroup::Operator, client_.Model.GuestColors);
+  ShowSystemText("<font color=red><b>** Wersja Tavolin " + client_.Model.ServerVersion + "</b></font>");
+}
+
+void TMainFormLogic::IPInfoLine(const std::string& text, const std::string& room) {
+  if (TRoomTabRecord* tab = FindRoomTab(room)) {
+    int id = tab->Id;
+    ShowRoomText(text, room);
+    view_.RepaintUsers(id);
+  }
+}
+
+void TMainFormLogic::RoomUsersLine(const std::string& text, const std::string& room) {
+  if (!IsBlank(text)) ShowRoomText(text, room);
+}
+
+// --- What the user does -------------------------------------------------------------
+
+std::string TMainFormLogic::ActiveCaption() {
+  int active = view_.ActiveTab();
+  if (active == SystemTab) return "System";
+  TRoomTabRecord* t = Tab(active);
+  return t ? t->Name : std::string();
+}
+
+void TMainFormLogic::SendFirst(const std::string& text, const std::string& room) { client_.QueueTextFirst(text, room); }
+
+void TMainFormLogic::SetGuestColor(const std::string& nick, const std::string& room, int n) {
+  if (!nick.empty()) client_.QueueTextFirst("/guest " + nick + " " + std::to_string(n), room);
+}
+
+void TMainFormLogic::ClearGuestColor(const std::string& nick, const std::string& room) {
+  if (!nick.empty()) client_.QueueTextFirst("/unguest " + nick, room);
+}
+
+void TMainFormLogic::KickOrBan(TUserAction action, const std::string& nick, const std::string& room) {
+  if (action != TUserAction::Kick && action != TUserAction::Ban) return;
+  std::string command = UserActionCommand(action, nick, client_.Nick, TZelkUser{}, 0);
+  if (!command.empty()) client_.QueueTextFirst(command, room);
+}
+
+void TMainFormLogic::RemoveBuddy(const std::string& nick) {
+  // Buddy commands belong to no room.
+  if (!nick.empty()) client_.QueueText("/unbuddy " + nick, std::string());
+}
+
+void TMainFormLogic::UserButton(int tab, TUserAction action, const std::string& entry) {
+  TRoomTabRecord* t = Tab(tab);
+  if (!t || !t->InRoom || entry.empty()) return;
+  const std::string room = t->Name;
+  TZelkUser record = client_.Model.FindUser(entry, room);
+  // The line names the state before the change.
+  std::string command = UserActionCommand(action, entry, client_.Nick, record, client_.Model.GuestColorCount);
+  if (command.empty()) return;
+  std::string target = room;
+  switch (action) {
+    case TUserAction::Mute:
+      client_.Model.SetMuted(record.Nick, room, !record.Muted);
+      target = record.Room;
+      break;
+    case TUserAction::AddFriend:
+      client_.Model.SetBuddy(record.Nick, !record.Buddy);
+      target = record.Room;
+      break;
+    case TUserAction::AddIgnore:
+      client_.Model.SetIgnored(record.Nick, !record.Ignored);
+      target = record.Room;
+      break;
+    default:
+      break;
+  }
+  SendFirst(command, target);
+  view_.RepaintUsers(tab);
+}
+
+void TMainFormLogic::SendTopic(int tab, const std::string& topic) {
+  TRoomTabRecord* t = Tab(tab);
+  if (!t) return;
+  view_.ApplyTextStyle(tab);
+  SendFirst("/topic " + Trim(topic), t->Name);
+}
+
+void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
+  if (client_.Connected) client_.SendText(text, room);
+}
+
+std::string TMainFormLogic::ApplyReplacements(const std::string& text) const {
+  return ApplyReplacementRows(Autochange, text);
+}
+
+void TMainFormLogic::Input(int tab, const std::string& text) {
+  if (text.empty() || !client_.Connected) return;
+  TRoomTabRecord* t = Tab(tab);
+  SendFirst(ApplyReplacements(text), t ? t->Name : std::string());
+}
+
+void TMainFormLogic::ConnectCommand() {
+  if (state_ != TConnectionState::Disconnected && state_ != TConnectionState::Failed) return;
+  if (client_.Connected) return;
+  view_.ShowLoginDialog();
+  // A connect under way (to a server that may never answer) can be called
+  // off until it is through; OnConnected, OnDisconnected or OnError follow.
+  ConnectStarted(TConnectionState::Connecting);
+}
+
+void TMainFormLogic::ConnectButton() {
+  switch (state_) {
+    case TConnectionState::Connected:
+    case TConnectionState::Connecting:
+    case TConnectionState::Reconnecting:
+      Disconnect();
+      break;
+    case TConnectionState::Disconnected:
+    case TConnectionState::Failed:
+      ConnectCommand();
+      break;
+    case TConnectionState::Disconnecting:
+      break;
+  }
+}
+
+void TMainFormLogic::Disconnect() {
+  if (state_ != TConnectionState::Connected && state_ != TConnectionState::Connecting &&
+      state_ != TConnectionState::Reconnecting && !client_.Connected)
+    return;  // nothing to end: no flag may outlive this click
+  client_.Disconnect();
+  // The disconnected event arrives later from the connection thread; the
+  // flag set now holds through it (see OnDisconnected).
+  timer_.UserDisconnected();
+  userDisconnect_ = true;
+  SetState(TConnectionState::Disconnecting);
+}
+
+void TMainFormLogic::GoAway() {
+  if (!client_.Connected) return;
+  timer_.AwayActive = true;
+  view_.ShowAway(true);
+  // The away line goes out plain, not in the style of the last tab typed in.
+  ResetTextEffects(client_.TextEffects);
+  for (const TRoomTabRecord& t : tabs_)
+    if (t.InRoom) SendFirst("/away " + General.Away, t.Name);
+}
+
+void TMainFormLogic::ComeBack() {
+  if (!client_.Connected) return;
+  timer_.AwayActive = false;
+  view_.ShowAway(false);
+  ResetTextEffects(client_.TextEffects);
+  for (const TRoomTabRecord& t : tabs_)
+    if (t.InRoom) SendFirst("/back " + General.AwayBack, t.Name);
+}
+
+void TMainFormLogic::ToggleAway() {
+  if (General.AwayEnabled) return;
+  if (timer_.AwayActive)
+    ComeBack();
+  else
+    GoAway();
+}
+
+TInputKeyRule TMainFormLogic::InputKey(int tab, int vk, bool ctrlOnly, const std::string& text) {
+  TInputKeyRule rule =
+      DecideInputKey(vk, ctrlOnly, timer_.AwayActive, client_.Connected, tab == SystemTab, text.empty());
+  if (rule.ComeBack) ComeBack();
+  if (rule.Action == TInputKeyAction::Send) {
+    view_.ApplyTextStyle(tab);
+    Input(tab, text);
+  } else if (rule.Action == TInputKeyAction::OpenLogin) {
+    ConnectCommand();
+  }
+  return rule;
+}
+
+void TMainFormLogic::LeaveActiveRoom() {
+  TRoomTabRecord* t = Tab(view_.ActiveTab());
+  if (!t) return;
+  if (t->InRoom)
+    SendFirst(PartCommand(General), t->Name);
+  else
+    HideTab(t->Id);
+}
+
+bool TMainFormLogic::CloseTab(int tab) {
+  const TRoomTabRecord* t = tab == SystemTab ? nullptr : Tab(tab);
+  if (tab != SystemTab && !t) return false;
+  TTabClose close = DecideTabClose(tab == SystemTab, client_.Connected, t && t->InRoom, General);
+  switch (close.Action) {
+    case TTabCloseAction::CloseMainWindow:
+      return true;
+    case TTabCloseAction::SendPart:
+      SendFirst(close.Command, t->Name);
+      break;
+    case TTabCloseAction::Hide:
+      HideTab(tab);
+      break;
+  }
+  return false;
+}
+
+void TMainFormLogic::JoinRoom(const std::string& room) { SendFirst("/join " + room, ActiveCaption()); }
+
+void TMainFormLogic::ViewPressed(bool left) {
+  std::string link = StatusLinkText;
+  if (!left) {
+    std::string room = JoinTarget(link);
+    if (!room.empty()) SendNow("/at " + room, ActiveCaption());
+    return;
+  }
+  if (IsOpenableUrl(link)) {
+    view_.OpenLink(link);
+    return;
+  }
+  std::string room = JoinTarget(link);
+  if (room.empty()) return;
+  if (view_.AskYesNo("Na pewno chcesz przej\x9C\xE6\r\ndo pokoju " + room + "?") == 6)
+    SendNow("/join " + room, ActiveCaption());
+}

@@ -1,0 +1,1470 @@
+#include "ui/ChatView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFragment>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ByteBudget.h"
+#include "platform/ChatResources.h"
+#include "platform/ContainedFailure.h"
+#include "platform/ProgramFolder.h"
+#include "text/ChatHtmlSanitizer.h"
+#include "text/ChatRuns.h"
+#include "text/ChatViewBudget.h"
+#include "text/PageTemplate.h"
+#include "text/TextFunctions.h"
+#include "ui/ChatPictures.h"
+#include "ui/ColorScheme.h"
+#include "ui/QtText.h"
+
+namespace {
+
+// The few pieces that hold a table are laid out by a document of their own,
+// and the topic field shows its text in one; it asks for its pictures the
+// same way the rest of the view does. Its loadResource keeps nothing (the
+// base class would keep a copy of every picture for the document's life):
+// pictures stay in the program's one store under its budget.
+class TPieceDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override { return LoadChatPicture(type, name); }
+};
+
+// "<font size>" 1..7 relative to the normal size 3, as browsers scale it.
+constexpr double kFontScale[7] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
+
+bool Plain(const TChatRun& r) {
+  return !r.Bold && !r.Italic && !r.Underline && !r.Strike && !r.HasColor && r.FontSize == 0 &&
+         r.Face.empty() && r.Href.empty();
+}
+
+QFont RunFont(const TChatRun& r, const QFont& base) {
+  QFont font = base;
+  if (r.Bold) font.setWeight(QFont::Bold);
+  if (r.Italic) font.setItalic(true);
+  if (r.Underline || !r.Href.empty()) font.setUnderline(true);
+  if (r.Strike) font.setStrikeOut(true);
+  if (r.FontSize > 0)
+    font.setPixelSize(
+        std::max(1, static_cast<int>(std::lround(base.pixelSize() * kFontScale[r.FontSize - 1]))));
+  if (!r.Face.empty()) {
+    QStringList families;
+    for (const QString& f : QString::fromStdU16String(r.Face).split(QLatin1Char(','), Qt::SkipEmptyParts))
+      if (!f.trimmed().isEmpty()) families << f.trimmed();
+    families << base.families();
+    font.setFamilies(families);
+  }
+  return font;
+}
+
+QTextCharFormat RunFormat(const TChatRun& r, const QFont& base, const QPalette& palette) {
+  QTextCharFormat f;
+  f.setFont(RunFont(r, base));
+  if (r.HasColor)
+    f.setForeground(WinToQColor(r.Color));
+  else if (!r.Href.empty())
+    f.setForeground(palette.color(QPalette::Link));
+  if (!r.Href.empty()) {
+    f.setAnchor(true);
+    f.setAnchorHref(QString::fromStdU16String(r.Href));
+  }
+  return f;
+}
+
+// A part of a screen line: a line of one text layout, or one picture.
+struct TFrag {
+  int Chunk = -1;
+  int Line = 0;
+  int Picture = -1;
+  qreal X = 0, Width = 0;
+  // Characters of the paragraph it shows.
+  int Start = 0, End = 0;
+};
+
+struct TScreenLine {
+  qreal Top = 0, Height = 0;
+  int Start = 0, End = 0;
+  std::vector<TFrag> Frags;
+};
+
+// A picture's place; what it shows comes from the program's one picture
+// store when it is painted, so a box holds no pixels of its own.
+struct TPicBox {
+  int Offset = 0;
+  QRectF Box;
+  QString Src;
+};
+
+// One paragraph of a piece with its layout (built when the piece is first
+// painted or measured, dropped when the width, font or colours change).
+struct TPara {
+  QString Text;
+  std::vector<TChatRun> Runs;
+  std::vector<int> RunStart;
+  TChatAlign Align = TChatAlign::Left;
+  bool Rule = false;
+
+  int Top = 0;
+  int Height = 0;
+  std::vector<std::unique_ptr<QTextLayout>> Chunks;
+  std::vector<int> ChunkStart;
+  std::vector<TPicBox> Pictures;
+  std::vector<TScreenLine> Lines;
+
+  const TChatRun* RunAt(int offset) const {
+    auto it = std::upper_bound(RunStart.begin(), RunStart.end(), offset);
+    if (it == RunStart.begin()) return nullptr;
+    size_t k = static_cast<size_t>(it - RunStart.begin()) - 1;
+    return k < Runs.size() ? &Runs[k] : nullptr;
+  }
+};
+
+bool BreakAfter(QChar c) { return c.isSpace() || c == QChar(0x200B) || c == QLatin1Char('-'); }
+
+// Lays a paragraph out to width; every line also holds the base font's
+// height, as a browser's line does.
+void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal width, int lineHeight) {
+  p.Chunks.clear();
+  p.ChunkStart.clear();
+  p.Pictures.clear();
+  p.Lines.clear();
+  const QFontMetricsF fm(font);
+  const qreal scale = lineHeight / 100.0;
+  if (p.Rule) {
+    p.Height = std::max(10, static_cast<int>(std::ceil(fm.height() * scale / 2)));
+    return;
+  }
+  struct TMetrics {
+    qreal Ascent, Descent;
+  };
+  std::vector<TMetrics> metrics;
+  TScreenLine cur;
+  TMetrics curM{fm.ascent(), fm.descent()};
+  qreal x = 0;
+  auto newLine = [&] {
+    p.Lines.push_back(std::move(cur));
+    metrics.push_back(curM);
+    cur = TScreenLine{};
+    curM = TMetrics{fm.ascent(), fm.descent()};
+    x = 0;
+  };
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  size_t r = 0;
+  while (r < p.Runs.size()) {
+    const TChatRun& run = p.Runs[r];
+    if (run.Picture) {
+      const QString src = QString::fromStdU16String(run.Src);
+      // Only the picture's header is read here; it is decoded when painted.
+      QSize natural = ChatPictureSize(src);
+      if (!natural.isValid()) natural = QSize(1, 1);
+      const TPixelSize shown = PictureBox({natural.width(), natural.height()}, run.Width, run.Height);
+      const qreal w = shown.Width, h = shown.Height;
+      if (x > 0 && x + w > width) newLine();
+      TPicBox box;
+      box.Offset = p.RunStart[r];
+      box.Box = QRectF(0, 0, w, h);
+      box.Src = src;
+      p.Pictures.push_back(std::move(box));
+      TFrag frag;
+      frag.Picture = static_cast<int>(p.Pictures.size()) - 1;
+      frag.X = x;
+      frag.Width = w;
+      frag.Start = p.RunStart[r];
+      frag.End = frag.Start + 1;
+      cur.Frags.push_back(frag);
+      curM.Ascent = std::max(curM.Ascent, h);
+      x += w;
+      ++r;
+      continue;
+    }
+    // Consecutive text runs make one layout.
+    size_t last = r;
+    while (last + 1 < p.Runs.size() && !p.Runs[last + 1].Picture) ++last;
+    const int start = p.RunStart[r];
+    const int end = last + 1 < p.Runs.size() ? p.RunStart[last + 1] : static_cast<int>(p.Text.size());
+    auto layout = std::make_unique<QTextLayout>(p.Text.mid(start, end - start), font);
+    QList<QTextLayout::FormatRange> formats;
+    for (size_t k = r; k <= last; ++k) {
+      if (Plain(p.Runs[k])) continue;
+      int ks = p.RunStart[k] - start;
+      int ke = (k + 1 < p.Runs.size() ? p.RunStart[k + 1] : static_cast<int>(p.Text.size())) - start;
+      formats.append({ks, ke - ks, RunFormat(p.Runs[k], font, palette)});
+    }
+    layout->setFormats(formats);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const int chunk = static_cast<int>(p.Chunks.size());
+    const int length = end - start;
+    const QString& text = layout->text();
+    layout->beginLayout();
+    bool first = true;
+    while (true) {
+      QTextLine line = layout->createLine();
+      if (!line.isValid()) break;
+      qreal avail = std::max<qreal>(width - x, 1);
+      line.setLineWidth(avail);
+      int lineEnd = line.textStart() + line.textLength();
+      if (first && x > 0 && lineEnd < length && lineEnd > 0 && !BreakAfter(text.at(lineEnd - 1))) {
+        // Only part of a word fits behind what the line already shows: the
+        // word goes to the next line whole.
+        layout->endLayout();
+        layout->beginLayout();
+        newLine();
+        first = false;
+        continue;
+      }
+      first = false;
+      TFrag frag;
+      frag.Chunk = chunk;
+      frag.Line = line.lineNumber();
+      frag.X = x;
+      frag.Width = line.naturalTextWidth();
+      frag.Start = start + line.textStart();
+      frag.End = start + lineEnd;
+      cur.Frags.push_back(frag);
+      curM.Ascent = std::max(curM.Ascent, line.ascent());
+      curM.Descent = std::max(curM.Descent, line.descent());
+      if (lineEnd < length)
+        newLine();
+      else
+        x += line.horizontalAdvance();
+    }
+    layout->endLayout();
+    p.Chunks.push_back(std::move(layout));
+    p.ChunkStart.push_back(start);
+    r = last + 1;
+  }
+  newLine();
+  qreal top = 0;
+  for (size_t i = 0; i < p.Lines.size(); ++i) {
+    TScreenLine& line = p.Lines[i];
+    const TMetrics& m = metrics[i];
+    qreal natural = m.Ascent + m.Descent;
+    qreal baseline = top + m.Ascent;
+    qreal used = line.Frags.empty() ? 0 : line.Frags.back().X + line.Frags.back().Width;
+    qreal shift = 0;
+    if (p.Align == TChatAlign::Center)
+      shift = std::max<qreal>(0, (width - used) / 2);
+    else if (p.Align == TChatAlign::Right)
+      shift = std::max<qreal>(0, width - used);
+    for (TFrag& f : line.Frags) {
+      f.X += shift;
+      if (f.Chunk >= 0) {
+        QTextLine tl = p.Chunks[f.Chunk]->lineAt(f.Line);
+        tl.setPosition(QPointF(f.X, baseline - tl.ascent()));
+      } else {
+        QRectF& box = p.Pictures[f.Picture].Box;
+        box.moveTo(f.X, baseline - box.height());
+      }
+    }
+    line.Top = top;
+    line.Height = natural * scale;
+    line.Start = line.Frags.empty() ? (i > 0 ? p.Lines[i - 1].End : 0) : line.Frags.front().Start;
+    line.End = line.Frags.empty() ? line.Start : line.Frags.back().End;
+    top += line.Height;
+  }
+  p.Height = static_cast<int>(std::ceil(top));
+}
+
+// The character of a paragraph at a point (paragraph coordinates); hit tells
+// whether the point is on the text itself.
+int OffsetInPara(const TPara& p, const QPointF& pt, bool exact, bool* hit) {
+  if (hit) *hit = false;
+  if (p.Lines.empty()) return 0;
+  size_t li = 0;
+  while (li + 1 < p.Lines.size() && pt.y() >= p.Lines[li].Top + p.Lines[li].Height) ++li;
+  const TScreenLine& line = p.Lines[li];
+  bool inLine = pt.y() >= line.Top && pt.y() < line.Top + line.Height;
+  if (line.Frags.empty()) return line.Start;
+  if (pt.x() < line.Frags.front().X) return line.Start;
+  for (const TFrag& f : line.Frags) {
+    if (pt.x() >= f.X + f.Width && &f != &line.Frags.back()) continue;
+    bool inside = pt.x() < f.X + f.Width;
+    if (hit) *hit = inLine && inside;
+    if (!inside) return line.End;
+    if (f.Picture >= 0) return f.Start + (!exact && pt.x() > f.X + f.Width / 2 ? 1 : 0);
+    QTextLine tl = p.Chunks[f.Chunk]->lineAt(f.Line);
+    int c = tl.xToCursor(pt.x(), exact ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
+    return std::clamp(p.ChunkStart[f.Chunk] + c, f.Start, f.End);
+  }
+  return line.End;
+}
+
+// Where a character of a paragraph is drawn (paragraph coordinates).
+QRectF CharRect(const TPara& p, int from, int to) {
+  for (const TScreenLine& line : p.Lines) {
+    for (const TFrag& f : line.Frags) {
+      if (from < f.Start || from >= f.End) continue;
+      if (f.Picture >= 0) return p.Pictures[f.Picture].Box;
+      QTextLine tl = p.Chunks[f.Chunk]->lineAt(f.Line);
+      int base = p.ChunkStart[f.Chunk];
+      qreal x1 = tl.cursorToX(from - base);
+      qreal x2 = tl.cursorToX(std::min(to, f.End) - base);
+      return QRectF(QPointF(std::min(x1, x2), line.Top), QPointF(std::max(x1, x2), line.Top + line.Height));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// A piece is kept as its filtered HTML, about the size of its text. Its
+// paragraphs (or its table's document) and their layouts exist only while it
+// is on screen or near it, or while something reads it; they are read and
+// laid out again when it comes back.
+struct TChatView::TPiece {
+  uint64_t Serial = 0;
+  int Top = 0;
+  int Height = 0;
+  /// Height was measured at the current width and font; else it is the
+  /// height at an earlier width, good enough for a piece nobody looks at.
+  bool Exact = false;
+  bool HasLayout = false;
+  /// The line saying that older pieces left a private view.
+  bool Notice = false;
+  std::string Html;
+  /// What the piece costs the view while not laid out.
+  size_t Bytes = 0;
+  /// What its paragraphs and layouts are reckoned to cost.
+  size_t LayoutBytes = 0;
+  /// Paragraphs it is reckoned to have before it is read.
+  size_t ParaGuess = 1;
+
+  /// Paragraphs (or Doc) are present.
+  bool Parsed = false;
+  /// Listed among the pieces holding paragraphs or layouts.
+  bool Held = false;
+  std::vector<TPara> Paras;
+  /// Only for a piece holding a table.
+  std::unique_ptr<TPieceDocument> Doc;
+
+  /// Frees paragraphs and layouts; the height stays.
+  void DropLayout() {
+    HasLayout = false;
+    Parsed = false;
+    std::vector<TPara>().swap(Paras);
+    Doc.reset();
+  }
+
+  int ParaAt(int y) const {
+    size_t k = 0;
+    while (k + 1 < Paras.size() && y >= Paras[k].Top + Paras[k].Height) ++k;
+    return static_cast<int>(k);
+  }
+};
+
+TChatView::TChatView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+  // Every pixel is painted here; scrolling can then move what is shown.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAutoFillBackground(false);
+  viewport()->setCursor(Qt::ArrowCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  frameTimer_.setSingleShot(true);
+  connect(&frameTimer_, &QTimer::timeout, this, &TChatView::Flush);
+  ReadFont();
+}
+
+TChatView::~TChatView() = default;
+
+void TChatView::ReadFont() {
+  TViewFont font = FontSource ? FontSource() : TViewFont{};
+  QFont f(ToQ(font.FontName));
+  f.setPixelSize(font.FontSize > 0 ? font.FontSize : 12);
+  font_ = f;
+  lineHeight_ = font.FontLine > 0 ? font.FontLine : 100;
+}
+
+void TChatView::Initialise() {
+  ReadFont();
+  // A new page is white until the scheme paints the view; once painted, it
+  // keeps the scheme's colours rather than flashing white.
+  if (!property(kSchemePaintedProperty).toBool()) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+  }
+  pieces_.clear();
+  laidOut_.clear();
+  heldLayoutBytes_ = 0;
+  viewBytes_ = 0;
+  measured_ = 0;
+  nextTop_ = originY_;
+  hasSelection_ = false;
+  initialised_ = true;
+  Relayout();
+}
+
+void TChatView::ApplyFont() {
+  if (!initialised_) return;
+  ReadFont();
+  Relayout();
+}
+
+void TChatView::Relayout() {
+  // Every layout goes; the heights stay as estimates until their pieces
+  // are shown again, so a new width costs the layout of one screen.
+  for (auto& piece : pieces_) {
+    piece->DropLayout();
+    piece->Held = false;
+    piece->Exact = false;
+  }
+  laidOut_.clear();
+  heldLayoutBytes_ = 0;
+  // The reader keeps the piece he was reading at the top of the screen.
+  QScrollBar* bar = verticalScrollBar();
+  bool atEnd = bar->value() >= bar->maximum() || (followEnd_ && measured_ < pieces_.size());
+  uint64_t topSerial = 0;
+  double within = 0;
+  if (!atEnd && measured_ > 0) {
+    int index = PieceIndexAt(ViewTop());
+    if (index >= 0 && static_cast<size_t>(index) < measured_) {
+      const TPiece& piece = *pieces_[static_cast<size_t>(index)];
+      topSerial = piece.Serial;
+      within = AnchorWithin(piece);
+    }
+  }
+  layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
+  fullRepaint_ = true;
+  if (!isVisible()) {
+    UpdateScrollRange();
+    return;
+  }
+  EnsureMeasured();
+  UpdateScrollRange();
+  if (atEnd) {
+    bar->setValue(bar->maximum());
+  } else if (TPiece* piece = PieceBySerial(topSerial)) {
+    bar->setValue(AnchorValue(*piece, within));
+  }
+  FixShown(atEnd, topSerial, within);
+  TrimLayouts();
+  viewport()->update();
+}
+
+void TChatView::EnsureParsed(TPiece& piece) const {
+  if (piece.Parsed) return;
+  piece.Parsed = true;
+  try {
+    TChatPiece data = ChatPieceFromFiltered(piece.Html);
+    size_t chars = 0;
+    if (data.HasTable) {
+      piece.Doc = std::make_unique<TPieceDocument>();
+      piece.Doc->setUndoRedoEnabled(false);
+      piece.Doc->setDocumentMargin(0);
+      piece.Doc->setDefaultFont(font_);
+      piece.Doc->setHtml(ToQ(piece.Html));
+      QTextCursor all(piece.Doc.get());
+      all.select(QTextCursor::Document);
+      QTextBlockFormat line;
+      line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
+      all.mergeBlockFormat(line);
+      chars = static_cast<size_t>(piece.Doc->characterCount());
+    } else {
+      piece.Paras.reserve(data.Paragraphs.size());
+      for (TChatParagraph& cp : data.Paragraphs) {
+        TPara p;
+        p.Align = cp.Align;
+        p.Rule = cp.Rule;
+        p.Text = QString::fromStdU16String(cp.Text);
+        chars += cp.Text.size();
+        p.RunStart = std::move(cp.RunStart);
+        // The paragraph's text holds the runs' text; keep one copy.
+        for (TChatRun& run : cp.Runs) run.Text.clear();
+        p.Runs = std::move(cp.Runs);
+        piece.Paras.push_back(std::move(p));
+      }
+    }
+    piece.LayoutBytes = ChatLayoutBytes(std::max<size_t>(1, data.Paragraphs.size()), chars);
+  } catch (...) {
+    // A piece that cannot be read shows nothing; the view stays usable.
+    ContainedFailure("TChatView::EnsureParsed");
+    piece.Paras.clear();
+    piece.Doc.reset();
+  }
+  if (!piece.Held) {
+    piece.Held = true;
+    laidOut_.push_back(piece.Serial);
+    heldLayoutBytes_ += piece.LayoutBytes;
+  }
+}
+
+void TChatView::EnsureLayout(TPiece& piece) const {
+  EnsureParsed(piece);
+  if (piece.HasLayout) return;
+  if (piece.Doc) {
+    piece.Doc->setDefaultFont(font_);
+    piece.Doc->setTextWidth(layoutWidth_);
+    piece.Height = static_cast<int>(std::ceil(piece.Doc->size().height()));
+  } else {
+    int top = 0;
+    for (TPara& p : piece.Paras) {
+      LayoutPara(p, font_, palette(), layoutWidth_, lineHeight_);
+      p.Top = top;
+      top += p.Height;
+    }
+    piece.Height = top;
+  }
+  piece.HasLayout = true;
+  piece.Exact = true;
+}
+
+int TChatView::TextLineHeight() const {
+  return static_cast<int>(std::ceil(QFontMetricsF(font_).height() * lineHeight_ / 100.0));
+}
+
+void TChatView::EnsureMeasured() const {
+  if (measured_ >= pieces_.size()) return;
+  if (layoutWidth_ <= 0)
+    const_cast<TChatView*>(this)->layoutWidth_ = std::max(1, viewport()->width() - 2 * Margin);
+  // A flood whose layouts would not fit the budget is laid out from its
+  // newest piece back as far as they fit; the older ones get a guessed
+  // height and are laid out when they are reached.
+  const size_t first = measured_;
+  const size_t exactFrom = first + ChatMeasureExactFrom(pieces_.size() - first, kChatLayoutBudgetBytes,
+                                                        [&](size_t i) { return pieces_[first + i]->LayoutBytes; });
+  const QFontMetricsF fm(font_);
+  const int lineHeight = TextLineHeight();
+  const int charWidth = std::max(1, static_cast<int>(fm.averageCharWidth()));
+  while (measured_ < pieces_.size()) {
+    TPiece& piece = *pieces_[measured_];
+    if (measured_ < exactFrom && !piece.HasLayout) {
+      piece.Height = ChatHeightGuess(piece.ParaGuess, piece.Html.size(), lineHeight, charWidth, layoutWidth_);
+      piece.Exact = false;
+    } else {
+      EnsureLayout(piece);
+    }
+    piece.Top = nextTop_;
+    nextTop_ += piece.Height;
+    if (measured_ == 0) originY_ = piece.Top;
+    ++measured_;
+    // A flood of long lines is measured one piece after the other; their
+    // layouts go as soon as they are too many to keep.
+    if (heldLayoutBytes_ > 2 * kChatLayoutBudgetBytes) TrimLayouts();
+  }
+}
+
+void TChatView::RecomputeTops(size_t from) const {
+  int y = from == 0 ? originY_ : pieces_[from - 1]->Top + pieces_[from - 1]->Height;
+  for (size_t i = from; i < measured_; ++i) {
+    pieces_[i]->Top = y;
+    y += pieces_[i]->Height;
+  }
+  nextTop_ = measured_ == 0 ? originY_ : y;
+}
+
+std::pair<size_t, size_t> TChatView::ShownRange() const {
+  if (measured_ == 0) return {0, 0};
+  if (followEnd_ && measured_ < pieces_.size()) return {measured_ - 1, measured_ - 1};
+  int top = ViewTop();
+  int first = std::max(0, PieceIndexAt(top));
+  int last = std::max(first, PieceIndexAt(top + viewport()->height()));
+  return {static_cast<size_t>(first), static_cast<size_t>(last)};
+}
+
+void TChatView::FixShown(bool atEnd, uint64_t anchorSerial, double within) {
+  if (measured_ == 0 || !isVisible()) return;
+  bool wasInWrite = inWrite_;
+  inWrite_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  // Each round lays out the pieces that came on screen; their true heights
+  // may bring others on screen, but only a screen's worth each time.
+  for (int round = 0; round < 16; ++round) {
+    auto [first, last] = ShownRange();
+    if (!atEnd && anchorSerial == 0) {
+      const TPiece& top = *pieces_[first];
+      anchorSerial = top.Serial;
+      within = AnchorWithin(top);
+    }
+    bool changed = false;
+    for (size_t i = first; i <= last && i < measured_; ++i) {
+      TPiece& piece = *pieces_[i];
+      if (piece.Exact) continue;
+      int before = piece.Height;
+      EnsureLayout(piece);
+      changed = changed || piece.Height != before;
+    }
+    if (!changed) break;
+    RecomputeTops(first);
+    UpdateScrollRange();
+    if (atEnd) {
+      bar->setValue(bar->maximum());
+    } else if (TPiece* piece = PieceBySerial(anchorSerial)) {
+      bar->setValue(AnchorValue(*piece, within));
+    }
+    fullRepaint_ = true;
+  }
+  inWrite_ = wasInWrite;
+}
+
+double TChatView::AnchorWithin(const TPiece& piece) const {
+  // Above the first piece (the top margin) the place is kept in pixels,
+  // inside a piece as a fraction of its height, which may change.
+  int offset = ViewTop() - piece.Top;
+  if (offset < 0) return offset;
+  return piece.Height > 0 ? double(offset) / piece.Height : 0;
+}
+
+int TChatView::AnchorValue(const TPiece& piece, double within) const {
+  int offset = within < 0 ? static_cast<int>(std::lround(within)) : static_cast<int>(within * piece.Height);
+  return piece.Top + offset - originY_ + Margin;
+}
+
+void TChatView::TrimLayouts() const {
+  if (pieces_.empty()) {
+    laidOut_.clear();
+    heldLayoutBytes_ = 0;
+    return;
+  }
+  auto [first, last] = ShownRange();
+  TChatKeepRange keep = ChatLayoutKeepRange(pieces_.size(), first, last, kChatLayoutBudgetBytes,
+                                            [&](size_t i) { return pieces_[i]->LayoutBytes; });
+  // However little they cost, layouts of pieces far from the screen go.
+  keep.First = std::max(keep.First, first > MaxPieces / 2 ? first - MaxPieces / 2 : 0);
+  keep.Last = std::min(keep.Last, last + MaxPieces / 2);
+  std::deque<uint64_t> kept;
+  const uint64_t base = pieces_.front()->Serial;
+  for (uint64_t serial : laidOut_) {
+    TPiece* piece = PieceBySerial(serial);
+    if (!piece || !piece->Held) continue;
+    size_t index = serial - base;
+    if (index >= keep.First && index <= keep.Last) {
+      kept.push_back(serial);
+      continue;
+    }
+    heldLayoutBytes_ -= std::min(heldLayoutBytes_, piece->LayoutBytes);
+    piece->Held = false;
+    piece->DropLayout();
+  }
+  laidOut_.swap(kept);
+}
+
+void TChatView::UpdateScrollRange() {
+  int content = nextTop_ - originY_ + 2 * Margin;
+  int page = viewport()->height();
+  QScrollBar* bar = verticalScrollBar();
+  bar->setPageStep(page);
+  bar->setSingleStep(std::max(1, QFontMetrics(font_).height()));
+  bar->setRange(0, std::max(0, content - page));
+}
+
+int TChatView::ViewTop() const { return originY_ - Margin + verticalScrollBar()->value(); }
+
+int TChatView::PieceIndexAt(int y) const {
+  if (measured_ == 0) return -1;
+  auto end = pieces_.begin() + static_cast<std::ptrdiff_t>(measured_);
+  auto it = std::upper_bound(pieces_.begin(), end, y,
+                             [](int value, const std::unique_ptr<TPiece>& p) { return value < p->Top; });
+  if (it == pieces_.begin()) return 0;
+  return static_cast<int>(it - pieces_.begin()) - 1;
+}
+
+TChatView::TPiece* TChatView::PieceBySerial(uint64_t serial) const {
+  if (pieces_.empty() || serial < pieces_.front()->Serial) return nullptr;
+  uint64_t index = serial - pieces_.front()->Serial;
+  return index < pieces_.size() ? pieces_[index].get() : nullptr;
+}
+
+void TChatView::DropOldest(size_t newBytes, bool privateView) {
+  const TChatViewBounds& bounds = privateView ? kPrivateViewBounds : kRoomViewBounds;
+  // The notice stays at the top; room is kept for it.
+  const size_t skip = !pieces_.empty() && pieces_.front()->Notice ? 1 : 0;
+  const size_t noticeBytes =
+      skip ? pieces_.front()->Bytes : (privateView ? ChatPieceHeldBytes(kChatTrimmedNotice.size()) : 0);
+  const size_t drop = ChatPiecesToDrop(pieces_.size() - skip, viewBytes_ - (skip ? noticeBytes : 0),
+                                       newBytes + noticeBytes, bounds,
+                                       [&](size_t k) { return pieces_[k + skip]->Bytes; });
+  if (drop == 0) return;
+  // A reader who has scrolled back keeps his place: the height removed
+  // above him is taken off his position.
+  QScrollBar* bar = verticalScrollBar();
+  bool atEnd = followEnd_;
+  int removed = 0;
+  int viewTop = ViewTop();
+  uint64_t lastSerial = 0;
+  for (size_t k = 0; k < skip + drop; ++k) {
+    TPiece& first = *pieces_.front();
+    if (measured_ > 0) {
+      // A removed piece on screen changes what is shown.
+      if (first.Top + first.Height > viewTop) fullRepaint_ = true;
+      removed += first.Height;
+      originY_ += first.Height;
+      --measured_;
+    }
+    if (hasSelection_ && anchor_.Serial <= first.Serial && cursor_.Serial <= first.Serial) hasSelection_ = false;
+    if (first.Held) heldLayoutBytes_ -= std::min(heldLayoutBytes_, first.LayoutBytes);
+    viewBytes_ -= std::min(viewBytes_, first.Bytes);
+    lastSerial = first.Serial;
+    pieces_.pop_front();
+  }
+  if (measured_ == 0) originY_ = nextTop_;
+  if (privateView) {
+    // One line in place of what went; it takes the serial of the last
+    // piece removed, so serials stay consecutive.
+    auto notice = std::make_unique<TPiece>();
+    notice->Serial = lastSerial;
+    notice->Notice = true;
+    // Filtered once: a private view at its bound replaces it on every write.
+    static const std::string kNoticeHtml = CloseOpenTags(SanitizeChatHtml(kChatTrimmedNotice));
+    notice->Html = kNoticeHtml;
+    notice->Bytes = ChatPieceHeldBytes(notice->Html.size());
+    notice->LayoutBytes = ChatLayoutBytes(1, notice->Html.size());
+    if (measured_ > 0) {
+      // Measured when it is first shown; one line of text until then.
+      notice->Height = TextLineHeight();
+      notice->Top = originY_ - notice->Height;
+      originY_ = notice->Top;
+      removed -= notice->Height;
+      ++measured_;
+    }
+    viewBytes_ += notice->Bytes;
+    pieces_.push_front(std::move(notice));
+  }
+  std::deque<uint64_t> held;
+  for (uint64_t serial : laidOut_)
+    if (TPiece* piece = PieceBySerial(serial); piece && piece->Held) held.push_back(serial);
+  laidOut_.swap(held);
+  // A view that follows the end gets its range at the frame, once: a
+  // scroll bar whose range moves back and forth repaints every time.
+  if (removed != 0 && !atEnd) {
+    int value = bar->value();
+    UpdateScrollRange();
+    bar->setValue(std::max(0, value - removed));
+  } else if (removed != 0) {
+    rangeStale_ = true;
+  }
+}
+
+void TChatView::Write(std::string_view html, bool trim) {
+  if (IsBlank(html)) return;
+  inWrite_ = true;
+  try {
+    if (!initialised_) {
+      Initialise();
+    } else {
+      QScrollBar* bar = verticalScrollBar();
+      // Whether the view follows the end is decided by where the reader was
+      // when the first of the lines waiting for the frame came.
+      if (measured_ == pieces_.size()) followEnd_ = bar->maximum() - bar->value() < bar->pageStep();
+      auto piece = std::make_unique<TPiece>();
+      piece->Html = CloseOpenTags(SanitizeChatHtml(html));
+      piece->Bytes = ChatPieceHeldBytes(piece->Html.size());
+      piece->ParaGuess = ChatParagraphGuess(piece->Html);
+      piece->LayoutBytes = ChatLayoutBytes(piece->ParaGuess, piece->Html.size());
+      DropOldest(piece->Bytes, !trim);
+      piece->Serial = nextSerial_++;
+      viewBytes_ += piece->Bytes;
+      // Read and laid out when the frame comes: in a flood most pieces are
+      // dropped again before anybody could see them.
+      pieces_.push_back(std::move(piece));
+    }
+  } catch (...) {
+    // A piece that cannot be shown is lost; the view stays usable.
+    ContainedFailure("TChatView::Write");
+  }
+  inWrite_ = false;
+  RequestFrame();
+}
+
+void TChatView::ClearContent() {
+  pieces_.clear();
+  laidOut_.clear();
+  heldLayoutBytes_ = 0;
+  viewBytes_ = 0;
+  measured_ = 0;
+  nextTop_ = originY_;
+  hasSelection_ = false;
+  selecting_ = false;
+  followEnd_ = true;
+  inWrite_ = true;
+  UpdateScrollRange();
+  inWrite_ = false;
+  fullRepaint_ = true;
+  RequestFrame();
+}
+
+size_t TChatView::LiveLayouts() const {
+  size_t n = 0;
+  for (uint64_t serial : laidOut_) {
+    const TPiece* piece = PieceBySerial(serial);
+    if (!piece || !piece->Held || !piece->HasLayout) continue;
+    if (piece->Doc) {
+      ++n;
+      continue;
+    }
+    for (const TPara& p : piece->Paras) n += p.Chunks.size();
+  }
+  return n;
+}
+
+void TChatView::RequestFrame() {
+  if (frameTimer_.isActive()) return;
+  // Lines written within one frame of the last paint are drawn together when
+  // the frame is over; a line after a quiet spell goes out with the next
+  // turn of the event loop, together with whatever else that turn writes.
+  qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : MinPaintGapMs;
+  frameTimer_.start(since >= MinPaintGapMs ? 0 : static_cast<int>(MinPaintGapMs - since));
+}
+
+void TChatView::Settle() {
+  bool wasInWrite = inWrite_;
+  inWrite_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  if (measured_ < pieces_.size() || rangeStale_) {
+    rangeStale_ = false;
+    int top = nextTop_;
+    EnsureMeasured();
+    if (appendedFrom_ < 0 || top < appendedFrom_) appendedFrom_ = top;
+    UpdateScrollRange();
+    if (followEnd_) bar->setValue(bar->maximum());
+  }
+  // Pieces that came on screen with only an estimated height (after a
+  // resize) are laid out now.
+  FixShown(bar->value() >= bar->maximum(), 0, 0);
+  if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
+  inWrite_ = wasInWrite;
+}
+
+void TChatView::ReadPiece(TPiece& piece) const {
+  // Reading the whole view parses piece after piece; those read before go
+  // again once they are too many, never the one being read.
+  if (!piece.Parsed && heldLayoutBytes_ > 2 * kChatLayoutBudgetBytes) TrimLayouts();
+  EnsureParsed(piece);
+}
+
+void TChatView::LayoutKeepingHeight(TPiece& piece) const {
+  // A layout dropped to save memory comes back the same at the same width:
+  // the measured height stays, so nothing below it moves.
+  bool exact = piece.Exact;
+  int height = piece.Height;
+  EnsureLayout(piece);
+  if (exact) piece.Height = height;
+}
+
+void TChatView::Flush() {
+  if (!isVisible()) {
+    fullRepaint_ = true;
+    return;
+  }
+  Settle();
+  int top = ViewTop();
+  int dy = top - shownTop_;
+  int height = viewport()->height();
+  if (fullRepaint_ || std::abs(dy) >= height) {
+    viewport()->update();
+  } else {
+    // The lines already shown only move up: the window system moves their
+    // pixels, and only the part that comes into view is drawn.
+    if (dy != 0) viewport()->scroll(0, -dy);
+    if (appendedFrom_ >= 0) {
+      int from = appendedFrom_ - top;
+      if (from < height)
+        viewport()->update(QRect(0, std::max(0, from), viewport()->width(), height - std::max(0, from)));
+    }
+  }
+  shownTop_ = top;
+  fullRepaint_ = false;
+  appendedFrom_ = -1;
+}
+
+void TChatView::scrollContentsBy(int, int) {
+  // The scroll bar's value also moves when old pieces go, so the distance
+  // the text moved is worked out from the pieces' places, not from dy.
+  if (inWrite_) return;
+  // The reader's own scrolling does not wait for the frame, and where he
+  // went he stays.
+  if (measured_ < pieces_.size()) followEnd_ = false;
+  frameTimer_.stop();
+  Flush();
+}
+
+void TChatView::paintEvent(QPaintEvent* e) {
+  sincePaint_.start();
+  QPainter painter(viewport());
+  const QRect clip = e->rect();
+  painter.fillRect(clip, palette().color(QPalette::Base));
+  Settle();
+  const int top = ViewTop();
+  int index = PieceIndexAt(top + clip.top());
+  if (index < 0) return;
+  painter.setPen(palette().color(QPalette::Text));
+  painter.setFont(font_);
+  for (size_t i = static_cast<size_t>(index); i < measured_; ++i) {
+    TPiece& piece = *pieces_[i];
+    int y = piece.Top - top;
+    if (y >= clip.bottom() + 1) break;
+    PaintPiece(painter, piece, y, clip);
+  }
+  if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
+}
+
+void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect& clip) {
+  LayoutKeepingHeight(piece);
+  const QColor highlight = palette().color(QPalette::Highlight);
+  const QColor highlightedText = palette().color(QPalette::HighlightedText);
+  TPos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+  bool selected = hasSelection_ && from != to && from.Serial <= piece.Serial && to.Serial >= piece.Serial;
+  if (piece.Doc) {
+    painter.save();
+    painter.translate(Margin, y);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = palette();
+    ctx.clip = QRectF(clip.translated(-Margin, -y));
+    if (selected) {
+      int chars = piece.Doc->characterCount() - 1;
+      int s = from.Serial == piece.Serial ? from.Offset : 0;
+      int e = to.Serial == piece.Serial ? to.Offset : chars;
+      QTextCursor c(piece.Doc.get());
+      c.setPosition(std::clamp(s, 0, chars));
+      c.setPosition(std::clamp(e, 0, chars), QTextCursor::KeepAnchor);
+      QAbstractTextDocumentLayout::Selection sel;
+      sel.cursor = c;
+      sel.format.setBackground(highlight);
+      sel.format.setForeground(highlightedText);
+      ctx.selections.append(sel);
+    }
+    piece.Doc->documentLayout()->draw(&painter, ctx);
+    painter.restore();
+    return;
+  }
+  for (size_t k = 0; k < piece.Paras.size(); ++k) {
+    TPara& p = piece.Paras[k];
+    int py = y + p.Top;
+    if (py > clip.bottom() || py + p.Height < clip.top()) continue;
+    QPointF origin(Margin, py);
+    if (p.Rule) {
+      painter.save();
+      QColor c = palette().color(QPalette::Text);
+      c.setAlpha(110);
+      painter.setPen(QPen(c, 1));
+      int my = py + p.Height / 2;
+      painter.drawLine(Margin, my, viewport()->width() - Margin, my);
+      painter.restore();
+      continue;
+    }
+    int s = 0, e = 0;
+    if (selected) {
+      TPos here{piece.Serial, static_cast<int>(k), 0};
+      TPos paraEnd{piece.Serial, static_cast<int>(k), static_cast<int>(p.Text.size()) + 1};
+      if (from < paraEnd && here <= to) {
+        s = from.Serial == piece.Serial && from.Para == static_cast<int>(k) ? from.Offset : 0;
+        e = to.Serial == piece.Serial && to.Para == static_cast<int>(k) ? to.Offset
+                                                                        : static_cast<int>(p.Text.size());
+      }
+    }
+    // The selection is painted over the whole height of each screen line,
+    // so that selected lines join up as in a text editor.
+    if (s < e) {
+      for (const TScreenLine& line : p.Lines) {
+        for (const TFrag& f : line.Frags) {
+          int a = std::max(s, f.Start), b = std::min(e, f.End);
+          if (a >= b || f.Chunk < 0) continue;
+          QTextLine tl = p.Chunks[f.Chunk]->lineAt(f.Line);
+          int base = p.ChunkStart[f.Chunk];
+          qreal x1 = tl.cursorToX(a - base), x2 = tl.cursorToX(b - base);
+          painter.fillRect(
+              QRectF(QPointF(std::min(x1, x2), line.Top), QPointF(std::max(x1, x2), line.Top + line.Height))
+                  .translated(origin),
+              highlight);
+        }
+      }
+    }
+    for (size_t c = 0; c < p.Chunks.size(); ++c) {
+      QList<QTextLayout::FormatRange> selections;
+      int cs = p.ChunkStart[c], ce = cs + static_cast<int>(p.Chunks[c]->text().size());
+      int a = std::max(s, cs), b = std::min(e, ce);
+      if (a < b) {
+        QTextCharFormat f;
+        f.setForeground(highlightedText);
+        selections.append({a - cs, b - a, f});
+      }
+      p.Chunks[c]->draw(&painter, origin, selections);
+    }
+    for (const TPicBox& pic : p.Pictures) {
+      QRectF box = pic.Box.translated(origin);
+      if (!box.intersects(QRectF(clip))) continue;
+      // The one decoded copy of the program's store, at the size shown.
+      QImage image = ChatPicture(pic.Src, box.size().toSize());
+      if (!image.isNull()) painter.drawImage(box, image);
+      if (pic.Offset >= s && pic.Offset < e) {
+        QColor c = highlight;
+        c.setAlpha(110);
+        painter.fillRect(box, c);
+      }
+    }
+  }
+}
+
+void TChatView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  int width = std::max(1, viewport()->width() - 2 * Margin);
+  inWrite_ = true;
+  if (width != layoutWidth_) {
+    Relayout();
+  } else {
+    QScrollBar* bar = verticalScrollBar();
+    bool atEnd = bar->value() >= bar->maximum();
+    UpdateScrollRange();
+    if (atEnd) bar->setValue(bar->maximum());
+  }
+  inWrite_ = false;
+  fullRepaint_ = true;
+  shownTop_ = ViewTop();
+}
+
+void TChatView::showEvent(QShowEvent* e) {
+  QAbstractScrollArea::showEvent(e);
+  // A hidden view only keeps what it is given; it is laid out when shown.
+  inWrite_ = true;
+  if (layoutWidth_ != std::max(1, viewport()->width() - 2 * Margin))
+    Relayout();
+  else
+    Settle();
+  inWrite_ = false;
+  fullRepaint_ = true;
+  shownTop_ = ViewTop();
+}
+
+void TChatView::changeEvent(QEvent* e) {
+  QAbstractScrollArea::changeEvent(e);
+  // Link colours are part of the layouts.
+  if (e->type() == QEvent::PaletteChange && initialised_) {
+    for (auto& piece : pieces_) {
+      if (piece->Doc || !piece->HasLayout) continue;
+      piece->HasLayout = false;
+    }
+    viewport()->update();
+  }
+}
+
+TChatView::TPos TChatView::PosAt(const QPoint& point, bool exact, bool* hit) const {
+  if (hit) *hit = false;
+  const_cast<TChatView*>(this)->Settle();
+  if (measured_ == 0) return {};
+  int y = ViewTop() + point.y();
+  int index = PieceIndexAt(y);
+  const TPiece& first = *pieces_.front();
+  if (y < first.Top) return {first.Serial, 0, 0};
+  TPiece& piece = *pieces_[static_cast<size_t>(index)];
+  if (y >= piece.Top + piece.Height) {
+    if (static_cast<size_t>(index) + 1 == measured_) return EndPos();
+  }
+  LayoutKeepingHeight(piece);
+  QPointF local(point.x() - Margin, y - piece.Top);
+  if (piece.Doc) {
+    int pos = piece.Doc->documentLayout()->hitTest(local, exact ? Qt::ExactHit : Qt::FuzzyHit);
+    if (hit) *hit = pos >= 0;
+    return {piece.Serial, 0, std::max(0, pos)};
+  }
+  if (piece.Paras.empty()) return {piece.Serial, 0, 0};
+  int k = piece.ParaAt(static_cast<int>(local.y()));
+  const TPara& p = piece.Paras[static_cast<size_t>(k)];
+  int offset = OffsetInPara(p, QPointF(local.x(), local.y() - p.Top), exact, hit);
+  return {piece.Serial, k, offset};
+}
+
+TChatView::TPos TChatView::EndPos() const {
+  if (pieces_.empty()) return {};
+  TPiece& last = *pieces_.back();
+  EnsureParsed(last);
+  if (last.Doc) return {last.Serial, 0, last.Doc->characterCount() - 1};
+  if (last.Paras.empty()) return {last.Serial, 0, 0};
+  return {last.Serial, static_cast<int>(last.Paras.size()) - 1,
+          static_cast<int>(last.Paras.back().Text.size())};
+}
+
+QString TChatView::TextBetween(TPos from, TPos to, bool forCopy) const {
+  QString out;
+  bool first = true;
+  auto add = [&](const QString& text) {
+    if (!first) out += QLatin1Char('\n');
+    first = false;
+    out += text;
+  };
+  for (const auto& ptr : pieces_) {
+    TPiece& piece = *ptr;
+    if (piece.Serial < from.Serial) continue;
+    if (piece.Serial > to.Serial) break;
+    ReadPiece(piece);
+    if (piece.Doc) {
+      int chars = piece.Doc->characterCount() - 1;
+      int s = piece.Serial == from.Serial ? std::clamp(from.Offset, 0, chars) : 0;
+      int e = piece.Serial == to.Serial ? std::clamp(to.Offset, 0, chars) : chars;
+      QTextCursor c(piece.Doc.get());
+      c.setPosition(s);
+      c.setPosition(std::max(s, e), QTextCursor::KeepAnchor);
+      // The empty blocks a document keeps around a table are no lines of the chat.
+      QString text = c.selection().toPlainText();
+      while (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+      while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+      add(text);
+      continue;
+    }
+    if (piece.Paras.empty()) {
+      add(QString());
+      continue;
+    }
+    for (size_t k = 0; k < piece.Paras.size(); ++k) {
+      const int para = static_cast<int>(k);
+      if (piece.Serial == from.Serial && para < from.Para) continue;
+      if (piece.Serial == to.Serial && para > to.Para) break;
+      const QString& text = piece.Paras[k].Text;
+      const int size = static_cast<int>(text.size());
+      int s = piece.Serial == from.Serial && para == from.Para ? from.Offset : 0;
+      int e = piece.Serial == to.Serial && para == to.Para ? to.Offset : size;
+      s = std::clamp(s, 0, size);
+      e = std::clamp(e, s, size);
+      add(text.mid(s, e - s));
+    }
+  }
+  // As a text document gives its plain text; a copy leaves out what only
+  // the layout needs: the filter's break opportunities and the pictures.
+  out.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+  if (forCopy) {
+    out.remove(QChar(0x200B));
+    out.remove(QChar(QChar::ObjectReplacementCharacter));
+  }
+  return out;
+}
+
+QString TChatView::toPlainText() const {
+  if (pieces_.empty()) return {};
+  return TextBetween({pieces_.front()->Serial, 0, 0}, EndPos(), false);
+}
+
+bool TChatView::HasSelection() const { return hasSelection_ && anchor_ != cursor_; }
+
+QString TChatView::SelectedText() const {
+  if (!HasSelection()) return {};
+  return TextBetween(std::min(anchor_, cursor_), std::max(anchor_, cursor_), true);
+}
+
+void TChatView::SetSelection(TPos anchor, TPos cursor) {
+  bool changed = !hasSelection_ || anchor != anchor_ || cursor != cursor_;
+  anchor_ = anchor;
+  cursor_ = cursor;
+  hasSelection_ = true;
+  if (changed) viewport()->update();
+}
+
+void TChatView::SelectAll() {
+  if (pieces_.empty()) return;
+  SetSelection({pieces_.front()->Serial, 0, 0}, EndPos());
+}
+
+void TChatView::Copy() const {
+  if (!HasSelection()) return;
+  QApplication::clipboard()->setText(SelectedText());
+}
+
+QStringList TChatView::PictureSources() const {
+  QStringList out;
+  for (const auto& piece : pieces_) {
+    ReadPiece(*piece);
+    if (piece->Doc) {
+      for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+          if (it.fragment().charFormat().isImageFormat())
+            out << it.fragment().charFormat().toImageFormat().name();
+      continue;
+    }
+    for (const TPara& p : piece->Paras)
+      for (const TChatRun& r : p.Runs)
+        if (r.Picture) out << QString::fromStdU16String(r.Src);
+  }
+  return out;
+}
+
+QStringList TChatView::LinkTargets() const {
+  QStringList out;
+  for (const auto& piece : pieces_) {
+    ReadPiece(*piece);
+    if (piece->Doc) {
+      for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+          QString href = it.fragment().charFormat().anchorHref();
+          if (!href.isEmpty() && (out.isEmpty() || out.back() != href)) out << href;
+        }
+      continue;
+    }
+    for (const TPara& p : piece->Paras) {
+      QString last;
+      for (const TChatRun& r : p.Runs) {
+        QString href = QString::fromStdU16String(r.Href);
+        if (!href.isEmpty() && href != last) out << href;
+        last = href;
+      }
+    }
+  }
+  return out;
+}
+
+QImage TChatView::ShownPicture(const QString& src) const {
+  const_cast<TChatView*>(this)->Settle();
+  const QSize natural = ChatPictureSize(src);
+  // What LoadChatPicture gives for a refused address.
+  if (!natural.isValid()) return qvariant_cast<QImage>(LoadChatPicture(QTextDocument::ImageResource, QUrl()));
+  for (const auto& piece : pieces_) {
+    if (!piece->HasLayout) continue;
+    for (const TPara& p : piece->Paras)
+      for (const TPicBox& pic : p.Pictures)
+        if (pic.Src == src) return ChatPicture(src, pic.Box.size().toSize());
+  }
+  return {};
+}
+
+QString TChatView::LineAt(const QPoint& point) const {
+  TPos pos = PosAt(point, false);
+  TPiece* piece = PieceBySerial(pos.Serial);
+  if (!piece) return {};
+  if (piece->Doc) {
+    QTextBlock block = piece->Doc->findBlock(pos.Offset);
+    QTextLayout* layout = block.layout();
+    QTextLine line = layout ? layout->lineForTextPosition(pos.Offset - block.position()) : QTextLine();
+    if (!line.isValid()) return block.text();
+    return block.text().mid(line.textStart(), line.textLength());
+  }
+  if (piece->Paras.empty()) return {};
+  const TPara& p = piece->Paras[static_cast<size_t>(pos.Para)];
+  for (const TScreenLine& line : p.Lines) {
+    if (pos.Offset >= line.Start && (pos.Offset < line.End || &line == &p.Lines.back()))
+      return p.Text.mid(line.Start, line.End - line.Start);
+  }
+  return p.Text;
+}
+
+QRect TChatView::TextRect(const QString& text) const {
+  const_cast<TChatView*>(this)->Settle();
+  const int top = ViewTop();
+  for (size_t i = 0; i < measured_; ++i) {
+    TPiece& piece = *pieces_[i];
+    ReadPiece(piece);
+    if (piece.Doc) {
+      QTextCursor c = piece.Doc->find(text);
+      if (c.isNull()) continue;
+      LayoutKeepingHeight(piece);
+      QTextBlock block = c.block();
+      QTextLine line = block.layout()->lineForTextPosition(c.selectionStart() - block.position());
+      QRectF br = piece.Doc->documentLayout()->blockBoundingRect(block);
+      qreal x1 = line.cursorToX(c.selectionStart() - block.position());
+      qreal x2 = line.cursorToX(c.selectionEnd() - block.position());
+      QRectF r(br.left() + x1, br.top() + line.y(), x2 - x1, line.height());
+      return r.translated(Margin, piece.Top - top).toAlignedRect();
+    }
+    for (TPara& p : piece.Paras) {
+      int at = p.Text.indexOf(text);
+      if (at < 0) continue;
+      LayoutKeepingHeight(piece);
+      QRectF r = CharRect(p, at, at + static_cast<int>(text.size()));
+      return r.translated(Margin, piece.Top + p.Top - top).toAlignedRect();
+    }
+  }
+  return {};
+}
+
+QTextCharFormat TChatView::FormatOf(const QString& text) const {
+  for (const auto& piece : pieces_) {
+    ReadPiece(*piece);
+    if (piece->Doc) {
+      QTextCursor c = piece->Doc->find(text);
+      if (c.isNull()) continue;
+      c.setPosition(c.selectionStart() + 1);
+      return c.charFormat();
+    }
+    for (const TPara& p : piece->Paras) {
+      int at = p.Text.indexOf(text);
+      if (at < 0) continue;
+      const TChatRun* run = p.RunAt(at);
+      if (!run) return {};
+      QTextCharFormat f = RunFormat(*run, font_, palette());
+      if (!run->HasColor && run->Href.empty()) f.setForeground(palette().color(QPalette::Text));
+      return f;
+    }
+  }
+  return {};
+}
+
+QString TChatView::LinkAt(const QPoint& point) const {
+  bool hit = false;
+  TPos pos = PosAt(point, true, &hit);
+  if (!hit) return {};
+  TPiece* piece = PieceBySerial(pos.Serial);
+  if (!piece) return {};
+  if (piece->Doc) {
+    int y = ViewTop() + point.y() - piece->Top;
+    return piece->Doc->documentLayout()->anchorAt(QPointF(point.x() - Margin, y));
+  }
+  if (piece->Paras.empty()) return {};
+  const TChatRun* run = piece->Paras[static_cast<size_t>(pos.Para)].RunAt(pos.Offset);
+  return run ? QString::fromStdU16String(run->Href) : QString();
+}
+
+QTextDocument* TChatView::PieceDocument(int index) const {
+  if (index < 0 || index >= PieceCount()) return nullptr;
+  return pieces_[static_cast<size_t>(index)]->Doc.get();
+}
+
+void TChatView::SetStatusText(const QString& text) {
+  if (text == statusText_) return;
+  statusText_ = text;
+  emit StatusTextChange(text);
+}
+
+void TChatView::mouseMoveEvent(QMouseEvent* e) {
+  QPoint at = e->position().toPoint();
+  QString link = LinkAt(at);
+  SetStatusText(link);
+  viewport()->setCursor(link.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  if (selecting_ && (e->buttons() & Qt::LeftButton)) {
+    // Dragging past the edge scrolls the text along.
+    QScrollBar* bar = verticalScrollBar();
+    if (at.y() < 0)
+      bar->setValue(bar->value() + at.y());
+    else if (at.y() >= viewport()->height())
+      bar->setValue(bar->value() + at.y() - viewport()->height() + 1);
+    SetSelection(anchor_, PosAt(at, false));
+  }
+}
+
+void TChatView::mousePressEvent(QMouseEvent* e) {
+  QPoint at = e->position().toPoint();
+  SetStatusText(LinkAt(at));
+  emit ViewMousePress(e->button());
+  // Right clicks open no menu and do not move the selection.
+  if (e->button() != Qt::LeftButton) return;
+  setFocus(Qt::MouseFocusReason);
+  TPos pos = PosAt(at, false);
+  if (e->modifiers() & Qt::ShiftModifier && hasSelection_) {
+    SetSelection(anchor_, pos);
+  } else {
+    bool had = HasSelection();
+    anchor_ = cursor_ = pos;
+    hasSelection_ = true;
+    if (had) viewport()->update();
+  }
+  selecting_ = true;
+}
+
+void TChatView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !selecting_) return;
+  selecting_ = false;
+  QClipboard* clipboard = QApplication::clipboard();
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void TChatView::mouseDoubleClickEvent(QMouseEvent* e) {
+  QPoint at = e->position().toPoint();
+  SetStatusText(LinkAt(at));
+  emit ViewMousePress(e->button());
+  if (e->button() != Qt::LeftButton) return;
+  // A double click selects the word under the pointer.
+  TPos pos = PosAt(at, true);
+  TPiece* piece = PieceBySerial(pos.Serial);
+  if (!piece) return;
+  QString text = piece->Doc             ? piece->Doc->toRawText()
+                 : piece->Paras.empty() ? QString()
+                                        : piece->Paras[static_cast<size_t>(pos.Para)].Text;
+  auto word = [&](int i) {
+    return i >= 0 && i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
+  };
+  int s = pos.Offset, t = pos.Offset;
+  while (word(s - 1)) --s;
+  while (word(t)) ++t;
+  if (s == t) return;
+  SetSelection({pos.Serial, pos.Para, s}, {pos.Serial, pos.Para, t});
+  selecting_ = false;
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void TChatView::keyPressEvent(QKeyEvent* e) {
+  emit ViewKeyPress(e->key());
+  // The view is never reloaded nor navigated back and forth.
+  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Back || e->key() == Qt::Key_Forward) return;
+  if ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) return;
+  if (e->matches(QKeySequence::Copy)) {
+    Copy();
+    return;
+  }
+  if (e->matches(QKeySequence::SelectAll)) {
+    SelectAll();
+    return;
+  }
+  QScrollBar* bar = verticalScrollBar();
+  if (e->matches(QKeySequence::MoveToStartOfDocument) || e->key() == Qt::Key_Home) {
+    bar->setValue(0);
+    return;
+  }
+  if (e->matches(QKeySequence::MoveToEndOfDocument) || e->key() == Qt::Key_End) {
+    bar->setValue(bar->maximum());
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TChatView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+QString ChatHtmlToQ(std::string_view html) { return ToQ(CloseOpenTags(SanitizeChatHtml(html))); }
+
+TChatTextEdit::TChatTextEdit(QWidget* parent) : QTextEdit(parent) { setDocument(new TPieceDocument(this)); }
+
+QVariant TChatTextEdit::loadResource(int type, const QUrl& name) { return LoadChatPicture(type, name); }
+
+QVariant LoadChatPicture(int type, const QUrl& name) {
+  // A null picture would make Qt's image handler try the address as a file
+  // name itself, so a refused one gets a blank of one pixel instead.
+  QImage blank(1, 1, QImage::Format_ARGB32);
+  blank.fill(Qt::transparent);
+  if (type != QTextDocument::ImageResource) return QVariant(QString());
+  try {
+    QImage image = ChatPicture(name.toString());
+    if (image.isNull()) return blank;
+    return image;
+  } catch (...) {
+    ContainedFailure("LoadChatPicture");
+    return blank;
+  }
+}
+
+void WriteToView(TChatView* view, std::string_view html) {
+  if (view) view->Write(html, true);
+}
+
+void WriteToPrivView(TChatView* view, std::string_view html) {
+  if (view) view->Write(html, false);
+}
+
+void ClearView(TChatView* view) {
+  if (view) view->ClearContent();
+}
+
+void ScrollToEnd(TChatView* view) {
+  if (!view) return;
+  view->Settle();
+  QScrollBar* bar = view->verticalScrollBar();
+  if (bar->maximum() - bar->value() < bar->pageStep()) bar->setValue(bar->maximum());
+}

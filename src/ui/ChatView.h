@@ -1,0 +1,274 @@
+#pragma once
+// The chat view: a scroll area that is never navigated and only receives
+// HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
+// ScrollToEnd. Texts arrive as Windows-1250 HTML. Each piece is kept as its
+// filtered HTML and read into paragraphs of styled runs and laid out on its
+// own, only while it is on screen or near it, so a new line costs the layout
+// of that line only, dropping the oldest costs nothing else, and what a view
+// holds grows with its text, not with its layouts.
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVariant>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "text/ChatViewBudget.h"
+
+class QTextDocument;
+
+/// Font of a view, taken from the general or the private settings.
+struct TViewFont {
+  std::string FontName = "Tahoma";
+  int FontSize = 13;
+  /// Line height in percent.
+  int FontLine = 120;
+};
+
+class TChatView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  /// Pieces a room or System view keeps; older ones are dropped on write.
+  static constexpr int MaxPieces = static_cast<int>(kRoomViewBounds.MaxPieces);
+  /// Shortest time between two paints of a view that keeps receiving lines
+  /// (12.5 frames a second); a line after a quiet spell is drawn at once.
+  /// Every frame of a scrolling view sends the whole viewport to the X
+  /// server again, so on a busy room the frame rate is the X server's load:
+  /// at 25 frames a second a 50-lines-a-second room cost it twice as much.
+  static constexpr int MinPaintGapMs = 80;
+  /// Blank space around the text, in pixels.
+  static constexpr int Margin = 5;
+
+  explicit TChatView(QWidget* parent = nullptr);
+  ~TChatView() override;
+
+  /// Where the font of the first write comes from (read at that write).
+  std::function<TViewFont()> FontSource;
+
+  /// Pieces currently shown.
+  int PieceCount() const { return static_cast<int>(pieces_.size()); }
+  /// Bytes the pieces cost while not laid out (counted against the view's
+  /// bounds: kRoomViewBounds, kPrivateViewBounds).
+  size_t HeldBytes() const { return viewBytes_; }
+  /// Bytes the paragraphs and layouts held now are reckoned to cost.
+  size_t LayoutBytesHeld() const { return heldLayoutBytes_; }
+  /// Text layouts alive now (a table piece's document counts as one).
+  size_t LiveLayouts() const;
+  /// True once the first write has initialised the view.
+  bool Initialised() const { return initialised_; }
+  /// The link address under the mouse pointer (empty when none).
+  const QString& StatusText() const { return statusText_; }
+
+  /// One write; trim true keeps the last MaxPieces pieces within the room
+  /// byte bound, false the whole conversation within the private one, the
+  /// oldest pieces giving way to one line saying so (WriteToView and
+  /// WriteToPrivView are the names to use).
+  void Write(std::string_view html, bool trim);
+  /// Removes every piece; the view stays initialised.
+  void ClearContent();
+  /// Takes the font from FontSource again when the view was already written
+  /// to (the settings changed); a view not yet written to reads it at its
+  /// first write anyway.
+  void ApplyFont();
+
+  /// The selected text as plain text (lines end with "\n").
+  QString SelectedText() const;
+  bool HasSelection() const;
+  void SelectAll();
+  /// Puts the selection on the clipboard.
+  void Copy() const;
+  /// Lays out the pieces written since the last frame and brings the
+  /// scroll bar up to date (the next frame does it anyway).
+  void Settle();
+
+  // What the view shows, for tests and tools that read it.
+
+  /// The text shown: pieces and their lines separated by "\n", a picture as
+  /// U+FFFC.
+  QString toPlainText() const;
+  /// The font plain text is drawn in.
+  const QFont& ViewFont() const { return font_; }
+  /// Line height in percent.
+  int LineHeightPercent() const { return lineHeight_; }
+  /// The addresses of the pictures shown, in order.
+  QStringList PictureSources() const;
+  /// The link addresses shown, in order.
+  QStringList LinkTargets() const;
+  /// The picture the view holds for an address (a 1x1 blank for a refused
+  /// one); a null image when the view never asked for it.
+  QImage ShownPicture(const QString& src) const;
+  /// The text of the screen line at a point of the viewport.
+  QString LineAt(const QPoint& point) const;
+  /// Where the first occurrence of text is drawn, in viewport coordinates
+  /// (empty when it is not shown).
+  QRect TextRect(const QString& text) const;
+  /// The look the first occurrence of text is drawn with.
+  QTextCharFormat FormatOf(const QString& text) const;
+  /// The link address at a point of the viewport (empty when none).
+  QString LinkAt(const QPoint& point) const;
+  /// The document a piece holding a table is laid out by; null for the
+  /// others.
+  QTextDocument* PieceDocument(int index) const;
+  /// True while written lines wait for the next frame.
+  bool PaintHeld() const { return frameTimer_.isActive() && frameTimer_.interval() > 0; }
+
+ signals:
+  /// The link under the pointer changed (the address, or empty).
+  void StatusTextChange(const QString& text);
+  /// A mouse button went down (or double-clicked) inside the view.
+  void ViewMousePress(Qt::MouseButton button);
+  /// A key went down inside the view.
+  void ViewKeyPress(int key);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ public:
+  struct TPiece;
+  /// A place in the text: the piece (by its serial number), its paragraph
+  /// and the character in it.
+  struct TPos {
+    uint64_t Serial = 0;
+    int Para = 0;
+    int Offset = 0;
+    auto operator<=>(const TPos&) const = default;
+  };
+
+ private:
+  void Initialise();
+  void ReadFont();
+  /// Lays out and measures the pieces not measured at the current width.
+  void EnsureMeasured() const;
+  /// One line of the view's text in pixels, at its line height.
+  int TextLineHeight() const;
+  /// Reads a piece's HTML into paragraphs (or its table's document).
+  void EnsureParsed(TPiece& piece) const;
+  /// EnsureParsed for a reader going through many pieces.
+  void ReadPiece(TPiece& piece) const;
+  void EnsureLayout(TPiece& piece) const;
+  /// EnsureLayout that keeps a measured height.
+  void LayoutKeepingHeight(TPiece& piece) const;
+  /// Drops every layout (the width or font changed); heights stay as
+  /// estimates until their pieces are shown.
+  void Relayout();
+  /// Lays out the pieces on screen whose height is an estimate, keeping the
+  /// end in view (atEnd) or the anchor piece at the same fraction.
+  void FixShown(bool atEnd, uint64_t anchorSerial, double within);
+  /// Where the screen's top is in piece (for FixShown), and the scroll
+  /// value that puts it there again.
+  double AnchorWithin(const TPiece& piece) const;
+  int AnchorValue(const TPiece& piece, double within) const;
+  /// Places the measured pieces from index from on.
+  void RecomputeTops(size_t from) const;
+  /// The pieces on screen (by index), or the newest while a flood is measured.
+  std::pair<size_t, size_t> ShownRange() const;
+  /// Drops the paragraphs and layouts of pieces far from the screen.
+  void TrimLayouts() const;
+  /// Drops the oldest pieces so that one of newBytes fits the view's bounds.
+  void DropOldest(size_t newBytes, bool privateView);
+  void UpdateScrollRange();
+  /// Absolute y of the viewport's top edge.
+  int ViewTop() const;
+  int PieceIndexAt(int absoluteY) const;
+  TPiece* PieceBySerial(uint64_t serial) const;
+  TPos PosAt(const QPoint& point, bool exact, bool* hit = nullptr) const;
+  QString TextBetween(TPos from, TPos to, bool forCopy) const;
+  TPos EndPos() const;
+  void SetSelection(TPos anchor, TPos cursor);
+  /// Asks for the written lines to be drawn: now after a quiet spell, else
+  /// when the frame is over.
+  void RequestFrame();
+  void Flush();
+  void SetStatusText(const QString& text);
+  void PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect& clip);
+
+  bool initialised_ = false;
+  QFont font_;
+  int lineHeight_ = 120;
+  std::deque<std::unique_ptr<TPiece>> pieces_;
+  uint64_t nextSerial_ = 1;
+  /// Pieces [0, measured_) have their place and height at the layout width.
+  mutable size_t measured_ = 0;
+  /// Absolute y of the first piece, and where the next measured one goes.
+  mutable int originY_ = 0;
+  /// Bytes of the pieces (TPiece::Bytes) and of what the held ones hold.
+  size_t viewBytes_ = 0;
+  mutable size_t heldLayoutBytes_ = 0;
+  mutable int nextTop_ = 0;
+  int layoutWidth_ = 0;
+  /// Pieces holding paragraphs or layouts, to release those far from the
+  /// screen.
+  mutable std::deque<uint64_t> laidOut_;
+
+  bool selecting_ = false;
+  bool hasSelection_ = false;
+  TPos anchor_, cursor_;
+  QString statusText_;
+
+  bool inWrite_ = false;
+  /// The view scrolls to the end at the next frame.
+  bool followEnd_ = true;
+  /// Pieces went without the scroll bar being told yet.
+  bool rangeStale_ = false;
+  /// Absolute y of the viewport top when the screen was last brought up to date.
+  int shownTop_ = 0;
+  bool fullRepaint_ = true;
+  /// Absolute y from which pieces were added since the last frame.
+  int appendedFrom_ = -1;
+  /// Since the viewport was last painted (invalid before the first paint).
+  QElapsedTimer sincePaint_;
+  QTimer frameTimer_;
+};
+
+/// Appends a piece to a room or System view, keeping the last 100 pieces.
+void WriteToView(TChatView* view, std::string_view html);
+/// Appends a piece to a private conversation view, keeping the whole
+/// conversation up to kPrivateViewBounds.
+void WriteToPrivView(TChatView* view, std::string_view html);
+/// Removes everything shown.
+void ClearView(TChatView* view);
+/// Scrolls to the end when the reader is within one screen of it.
+void ScrollToEnd(TChatView* view);
+
+/// Chat HTML (Windows-1250) as a view or the topic field may lay it out:
+/// through SanitizeChatHtml, with unclosed tags closed. The one way server
+/// HTML reaches Qt's HTML parser.
+QString ChatHtmlToQ(std::string_view html);
+
+/// Every resource a chat view or topic field asks for: a picture the program
+/// folder's "Images", "Effects" or "Files" holds (regular file, size-capped,
+/// announcing at most kMaxPicturePixels), decoded at its own size within
+/// kMaxDecodedPixels from the program's one picture store (ChatPicture),
+/// else an empty stand-in. Never an invalid QVariant: that would let Qt read
+/// the file itself.
+QVariant LoadChatPicture(int type, const QUrl& name);
+
+/// A rich-text field showing server HTML (the room topic): its pictures load
+/// only through LoadChatPicture.
+class TChatTextEdit : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit TChatTextEdit(QWidget* parent = nullptr);
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+};
