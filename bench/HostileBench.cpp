@@ -14,8 +14,8 @@
 #include <string>
 
 #include "HostileLinesBench.h"
-#include "conversations/LogFiles.h"
-#include "conversations/LogFilesLogic.h"
+#include "client/LogFiles.h"
+#include "client/LogFilesLogic.h"
 #include "platform/Clock.h"
 #include "platform/LocalFiles.h"
 #include "protocol/TavolinModel.h"
@@ -23,7 +23,7 @@
 #include "protocol/TavolinSendQueue.h"
 #include "statistics/Statystyki.h"
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 namespace fs = std::filesystem;

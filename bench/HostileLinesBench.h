@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 
 inline std::vector<std::pair<std::string, std::string>> HostileLines() {
   auto repeat = [](const std::string& s, int n) {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "conversations/LogFiles.h"
-#include "conversations/LogFilesLogic.h"
+#include "client/LogFiles.h"
+#include "client/LogFilesLogic.h"
 #include "text/PageTemplate.h"
 
 namespace fs = std::filesystem;

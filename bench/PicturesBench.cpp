@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "conversations/PictureTags.h"
-#include "conversations/RoomTextEnrichment.h"
+#include "client/PictureTags.h"
+#include "client/RoomTextEnrichment.h"
 
 namespace {
 

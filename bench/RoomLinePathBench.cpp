@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "conversations/LogAppender.h"
-#include "conversations/MainFormLogic.h"
-#include "conversations/PicturesService.h"
+#include "client/LogAppender.h"
+#include "client/MainFormLogic.h"
+#include "client/PicturesService.h"
 #include "platform/Clock.h"
 #include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
@@ -26,7 +26,7 @@
 #include "platform/Registry.h"
 #include "protocol/Tavolin.h"
 #include "protocol/TavolinCodec.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "text/WireText.h"
 
 namespace {

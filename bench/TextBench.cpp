@@ -5,7 +5,8 @@
 #include <string>
 
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 
 namespace {
 

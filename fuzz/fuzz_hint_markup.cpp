@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversations/RoomTabLogic.h"
+#include "client/RoomTabLogic.h"
 #include "text/HintMarkup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/TavolinFunctions.h"
+#include "text/HtmlTokens.h"
+#include "text/TextFunctions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

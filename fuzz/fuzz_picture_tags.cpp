@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "conversations/ChatPictureFetch.h"
-#include "conversations/PictureTags.h"
-#include "text/Zelk_FunctionsPictures.h"
+#include "client/ChatPictureFetch.h"
+#include "client/PictureTags.h"
+#include "text/PictureMarkup.h"
 
 namespace {
 

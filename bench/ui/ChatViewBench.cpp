@@ -17,7 +17,7 @@
 #include <string>
 
 #include "../HostileLinesBench.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ void RunFlood(benchmark::State& state, TView& view, TWrite write) {
 }
 
 void BM_ChatView(benchmark::State& state) {
-  TBrowserView view;
+  TChatView view;
   view.FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
   WriteToView(&view, "<html>");
   RunFlood(state, view, [&](const std::string& line) { WriteToView(&view, line); });
@@ -113,7 +113,7 @@ void BM_PrivateFlood(benchmark::State& state) {
   const bool breaks = state.range(0) == 0;
   const int count = breaks ? 200 : 100000;
   state.SetLabel(breaks ? "200 lines of x<BR>" : "100000 ordinary lines");
-  TBrowserView view;
+  TChatView view;
   view.FontSource = [] { return TViewFont{"DejaVu Sans", 13, 120}; };
   view.resize(520, 420);
   view.show();

@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "../HostileLinesBench.h"
-#include "conversations/PictureTags.h"
+#include "client/PictureTags.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "settings/SettingsOwner.h"
 #include "text/PageTemplate.h"
 #include "ui/ChatPictures.h"
-#include "ui/Zelk_BrowserView.h"
+#include "ui/ChatView.h"
 #include "ui/pictures/Zelk_Images.h"
 
 namespace {
 
 /// A room view at the main window's size, shown, on the page template.
-void ShowRoomView(TBrowserView& view) {
+void ShowRoomView(TChatView& view) {
   view.resize(754, 400);
   view.show();
   WriteToView(&view, PageTemplate());
@@ -39,7 +39,7 @@ void BM_WriteHostileLine(benchmark::State& state) {
   const auto lines = HostileLines();
   const auto& line = lines[static_cast<size_t>(state.range(0))];
   state.SetLabel(line.first);
-  TBrowserView view;
+  TChatView view;
   ShowRoomView(view);
   for (auto _ : state) {
     WriteToView(&view, line.second);
@@ -59,7 +59,7 @@ void BM_HostileFlood(benchmark::State& state) {
   const auto& line = lines[static_cast<size_t>(state.range(0))];
   const int count = static_cast<int>(state.range(1));
   state.SetLabel(line.first);
-  TBrowserView view;
+  TChatView view;
   ShowRoomView(view);
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
@@ -85,7 +85,7 @@ void BM_ResizeHostileView(benchmark::State& state) {
   const auto lines = HostileLines();
   const auto& line = lines[static_cast<size_t>(state.range(0))];
   state.SetLabel(line.first);
-  TBrowserView view;
+  TChatView view;
   ShowRoomView(view);
   for (int i = 0; i < 100; ++i) WriteToView(&view, line.second);
   view.Settle();
@@ -124,7 +124,7 @@ void BM_PlantedPictures(benchmark::State& state) {
     }
   }
   const double before = PeakRssMB();
-  TBrowserView view;
+  TChatView view;
   ShowRoomView(view);
   for (auto _ : state) {
     std::vector<std::string> lines;

@@ -14,7 +14,7 @@
 
 #include "../HostileLinesBench.h"
 #include "text/PageTemplate.h"
-#include "text/TavolinFunctions.h"
+#include "text/TextFunctions.h"
 #include "ui/Zelk_LogFiles.h"
 
 namespace fs = std::filesystem;
