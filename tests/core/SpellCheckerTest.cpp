@@ -146,7 +146,9 @@ TEST(SpellChecker, ADictionaryOpenedOnAWorkerIsTakenOnTheOwnerThread) {
     ASSERT_TRUE(link->WaitUntilIdle(10000));
     sync.Drain();
     EXPECT_EQ(checker.Available(), c.Available);
-    if (c.Available) EXPECT_TRUE(checker.Misspelt("ala zelk").empty()) << "personal words reach the late dictionary";
+    if (c.Available) {
+      EXPECT_TRUE(checker.Misspelt("ala zelk").empty()) << "personal words reach the late dictionary";
+    }
     link->Disable();
   }
 }

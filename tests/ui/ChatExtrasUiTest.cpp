@@ -60,13 +60,14 @@ class ChatExtrasUi : public ::testing::Test {
   TSpellChecker checker;
 };
 
-/// Pixels of an image that read as the spelling underline's red.
+/// Pixels of an image that read as the spelling underline's red (a thin
+/// smoothed line, so pink as much as red).
 int RedPixels(const QImage& image) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       QColor c = image.pixelColor(x, y);
-      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++n;
+      if (c.red() > 200 && c.red() - c.green() > 50 && c.red() - c.blue() > 50) ++n;
     }
   return n;
 }
