@@ -22,6 +22,7 @@
 #include "client/SpellChecker.h"
 #include "client/TodayLines.h"
 #include "text/NickMentions.h"
+#include "text/PageTemplate.h"
 #include "ui/ChatView.h"
 #include "ui/QtText.h"
 #include "ui/components/ChatExtrasHooks.h"
@@ -243,6 +244,7 @@ TEST_F(ChatExtrasUi, AMarkedLineHasItsBackgroundAndAPastLineIsGrey) {
   TChatView view;
   view.resize(400, 300);
   view.show();
+  WriteToView(&view, PageTemplate());
   WriteToView(&view, HighlightedLineHtml("<font color=#0000FF><b>ala</b></font>: hej zenek", "#203040"));
   WriteToView(&view, GreyedRecordHtml("<b>ola</b>: rano"));
   view.Settle();
