@@ -1,6 +1,7 @@
 #include "text/NickMentions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/HtmlTokens.h"
 #include "text/PageTemplate.h"
@@ -21,9 +22,11 @@ bool IsWordByteAnsi(unsigned char c) {
   }
 }
 
-bool NamesWord(std::string_view text, std::string_view word) {
-  if (word.empty() || text.size() < word.size()) return false;
-  std::string hay = UpperCaseAnsi(text);
+namespace {
+
+/// NamesWord on a text already folded with UpperCaseAnsi.
+bool NamesFoldedWord(std::string_view hay, std::string_view word) {
+  if (word.empty() || hay.size() < word.size()) return false;
   std::string needle = UpperCaseAnsi(word);
   for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) {
     bool startOk = at == 0 || !IsWordByteAnsi(static_cast<unsigned char>(hay[at - 1]));
@@ -34,10 +37,41 @@ bool NamesWord(std::string_view text, std::string_view word) {
   return false;
 }
 
+}  // namespace
+
+bool NamesWord(std::string_view text, std::string_view word) {
+  return NamesFoldedWord(UpperCaseAnsi(text), word);
+}
+
 std::string HtmlPlainText(std::string_view html) {
+  // One pass without a token list: this runs on every room line.
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&amp;", '&'}};
   std::string out;
-  for (const THTMLToken& t : ScanHTMLTokens(html))
-    if (!t.IsTag) out += t.Text;
+  out.reserve(html.size());
+  for (size_t i = 0; i < html.size();) {
+    char c = html[i];
+    if (c == '<') {
+      size_t gt = html.find('>', i + 1);
+      if (gt == std::string_view::npos) break;  // an unfinished tag at the end
+      i = gt + 1;
+      continue;
+    }
+    if (c == '&') {
+      bool decoded = false;
+      for (const auto& [name, ch] : kEntities) {
+        if (html.compare(i, name.size(), name) == 0) {
+          out.push_back(ch);
+          i += name.size();
+          decoded = true;
+          break;
+        }
+      }
+      if (decoded) continue;
+    }
+    out.push_back(c);
+    ++i;
+  }
   return out;
 }
 
@@ -56,9 +90,11 @@ std::string MessageBody(std::string_view html) {
 bool LineMentions(std::string_view html, std::string_view nick, const std::vector<std::string>& words) {
   std::string body = MessageBody(html);
   if (body.empty()) return false;
-  if (NamesWord(body, Trim(nick))) return true;
+  // Folded once for the nick and every word.
+  const std::string hay = UpperCaseAnsi(body);
+  if (NamesFoldedWord(hay, Trim(nick))) return true;
   for (const std::string& w : words)
-    if (NamesWord(body, Trim(w))) return true;
+    if (NamesFoldedWord(hay, Trim(w))) return true;
   return false;
 }
 

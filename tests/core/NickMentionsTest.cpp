@@ -74,3 +74,18 @@ TEST(NickMentions, OnlyAnRgbColourReachesTheBackground) {
     EXPECT_NE(HighlightedLineHtml("x", c.Color).find("bgcolor=\"" + c.Expected + "\""), std::string::npos)
         << c.Color;
 }
+
+TEST(NickMentions, PlainTextLeavesTagsOutAndDecodesTheFourEntities) {
+  struct TCase {
+    std::string Html, Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"<b>ala</b> &lt;3 &amp; &quot;kot&quot; &gt;", "ala <3 & \"kot\" >"},
+      {"&amp;lt; stays one level", "&lt; stays one level"},
+      {"a &nbsp; &copy b &", "a &nbsp; &copy b &"},
+      {"tekst <unfinished tag", "tekst "},
+      {"<a href=\"x>y\">link</a>", "y\">link"},  // as a browser-less scan reads it
+      {"", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(HtmlPlainText(c.Html), c.Expected) << c.Html;
+}
