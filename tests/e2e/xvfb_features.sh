@@ -106,16 +106,17 @@ echo "completion: zelk-cli got \"ola: witaj\""
 # Spelling: the misspelt word is underlined, the correct one is not.
 if [ -e /usr/share/hunspell/pl_PL.dic ]; then
   focus_main
-  xdotool type --delay 30 "kot"
+  good="kot pies dom" bad="kkotta ppiess ddomm"
+  xdotool type --delay 30 "$good"
   sleep 0.5; shot spell_ok
-  xdotool key --clearmodifiers BackSpace BackSpace BackSpace
-  xdotool type --delay 30 "kkotta"
+  # Not Ctrl+A to clear the line: that is the away key.
+  for _ in $(seq ${#good}); do xdotool key --clearmodifiers BackSpace; done
+  xdotool type --delay 30 "$bad"
   sleep 0.5; shot spell_bad
-  ok=$(count_red spell_ok) bad=$(count_red spell_bad)
-  echo "red pixels: correct word $ok, misspelt word $bad"
-  [ "$bad" -gt $((ok + 10)) ] || fail "the misspelt word is not underlined ($ok -> $bad)"
-  # Not Ctrl+A: that is the away key.
-  xdotool key --clearmodifiers End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  for _ in $(seq ${#bad}); do xdotool key --clearmodifiers BackSpace; done
+  ok=$(count_red spell_ok) wrong=$(count_red spell_bad)
+  echo "red pixels: correct words $ok, misspelt words $wrong"
+  [ "$wrong" -gt $((ok + 30)) ] || fail "the misspelt words are not underlined ($ok -> $wrong)"
 else
   echo "spelling: skipped, hunspell-pl is not installed"
 fi
