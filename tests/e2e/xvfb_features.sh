@@ -2,7 +2,9 @@
 # End-to-end check of the chat window's helpers in `zelk --demo` under
 # openbox, driven as a user would with xdotool, with zelk-cli logged into the
 # demo's room as a second user "ola":
-#   - a line of ola's naming the user is drawn on the marked background;
+#   - a line of ola's naming the user is drawn on the marked background and,
+#     while another window is active, raises a desktop notification (seen on
+#     a private session bus, when dbus-run-session and dbus-monitor exist);
 #   - "ol" + Tab completes ola's nick with ": " (what zelk-cli receives);
 #   - a misspelt word in the input line is underlined in red (with the Polish
 #     dictionary installed), a correct one is not;
@@ -16,10 +18,14 @@ if [ -z "${ZELK_E2E_INNER:-}" ]; then
   ZELK_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+if [ -z "${ZELK_E2E_DBUS:-}" ] && command -v dbus-run-session >/dev/null && command -v dbus-monitor >/dev/null; then
+  ZELK_E2E_DBUS=1 exec dbus-run-session -- "$0" "$@" 2>/dev/null
+fi
+
 work=$(mktemp -d /tmp/zelk-e2e-features-XXXXXX)
-zelk="" cli="" holder="" wm=""
+zelk="" cli="" holder="" wm="" monitor=""
 cleanup() {
-  for p in $cli $holder $zelk $wm; do kill "$p" 2>/dev/null; done
+  for p in $cli $holder $zelk $wm $monitor; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   [ -n "${ZELK_E2E_KEEP:-}" ] && echo "kept: $work" || rm -rf "$work"
 }
@@ -63,7 +69,12 @@ openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
 mkdir -p "$work/home"
-printf 'REGEDIT4\r\n\r\n[SOFTWARE\\Zelk\\Login]\r\n"User"="tester"\r\n\r\n' >"$work/home/zelk.reg"
+# Notifications on, as for private messages.
+printf 'REGEDIT4\r\n\r\n[SOFTWARE\\Zelk\\Login]\r\n"User"="tester"\r\n\r\n[SOFTWARE\\Zelk\\Private]\r\n"Powiadomienia"=dword:00000001\r\n\r\n' >"$work/home/zelk.reg"
+if [ -n "${ZELK_E2E_DBUS:-}" ]; then
+  dbus-monitor "interface=org.freedesktop.Notifications" >"$work/notify.txt" 2>/dev/null &
+  monitor=$!
+fi
 start_zelk
 wait_for 300 log_has "wchodzisz do pokoju" || fail "zelk did not enter room Demo"
 server=$(pgrep -P "$zelk" -f tavolin-testserver)
@@ -93,6 +104,21 @@ shot named
 after=$(count_color named "#FFE9A8")
 echo "marked background pixels: $before -> $after"
 [ "$after" -gt $((before + 200)) ] || fail "the line naming the user is not marked ($before -> $after)"
+
+# The same while the demo's private window is the active one: a notification
+# titled with the room.
+if [ -n "$monitor" ]; then
+  priv=$(timeout 20 xdotool search --sync --onlyvisible --name "^Ala$" | head -n 1)
+  [ -n "$priv" ] || fail "the demo's private window did not open"
+  xdotool windowactivate --sync "$priv" 2>/dev/null; xdotool windowfocus --sync "$priv"; sleep 0.5
+  echo "tester, a teraz?" >"$work/cli.in"
+  notified() { grep -A4 'member=Notify' "$work/notify.txt" | grep -q 'string "Demo"'; }
+  wait_for 100 notified || fail "no desktop notification for the line naming the user"
+  grep -A5 'member=Notify' "$work/notify.txt" | grep -q 'a teraz?' || fail "the notification lacks the line's text"
+  echo "notification: titled \"Demo\" with the line's text"
+else
+  echo "notification: skipped, no dbus-run-session"
+fi
 
 # Nick completion: "ol" + Tab in the room's input line.
 focus_main
@@ -145,9 +171,13 @@ wait_for 300 bash -c "[ \$(grep -c 'wchodzisz do pokoju' $work/home/LogMain/Demo
   fail "the second run did not enter room Demo"
 sleep 1
 focus_main
+# To the top of the room's view, where today's lines begin.
+xdotool mousemove --window "$main" 250 250 click 1
+xdotool key --clearmodifiers Home
+sleep 0.5
 shot again
 grey0=$(count_color start "#8C8C8C") grey=$(count_color again "#8C8C8C")
 echo "grey pixels: first run $grey0, after the restart $grey"
-[ "$grey" -gt $((grey0 + 100)) ] || fail "today's lines are not shown in grey after the restart"
+[ "$grey" -gt $((grey0 + 300)) ] || fail "today's lines are not shown in grey after the restart"
 stop_zelk
 echo "xvfb_features: ok"
