@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+namespace {
+
+int64_t OnTick(int64_t ms) { return (ms + kFrameTickMs - 1) / kFrameTickMs * kFrameTickMs; }
+
+}  // namespace
+
 int FrameDelayMs(int declaredMs) { return declaredMs < kMinFrameDelayMs ? kDefaultFrameDelayMs : declaredMs; }
 
 int AnimationFramesKept(int count, TPixelSize frameSize) {
@@ -38,7 +44,7 @@ void TAnimationClock::Shown(const std::string& key, int64_t nowMs) {
   if (e.Running || e.Finished) return;
   // Resumed: the frame drawn now gets its whole delay again.
   e.Running = true;
-  e.Due = nowMs + e.Delays[static_cast<size_t>(e.Frame)];
+  e.Due = OnTick(nowMs + e.Delays[static_cast<size_t>(e.Frame)]);
 }
 
 std::vector<std::string> TAnimationClock::Advance(int64_t nowMs) {
@@ -66,7 +72,7 @@ std::vector<std::string> TAnimationClock::Advance(int64_t nowMs) {
     // After a long stall (a busy owner thread) the animation goes on from
     // now instead of racing through the frames it missed.
     const int delay = e.Delays[static_cast<size_t>(e.Frame)];
-    e.Due = e.Due + delay < nowMs ? nowMs + delay : e.Due + delay;
+    e.Due = OnTick(e.Due + delay < nowMs ? nowMs + delay : e.Due + delay);
     changed.push_back(key);
   }
   return changed;

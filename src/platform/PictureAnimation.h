@@ -28,7 +28,12 @@ constexpr int64_t kMaxAnimationFramePixels = 512LL * 512LL;
 /// otherwise spin the processor).
 constexpr int kMinFrameDelayMs = 20;
 constexpr int kDefaultFrameDelayMs = 100;
-/// Steps due within this much of each other are taken by one wake-up.
+/// Steps happen on a grid of this many milliseconds (a 50 Hz tick, as a
+/// display's refresh paces a browser), so any number of animations started
+/// at different moments wake the program at most 1000 / kFrameTickMs times
+/// a second; a delay that is no multiple of it is rounded up.
+constexpr int kFrameTickMs = 20;
+/// A timer firing this early still takes the steps of its tick.
 constexpr int kFrameSlackMs = 10;
 
 /// The delay a frame is shown for, from the delay its file declares.

@@ -410,9 +410,13 @@ void TChatView::PictureChanged(const QString& src, bool arrived) {
   }
   // A frame: only what is on screen is painted again, which draws (and so
   // keeps running) only the animations that can be seen.
+  // What the screen shows now, also while new lines wait for their frame
+  // (ShownRange would then give the last line only, and the pictures above
+  // it would stop).
   if (!isVisible() || measured_ == 0) return;
-  const auto [first, last] = ShownRange();
   const int top = ViewTop();
+  const size_t first = static_cast<size_t>(std::max(0, PieceIndexAt(top)));
+  const size_t last = static_cast<size_t>(std::max(0, PieceIndexAt(top + viewport()->height())));
   for (size_t i = first; i <= last && i < measured_; ++i) {
     const TPiece& piece = *pieces_[i];
     if (!piece.HasLayout) continue;

@@ -2,6 +2,7 @@
 // without bursts after a stall, and with no timer at all when nothing runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,12 @@ TEST(PictureAnimation, StepsOnlyWhileDrawnAndStopsWhenNobodyDraws) {
 
 TEST(PictureAnimation, FiniteLoopsEndOnTheLastFrame) {
   TAnimationClock clock;
-  clock.Add("twice", {50, 50}, 2);
+  clock.Add("twice", {60, 60}, 2);
   int64_t now = 0;
   std::vector<int> frames;
   for (int i = 0; i < 8; ++i) {
     clock.Shown("twice", now);
-    now += 50;
+    now += 60;
     clock.Advance(now);
     frames.push_back(clock.Frame("twice"));
   }
@@ -75,16 +76,37 @@ TEST(PictureAnimation, FiniteLoopsEndOnTheLastFrame) {
   EXPECT_FALSE(clock.NextDue());
 }
 
-TEST(PictureAnimation, OneWakeUpTakesEveryStepDueWithinTheSlack) {
+TEST(PictureAnimation, AnimationsStartedApartShareTheirWakeUps) {
   TAnimationClock clock;
+  // Drawn first at different moments, within one tick of each other.
   clock.Add("a", {100, 100}, 0);
-  clock.Add("b", {100 + kFrameSlackMs / 2, 100}, 0);
-  clock.Add("c", {100 + kFrameSlackMs * 3, 100}, 0);
-  for (const char* k : {"a", "b", "c"}) clock.Shown(k, 0);
-  std::vector<std::string> changed = clock.Advance(100);
+  clock.Add("b", {100, 100}, 0);
+  clock.Add("c", {95, 100}, 0);
+  clock.Add("late", {100, 100}, 0);
+  clock.Shown("a", 3);
+  clock.Shown("b", 7);
+  clock.Shown("c", 13);
+  clock.Shown("late", 50);
+  ASSERT_EQ(clock.NextDue(), 120);
+  // A timer firing a little early still takes the whole tick.
+  std::vector<std::string> changed = clock.Advance(120 - kFrameSlackMs);
   std::sort(changed.begin(), changed.end());
-  EXPECT_EQ(changed, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(clock.NextDue(), 100 + kFrameSlackMs * 3);
+  EXPECT_EQ(changed, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(clock.NextDue(), 160) << "the one started later keeps its own tick";
+  for (const char* k : {"a", "b", "c"}) clock.Shown(k, 125);
+  EXPECT_EQ(clock.Advance(160), std::vector<std::string>{"late"});
+  EXPECT_EQ(clock.NextDue(), 220);
+  // Over a second of steady running, wake-ups stay on the grid whatever the
+  // number of animations.
+  int64_t now = 160;
+  int wakeUps = 0;
+  while (now < 1160) {
+    now = *clock.NextDue();
+    for (const char* k : {"a", "b", "c", "late"}) clock.Shown(k, now);
+    clock.Advance(now);
+    ++wakeUps;
+  }
+  EXPECT_LE(wakeUps, 20) << "two phases of 100 ms";
 }
 
 TEST(PictureAnimation, AStalledOwnerDoesNotRaceThroughMissedFrames) {

@@ -268,3 +268,19 @@ TEST_F(ChatPicturesLive, WebAndServicePicturesAreDrawnAsSoonAsTheyArrive) {
   link->Disable();
   SetWebPictureSource({});
 }
+
+TEST_F(ChatPicturesLive, AnAnimationKeepsMovingWhileNewLinesWaitForTheirFrame) {
+  auto view = MakeView();
+  const std::string src = PutGif("busy.gif", {kRed, kBlue});
+  WriteToView(view.get(), "<img src=\"" + src + "\">");
+  view->Settle();
+  zelk::test::Spin();
+  ASSERT_EQ(AnimationsRunning(), 1u);
+  // A busy room: every step finds lines written and not yet laid out.
+  for (int i = 0; i < 4; ++i) {
+    WriteToView(view.get(), "line " + std::to_string(i));
+    Step(100);
+    zelk::test::Spin();
+  }
+  EXPECT_EQ(AnimationsRunning(), 1u) << "the picture on screen was drawn at each step";
+}
