@@ -51,7 +51,8 @@ QSize ChatPictureSize(const QString& src);
 QImage ChatPicture(const QString& src, QSize box = QSize());
 
 /// A picture of the program's own picture sets (a picker's tile) decoded to
-/// fit a tile of side tile, from the same store.
+/// fit a tile of side tile, from the same store; an animated one shows its
+/// first frame.
 QImage LocalPicture(const QString& path, int tile);
 
 /// What the store holds now.
