@@ -5,7 +5,7 @@
 // GUI thread is one voluntary switch) and the frame changes and paints the
 // view saw over the window, not counting the start.
 //
-//   zelk_animation_idle [--seconds S] [--pictures N] [--hidden] [--staggered]
+//   zelk_animation_idle [--seconds S] [--pictures N] [--hidden] [--minimized] [--staggered]
 //
 // --staggered writes each picture in a line of its own, 37 ms apart, so that
 // the animations start out of step as they do in a live room.
@@ -78,13 +78,14 @@ std::string Emoticon(int seed) {
 
 int main(int argc, char** argv) {
   int seconds = 30, pictures = 20;
-  bool hidden = false, staggered = false;
+  bool hidden = false, minimized = false, staggered = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::atoi(argv[++i]);
     else if (a == "--pictures" && i + 1 < argc) pictures = std::atoi(argv[++i]);
     else if (a == "--hidden") hidden = true;
     else if (a == "--staggered") staggered = true;
+    else if (a == "--minimized") minimized = true;
   }
   namespace fs = std::filesystem;
   const fs::path home = fs::temp_directory_path() / ("zelk-idle-" + std::to_string(::getpid()));
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
   // Two seconds to settle (first paint, decoding), then the window measured.
   QTimer::singleShot(2000, &app, [&] {
     if (hidden) view.hide();
+    // Needs a window manager (openbox) to take effect.
+    if (minimized) view.showMinimized();
     app.processEvents();
     paints.Paints = 0;
     frameChanges = 0;
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
   });
   app.exec();
   const TCounts end = Now();
-  std::printf("view %s, %d animated pictures%s, %d s\n", hidden ? "hidden" : "visible", pictures,
+  std::printf("view %s, %d animated pictures%s, %d s\n",
+              hidden ? "hidden" : minimized ? "minimized" : "visible", pictures,
               staggered ? " started apart" : "", seconds);
   std::printf("cpu_s %.3f\nvoluntary_switches %ld\ninvoluntary_switches %ld\nwakeups_per_s %.1f\n",
               end.CpuSeconds - start.CpuSeconds, end.Voluntary - start.Voluntary,
