@@ -10,7 +10,7 @@ TPicturesService::TPicturesService(std::string exeDir, TSynchronizer& sync, std:
     : exeDir_(std::move(exeDir)),
       catalog_(TPictureCatalog::Scan(exeDir_)),
       link_(TOwnerLink::Create(sync)),
-      jobs_(link_),
+      jobs_(link_, exeDir_),
       beep_(std::move(output)) {}
 
 TPicturesService::~TPicturesService() { Shutdown(); }

@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "text/TextFunctions.h"
 
@@ -124,4 +129,83 @@ std::optional<std::string> LoadChatResource(std::string_view url, const std::str
   }
   ::close(fd);
   return result;
+}
+
+bool WebPictureAddressAllowed(std::string_view url) {
+  if (url.size() > kMaxWebPictureAddress) return false;
+  std::string_view rest;
+  if (url.size() > 7 && SameTextAscii(url.substr(0, 7), "http://"))
+    rest = url.substr(7);
+  else if (url.size() > 8 && SameTextAscii(url.substr(0, 8), "https://"))
+    rest = url.substr(8);
+  else
+    return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7F || c == '\\') return false;
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  // A user name in a picture address is a way to smuggle credentials or to
+  // make an address look like another one; no picture needs it.
+  if (authority.find('@') != std::string_view::npos) return false;
+  std::string_view host = authority.substr(0, authority.rfind(':') == std::string_view::npos ||
+                                                      authority.back() == ']'
+                                                  ? authority.size()
+                                                  : authority.rfind(':'));
+  return !host.empty();
+}
+
+std::string WebPictureCacheFile(std::string_view url, const std::string& exeDir) {
+  if (!WebPictureAddressAllowed(url) || exeDir.empty()) return {};
+  // FNV-1a: stable across runs and builds, so the cache outlives a restart.
+  uint64_t hash = 1469598103934665603ULL;
+  for (unsigned char c : url) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<size_t>(i)] = kHex[hash & 0xF];
+  std::string_view path = url.substr(0, url.find_first_of("?#"));
+  std::string_view last = path.substr(path.rfind('/') + 1);
+  size_t dot = last.rfind('.');
+  std::string ext = dot == std::string_view::npos ? std::string() : LowerCaseAscii(last.substr(dot + 1));
+  if (ext != "gif" && ext != "png" && ext != "jpg" && ext != "jpeg" && ext != "bmp" && ext != "webp") ext = "img";
+  std::string base = exeDir;
+  if (base.back() != '/') base.push_back('/');
+  return base + kWebPictureFolder + name + "." + ext;
+}
+
+size_t PruneWebPictureCache(const std::string& folder, size_t maxFiles, size_t maxBytes, const std::string& keep) {
+  namespace fs = std::filesystem;
+  struct TFile {
+    fs::path Path;
+    fs::file_time_type Time;
+    uintmax_t Size;
+  };
+  std::vector<TFile> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_regular_file(e) || it->is_symlink(e)) continue;
+    uintmax_t size = it->file_size(e);
+    if (e) continue;
+    fs::file_time_type time = it->last_write_time(e);
+    if (e) continue;
+    files.push_back({it->path(), time, size});
+  }
+  uintmax_t total = 0;
+  for (const TFile& f : files) total += f.Size;
+  std::sort(files.begin(), files.end(), [](const TFile& a, const TFile& b) { return a.Time < b.Time; });
+  size_t count = files.size(), deleted = 0;
+  const fs::path kept(keep);
+  for (const TFile& f : files) {
+    if (count <= maxFiles && total <= maxBytes) break;
+    if (!keep.empty() && f.Path == kept) continue;
+    std::error_code e;
+    if (fs::remove(f.Path, e)) {
+      --count;
+      total -= f.Size;
+      ++deleted;
+    }
+  }
+  return deleted;
 }

@@ -385,9 +385,51 @@ TChatView::TChatView(QWidget* parent) : QAbstractScrollArea(parent) {
   frameTimer_.setSingleShot(true);
   connect(&frameTimer_, &QTimer::timeout, this, &TChatView::Flush);
   ReadFont();
+  pictureListener_ =
+      PictureChanges().Add([this](const QString& src, bool arrived) { PictureChanged(src, arrived); });
 }
 
-TChatView::~TChatView() = default;
+TChatView::~TChatView() { PictureChanges().Remove(pictureListener_); }
+
+void TChatView::PictureChanged(const QString& src, bool arrived) {
+  auto holds = [&](const TPiece& piece) {
+    for (const TPara& p : piece.Paras)
+      for (const TPicBox& pic : p.Pictures)
+        if (pic.Src == src) return true;
+    return piece.Doc && piece.Html.find(src.toStdString()) != std::string::npos;
+  };
+  if (arrived) {
+    // Its size was unknown when laid out: every layout holding it goes.
+    for (const auto& piece : pieces_)
+      if (piece->HasLayout && holds(*piece)) {
+        Relayout();
+        viewport()->update();
+        return;
+      }
+    return;
+  }
+  // A frame: only what is on screen is painted again, which draws (and so
+  // keeps running) only the animations that can be seen.
+  // What the screen shows now, also while new lines wait for their frame
+  // (ShownRange would then give the last line only, and the pictures above
+  // it would stop).
+  if (!isVisible() || measured_ == 0) return;
+  const int top = ViewTop();
+  const size_t first = static_cast<size_t>(std::max(0, PieceIndexAt(top)));
+  const size_t last = static_cast<size_t>(std::max(0, PieceIndexAt(top + viewport()->height())));
+  for (size_t i = first; i <= last && i < measured_; ++i) {
+    const TPiece& piece = *pieces_[i];
+    if (!piece.HasLayout) continue;
+    const int y = piece.Top - top;
+    if (piece.Doc) {
+      if (holds(piece)) viewport()->update(QRect(0, y, viewport()->width(), piece.Height));
+      continue;
+    }
+    for (const TPara& p : piece.Paras)
+      for (const TPicBox& pic : p.Pictures)
+        if (pic.Src == src) viewport()->update(pic.Box.translated(Margin, y + p.Top).toAlignedRect());
+  }
+}
 
 void TChatView::ReadFont() {
   TViewFont font = FontSource ? FontSource() : TViewFont{};

@@ -200,6 +200,9 @@ class TChatView : public QAbstractScrollArea {
   void Flush();
   void SetStatusText(const QString& text);
   void PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect& clip);
+  /// The picture store's news of src: lay out again what holds it when it
+  /// arrived, repaint where it shows when its frame changed.
+  void PictureChanged(const QString& src, bool arrived);
 
   bool initialised_ = false;
   QFont font_;
@@ -237,6 +240,7 @@ class TChatView : public QAbstractScrollArea {
   /// Since the viewport was last painted (invalid before the first paint).
   QElapsedTimer sincePaint_;
   QTimer frameTimer_;
+  int pictureListener_ = 0;
 };
 
 /// Appends a piece to a room or System view, keeping the last 100 pieces.

@@ -22,6 +22,7 @@
 #include "client/PictureTags.h"
 #include "client/PicturesService.h"
 #include "client/RoomTextEnrichment.h"
+#include "platform/ChatResources.h"
 #include "platform/OwnerLink.h"
 #include "platform/Registry.h"
 #include "settings/SettingsOwner.h"
@@ -68,6 +69,11 @@ class TPictureServer {
   }
   std::string URL(std::string_view path) const { return server_.URL(path); }
   size_t RequestCount() const { return server_.Requests().size(); }
+  size_t RequestsFor(const std::string& target) const {
+    size_t n = 0;
+    for (const TLoopbackHttpRequest& r : server_.Requests()) n += r.Target == target ? 1 : 0;
+    return n;
+  }
 
  private:
   std::mutex mutex_;
@@ -173,7 +179,8 @@ TEST(PictureJobs, MissingChatPictureIsCachedAndAFailedOneLeavesNoFile) {
   const std::string html = "<img src=\"img/kot.gif\"><img src=\"img/huge.gif\"><img src=\"img/none.gif\">";
   std::string first = LocaliseChatImages(html, web, Dir(), true, start);
   EXPECT_EQ(first.find("file:"), std::string::npos);
-  ASSERT_TRUE(link->WaitUntilIdle(kGuardMs));
+  // The owner takes the news of the picture that came in.
+  ASSERT_TRUE(sync.DrainUntil([&] { return link->RunningJobs() == 0; }, kGuardMs));
   EXPECT_EQ(jobs.PendingDownloads(), 0u);
   const std::string cache = Dir() + "Images/" + ChatServerName(web) + "/";
   EXPECT_EQ(ReadFileBytes(cache + "kot.gif"), kGif);
@@ -207,6 +214,63 @@ TEST(PictureJobs, LinkedPicturesAreHandedOverOnTheOwnerThread) {
   // A disabled link starts nothing more.
   link->Disable();
   EXPECT_FALSE(jobs.ShowURLImage(text, "r", 1, Dir(), true, [](const std::string&, const std::string&) {}));
+}
+
+// --- Web pictures of the chat views -------------------------------------------
+
+TEST(PictureJobs, AWebPictureIsFetchedOnceIntoTheCacheAndAnnouncedOnTheOwnerThread) {
+  TPictureServer server;
+  server.Put("/p.gif", kGif);
+  server.Put("/huge.gif", std::string(kMaxWebPictureBytes + 1, 'x'));
+  TTestQueueSync sync;
+  auto link = TOwnerLink::Create(sync);
+  TPictureJobs jobs(link, Dir());
+  std::vector<std::string> arrived;
+  jobs.Arrived().Add([&](const std::string& url) { arrived.push_back(url); });
+  const std::string url = server.URL("/p.gif"), huge = server.URL("/huge.gif");
+  const std::string local = jobs.LocalFileFor(url);
+  EXPECT_EQ(local, WebPictureCacheFile(url, Dir()));
+  fs::remove(local);
+  // Every view showing the address asks; one request goes out.
+  for (int i = 0; i < 3; ++i) jobs.FetchPicture(url);
+  EXPECT_TRUE(jobs.FetchPicture(huge));
+  ASSERT_TRUE(sync.DrainUntil([&] { return !arrived.empty() && jobs.PendingDownloads() == 0; }, kGuardMs));
+  ASSERT_TRUE(link->WaitUntilIdle(kGuardMs));
+  sync.Drain();
+  EXPECT_EQ(arrived, std::vector<std::string>{url}) << "the capped one is not announced";
+  EXPECT_EQ(ReadFileBytes(local), kGif);
+  EXPECT_FALSE(fs::exists(jobs.LocalFileFor(huge)));
+  EXPECT_EQ(server.RequestsFor("/p.gif"), 1u);
+  // Once in the cache it is not fetched again.
+  EXPECT_FALSE(jobs.FetchPicture(url));
+  // Addresses that are never fetched.
+  for (const std::string& bad : {std::string("file:///etc/passwd"), std::string("ftp://127.0.0.1/x.gif"),
+                                 std::string("img/kot.gif")})
+    EXPECT_FALSE(jobs.FetchPicture(bad)) << bad;
+  link->Disable();
+}
+
+TEST(PictureJobs, AServicePictureIsReadFromItsCacheFileAndAnnouncedByItsAddress) {
+  TPictureServer server;
+  server.Put("/img/sowa.gif", kGif);
+  TTestQueueSync sync;
+  auto link = TOwnerLink::Create(sync);
+  TPictureJobs jobs(link, Dir());
+  std::vector<std::string> arrived;
+  jobs.Arrived().Add([&](const std::string& url) { arrived.push_back(url); });
+  const std::string web = server.URL("");
+  const std::string cache = Dir() + "Images/" + ChatServerName(web) + "/sowa.gif";
+  fs::remove(cache);
+  std::string html = LocaliseChatImages("<img src=\"img/sowa.gif\">", web, Dir(), true,
+                                        [&](const std::string& r, const std::string& l) { jobs.UpdateChatImage(r, l); });
+  const std::string remote = web + "/img/sowa.gif";
+  EXPECT_NE(html.find(remote), std::string::npos) << html;
+  // The view shows the remote address; it reads it from the cache file.
+  EXPECT_EQ(jobs.LocalFileFor(remote), cache);
+  ASSERT_TRUE(sync.DrainUntil([&] { return !arrived.empty(); }, kGuardMs));
+  EXPECT_EQ(arrived, std::vector<std::string>{remote});
+  EXPECT_EQ(ReadFileBytes(cache), kGif);
+  link->Disable();
 }
 
 // --- InlineLinkedImages -------------------------------------------------------

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "TestEnv.h"
@@ -131,3 +133,91 @@ TEST_F(ChatResources, SizeCapAndProgramFolderForms) {
 }
 
 }  // namespace
+
+TEST_F(ChatResources, WebPictureAddresses) {
+  struct TCase {
+    const char* Url;
+    bool Allowed;
+  } cases[] = {
+      {"http://czat.tavolin.pl/img/kot.gif", true},
+      {"HTTPS://Example.ORG:8443/a/b.png?x=1#f", true},
+      {"http://127.0.0.1:8080/p.gif", true},
+      {"http://[::1]/p.gif", true},
+      {"http://h", true},
+      {"ftp://h/p.gif", false},
+      {"file:///etc/passwd", false},
+      {"/etc/passwd", false},
+      {"img/kot.gif", false},
+      {"http://", false},
+      {"http:///p.gif", false},
+      {"http://:80/p.gif", false},
+      {"http://user:pw@h/p.gif", false},
+      {"http://h/a b.gif", false},
+      {"http://h/a\\b.gif", false},
+      {"http://h/a\nb.gif", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WebPictureAddressAllowed(c.Url), c.Allowed) << c.Url;
+  EXPECT_TRUE(WebPictureAddressAllowed("http://h/" + std::string(kMaxWebPictureAddress - 9, 'a')));
+  EXPECT_FALSE(WebPictureAddressAllowed("http://h/" + std::string(kMaxWebPictureAddress - 8, 'a')));
+}
+
+TEST_F(ChatResources, WebPictureCacheFilesStayInTheCacheFolder) {
+  const std::string folder = Exe() + kWebPictureFolder;
+  struct TCase {
+    const char* Url;
+    const char* Ext;
+  } cases[] = {
+      {"http://h/kot.gif", ".gif"},
+      {"http://h/KOT.PNG?size=2", ".png"},
+      {"http://h/zdjecie.jpeg#top", ".jpeg"},
+      {"http://h/../../../../etc/passwd", ".img"},
+      {"http://h/x.gif/..%2f..%2fzelk.reg", ".img"},
+      {"http://h/script.sh", ".img"},
+      {"http://h/", ".img"},
+      {"http://h/a.gif?x=../../y", ".gif"},
+  };
+  std::set<std::string> names;
+  for (const TCase& c : cases) {
+    std::string file = WebPictureCacheFile(c.Url, Exe());
+    ASSERT_EQ(file.rfind(folder, 0), 0u) << c.Url;
+    std::string name = file.substr(folder.size());
+    // A hash and a checked extension: nothing of the address can lead out.
+    EXPECT_EQ(name.size(), 16 + std::string(c.Ext).size()) << name;
+    EXPECT_EQ(name.substr(16), c.Ext) << c.Url;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), 16u) << name;
+    // The same address always gets the same file (the cache outlives a run).
+    EXPECT_EQ(WebPictureCacheFile(c.Url, Exe()), file);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), std::size(cases)) << "different addresses, different files";
+  EXPECT_EQ(WebPictureCacheFile("ftp://h/kot.gif", Exe()), "");
+  EXPECT_EQ(WebPictureCacheFile("http://h/kot.gif", ""), "");
+  // What lands there is readable under the chat rules ("Files" is allowed).
+  std::string file = WebPictureCacheFile("http://h/kot.gif", Exe());
+  fs::create_directories(folder);
+  WriteFileBytes(file, kPicture);
+  EXPECT_EQ(LoadChatResource("file://" + file, Exe()), kPicture);
+}
+
+TEST_F(ChatResources, TheWebPictureCacheIsPrunedOldestFirst) {
+  const fs::path folder = exe_ / "Files/Web";
+  fs::create_directories(folder / "sub");
+  const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 6; ++i) {
+    fs::path p = folder / ("f" + std::to_string(i) + ".gif");
+    WriteFileBytes(p, std::string(100, 'x'));
+    fs::last_write_time(p, base + std::chrono::minutes(i));
+  }
+  fs::create_symlink(exe_ / "Images/set/oczko.gif", folder / "link.gif");
+  // f0 is the oldest but was just written by the caller: it stays.
+  EXPECT_EQ(PruneWebPictureCache(folder.string(), 3, 1000, (folder / "f0.gif").string()), 3u);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"f0.gif", "f4.gif", "f5.gif", "link.gif", "sub"}));
+  EXPECT_TRUE(fs::exists(exe_ / "Images/set/oczko.gif")) << "a link's target is never touched";
+  // The byte bound alone.
+  EXPECT_EQ(PruneWebPictureCache(folder.string(), 100, 150), 2u);
+  EXPECT_TRUE(fs::exists(folder / "f5.gif"));
+  EXPECT_EQ(PruneWebPictureCache((exe_ / "missing").string(), 0, 0), 0u);
+}

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,30 @@ TEST_F(TPicturesWiring, PictureLinkIsShownInlineOnceFetched) {
     return tab && Html(tab).indexOf(QStringLiteral("Files/")) != -1;
   }));
   EXPECT_EQ(tab->WebBrowser->toPlainText().indexOf(ToQ(url)), -1);
+}
+
+TEST_F(TPicturesWiring, ServiceAndWebPicturesOfARoomAreDrawnOnceFetched) {
+  const std::string gif = zelk::test::ReadFileBytes(ExeDir() + "Images/play.gif");
+  ASSERT_FALSE(gif.empty());
+  const QSize natural = QImage::fromData(QByteArray(gif.data(), static_cast<qsizetype>(gif.size()))).size();
+  ASSERT_GT(natural.width(), 1);
+  TLoopbackHttpServer web([&](const TLoopbackHttpRequest& r, TLoopbackHttpConnection& c) {
+    if (r.Target == "/img/sowa.gif" || r.Target == "/w/kot.gif")
+      c.Send(TLoopbackHttpServer::Answer(200, gif));
+    else
+      c.Send(TLoopbackHttpServer::Answer(404, "no"));
+  });
+  main->Settings().Login.CodeBase = web.URL("");
+  const std::string service = web.URL("/img/sowa.gif"), absolute = web.URL("/w/kot.gif");
+  Arrives("<b>ola</b>: <img src=\"img/sowa.gif\"> <img src=\"" + absolute + "\"> po", "Kuchnia");
+  TMainFrame* tab = main->FindRoomTab("Kuchnia");
+  ASSERT_NE(tab, nullptr);
+  // Neither is here on first sight; both are drawn at their size once in.
+  ASSERT_TRUE(SpinUntil([&] {
+    return tab->WebBrowser->ShownPicture(ToQ(service)).size() == natural &&
+           tab->WebBrowser->ShownPicture(ToQ(absolute)).size() == natural;
+  }));
+  EXPECT_GE(tab->WebBrowser->TextRect(QStringLiteral("po")).left(), 2 * natural.width());
 }
 
 TEST_F(TPicturesWiring, RoomPicturesComeOnlyFromThePictureFolders) {

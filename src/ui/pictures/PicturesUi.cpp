@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "ui/ChatPictures.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
@@ -23,6 +24,11 @@ TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main),
   output->SetNoDeviceNotice(
       [this] { main_.ShowSystemText("<font color=gray>** " + NoSoundDeviceText() + "</font>"); });
   service_ = std::make_unique<TPicturesService>(ExeDir(), sync, output);
+  // Web pictures of the chat views come through the service's workers.
+  TPictureJobs& jobs = service_->Jobs();
+  SetWebPictureSource({[&jobs](const std::string& url) { return jobs.LocalFileFor(url); },
+                       [&jobs](const std::string& url) { jobs.FetchPicture(url); }});
+  jobs.Arrived().Add([](const std::string& url) { WebPictureArrived(QString::fromStdString(url)); });
   // The pickers open on the picture set of the server the program started
   // with, whenever they are first shown.
   startServer_ = LowerCaseAscii(main_.Settings().Login.Server);
@@ -64,6 +70,7 @@ TPicturesUi::~TPicturesUi() {
   privs.OnPicker = nullptr;
   privs.Router.LocaliseChatImages = nullptr;
   privs.Router.ExpandPictureTags = nullptr;
+  SetWebPictureSource({});
   service_->Shutdown();
 }
 
