@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev file
   weston qt6-wayland
   libxcb1-dev
+  at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()
