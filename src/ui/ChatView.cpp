@@ -1314,24 +1314,38 @@ QTextCharFormat TChatView::FormatOf(const QString& text) const {
 
 namespace {
 
-// The line breaks a table's document keeps before it, which its text leaves out.
-int DocLead(QTextDocument& doc) {
+// How many characters of a table piece's text lie before a place in its
+// document: the text runs from the document's start, without the line breaks
+// the document keeps before the table.
+int DocTextLength(QTextDocument& doc, int position) {
   QTextCursor c(&doc);
   c.setPosition(0);
-  c.setPosition(std::max(0, doc.characterCount() - 1), QTextCursor::KeepAnchor);
+  c.setPosition(position, QTextCursor::KeepAnchor);
   const QString text = c.selection().toPlainText();
   int lead = 0;
   while (lead < text.size() && text[lead] == QLatin1Char('\n')) ++lead;
-  return lead;
+  return static_cast<int>(text.size()) - lead;
+}
+
+// The first place in a table piece's document with offset characters of its
+// text before it (the length grows with the place, so it is looked for by
+// halves).
+int DocPosition(QTextDocument& doc, int offset) {
+  int lo = 0, hi = std::max(0, doc.characterCount() - 1);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (DocTextLength(doc, mid) >= offset)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
 }
 
 // A character of a (read) piece's text as a place in the piece, and back.
 TChatView::TPos PosOfOffset(TChatView::TPiece& piece, int offset) {
   offset = std::max(0, offset);
-  if (piece.Doc) {
-    const int chars = piece.Doc->characterCount() - 1;
-    return {piece.Serial, 0, std::clamp(DocLead(*piece.Doc) + offset, 0, std::max(0, chars))};
-  }
+  if (piece.Doc) return {piece.Serial, 0, DocPosition(*piece.Doc, offset)};
   for (size_t k = 0; k < piece.Paras.size(); ++k) {
     const int size = static_cast<int>(piece.Paras[k].Text.size());
     if (offset <= size || k + 1 == piece.Paras.size())
@@ -1342,7 +1356,7 @@ TChatView::TPos PosOfOffset(TChatView::TPiece& piece, int offset) {
 }
 
 int OffsetOfPos(TChatView::TPiece& piece, const TChatView::TPos& pos) {
-  if (piece.Doc) return std::max(0, pos.Offset - DocLead(*piece.Doc));
+  if (piece.Doc) return DocTextLength(*piece.Doc, std::clamp(pos.Offset, 0, std::max(0, piece.Doc->characterCount() - 1)));
   int offset = 0;
   for (size_t k = 0; k < piece.Paras.size() && static_cast<int>(k) < pos.Para; ++k)
     offset += static_cast<int>(piece.Paras[k].Text.size()) + 1;

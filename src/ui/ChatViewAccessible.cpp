@@ -1,8 +1,10 @@
 #include "ui/ChatViewAccessible.h"
 
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ContainedFailure.h"
 #include "ui/ChatView.h"
@@ -16,33 +18,6 @@ constexpr int kAnnounceLimit = 64 * 1024;
 
 // Runs of equal look are looked for this far on either side of an offset.
 constexpr int kRunReach = 32;
-
-// Qt's own word, sentence and line rules, applied to a few pieces' text
-// rather than to the whole view: the base class answers the boundary
-// questions from text() alone.
-class TWindowText : public QAccessibleTextInterface {
- public:
-  explicit TWindowText(QString text) : text_(std::move(text)) {}
-  void selection(int, int* s, int* e) const override { *s = *e = 0; }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int s, int e) const override { return text_.mid(s, e - s); }
-  int characterCount() const override { return static_cast<int>(text_.size()); }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int, int* s, int* e) const override {
-    *s = *e = -1;
-    return {};
-  }
-
- private:
-  QString text_;
-};
 
 QAccessibleInterface* ChatViewFactory(const QString& key, QObject* object) {
   if (key == QLatin1String("TChatView"))
@@ -71,6 +46,47 @@ QString AttributeText(const QTextCharFormat& f, int dpi) {
 }
 
 }  // namespace
+
+QString TextSegment(const QString& text, int which, int offset, QAccessible::TextBoundaryType type,
+                    int* startOffset, int* endOffset) {
+  *startOffset = *endOffset = -1;
+  const int size = static_cast<int>(text.size());
+  if (offset < 0 || offset > size) return {};
+  // The places where one part ends and the next begins, 0 and size included.
+  std::vector<int> cuts{0};
+  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+    for (int at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), at + 1))
+      if (at + 1 < size) cuts.push_back(at + 1);
+  } else if (type == QAccessible::CharBoundary) {
+    for (int at = 1; at < size; ++at)
+      if (!(text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())) cuts.push_back(at);
+  } else if (type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary) {
+    QTextBoundaryFinder finder(
+        type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, text);
+    for (int at = finder.toNextBoundary(); at > 0 && at < size; at = finder.toNextBoundary())
+      if (finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+        cuts.push_back(at);
+  } else {
+    if (which != 0) return {};
+    *startOffset = 0;
+    *endOffset = size;
+    return text;
+  }
+  if (size > 0) cuts.push_back(size);
+  if (cuts.size() < 2) return {};
+  // The part holding offset.
+  auto it = std::upper_bound(cuts.begin(), cuts.end(), offset);
+  ptrdiff_t part = (it - cuts.begin()) - 1;  // cuts[part] <= offset < cuts[part + 1]
+  // At the very end only the last line is "at" (a reader's caret after it).
+  if (offset == size)
+    part = static_cast<ptrdiff_t>(cuts.size()) -
+           (which == 0 && (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) ? 2 : 1);
+  part += which < 0 ? -1 : which > 0 ? 1 : 0;
+  if (part < 0 || part + 1 >= static_cast<ptrdiff_t>(cuts.size())) return {};
+  *startOffset = cuts[static_cast<size_t>(part)];
+  *endOffset = cuts[static_cast<size_t>(part) + 1];
+  return text.mid(*startOffset, *endOffset - *startOffset);
+}
 
 void InstallChatViewAccessible() {
   static const bool installed = [] {
@@ -157,7 +173,7 @@ void TChatViewAccessible::PlaceOf(int offset, int* piece, int* inPiece) const {
 
 void TChatViewAccessible::OnAppended() {
   // Nobody listens: the texts are read when somebody first asks.
-  if (!valid_ && !QAccessible::isActive()) return;
+  if (!valid_ && !QAccessible::isActive() && !Announced) return;
   try {
     TChatView* view = View();
     const int last = view->PieceCount() - 1;
@@ -210,30 +226,41 @@ void TChatViewAccessible::OnDropped(int dropped, int inserted) {
 
 void TChatViewAccessible::OnCleared() {
   if (!valid_) return;
-  QString removed = entries_.empty() ? QString() : text(0, characterCount());
+  // The view is empty already: what left is what was kept.
+  QString removed;
+  for (const TEntry& e : entries_) {
+    if (removed.size() > kAnnounceLimit) break;
+    if (&e != &entries_.front()) removed += QLatin1Char('\n');
+    removed += e.Text;
+  }
   entries_.clear();
   caret_ = 0;
   if (!removed.isEmpty()) AnnounceRemoved(0, removed);
 }
 
+void TChatViewAccessible::Announce(QAccessibleEvent& event) {
+  if (Announced) Announced(event);
+  QAccessible::updateAccessibility(&event);
+}
+
 void TChatViewAccessible::AnnounceRemoved(int position, const QString& text) {
   if (text.size() > kAnnounceLimit) {
     QAccessibleEvent event(View(), QAccessible::VisibleDataChanged);
-    QAccessible::updateAccessibility(&event);
+    Announce(event);
     return;
   }
   QAccessibleTextRemoveEvent event(View(), position, text);
-  QAccessible::updateAccessibility(&event);
+  Announce(event);
 }
 
 void TChatViewAccessible::AnnounceInserted(int position, const QString& text) {
   if (text.size() > kAnnounceLimit) {
     QAccessibleEvent event(View(), QAccessible::VisibleDataChanged);
-    QAccessible::updateAccessibility(&event);
+    Announce(event);
     return;
   }
   QAccessibleTextInsertEvent event(View(), position, text);
-  QAccessible::updateAccessibility(&event);
+  Announce(event);
 }
 
 // --- Text ---
@@ -286,16 +313,9 @@ QString TChatViewAccessible::AroundOffset(int which, int offset, QAccessible::Te
   const size_t last = std::min(k + 1, entries_.size() - 1);
   const int from = StartOf(first);
   const int to = StartOf(last) + static_cast<int>(entries_[last].Text.size()) + (last + 1 < entries_.size() ? 1 : 0);
-  TWindowText window(text(from, to));
   int s = -1, e = -1;
-  QString out;
-  if (which < 0)
-    out = window.textBeforeOffset(offset - from, type, &s, &e);
-  else if (which > 0)
-    out = window.textAfterOffset(offset - from, type, &s, &e);
-  else
-    out = window.textAtOffset(offset - from, type, &s, &e);
-  if (s >= 0 && e >= 0) {
+  QString out = TextSegment(text(from, to), which, offset - from, type, &s, &e);
+  if (s >= 0) {
     *startOffset = s + from;
     *endOffset = e + from;
   }

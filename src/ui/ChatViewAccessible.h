@@ -14,8 +14,18 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 class TChatView;
+
+/// The part of text a reader asks for by boundary around offset: which < 0
+/// the one before, 0 the one at, > 0 the one after. A line (or paragraph)
+/// ends after its "\n"; words and sentences are the items of
+/// QTextBoundaryFinder with what lies between them as parts of their own; a
+/// character is one (a surrogate pair whole). Nothing found: empty, with
+/// -1 offsets.
+QString TextSegment(const QString& text, int which, int offset, QAccessible::TextBoundaryType type,
+                    int* startOffset, int* endOffset);
 
 /// Gives every TChatView made from now on (and those asked for later) the
 /// interface below; calling it again does nothing.
@@ -54,6 +64,10 @@ class TChatViewAccessible : public QAccessibleWidget, public QAccessibleTextInte
   /// "font-weight:700;font-style:italic;text-underline-style:solid;color:rgb(r,g,b);".
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
+  /// Sees every announcement (text inserted or removed) as it goes to the
+  /// accessibility bus, and also while the bus is inactive and drops it.
+  std::function<void(QAccessibleEvent& event)> Announced;
+
   /// Times the kept texts were read again from the whole view (first
   /// question, or after a change the interface could not follow).
   int Rebuilds() const { return rebuilds_; }
@@ -84,6 +98,7 @@ class TChatViewAccessible : public QAccessibleWidget, public QAccessibleTextInte
   /// Tells a listening reader that text left or came.
   void AnnounceRemoved(int position, const QString& text);
   void AnnounceInserted(int position, const QString& text);
+  void Announce(QAccessibleEvent& event);
 
   mutable std::deque<TEntry> entries_;
   mutable bool valid_ = false;

@@ -4,8 +4,8 @@
 # X server, the program with Qt's AT-SPI bridge on, and a reader
 # (xvfb_a11y_read.py, libatspi through PyGObject) that reads a room line, a
 # private line, the user list and every button's name, and hears the
-# announcement of a new line. Exits 77 (skipped) only when the buses or the
-# reader's binding cannot start.
+# announcement of a new line. Exits 77 (skipped) only when the session or
+# the accessibility bus cannot start.
 #   xvfb_a11y.sh BUILD_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,8 +18,11 @@ launcher=/usr/libexec/at-spi-bus-launcher
 if [ -z "${ZELK_E2E_INNER:-}" ]; then
   command -v dbus-run-session >/dev/null || skip "dbus-run-session is missing"
   [ -x "$launcher" ] || skip "at-spi2-core is missing"
-  "$py" -c "import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi" 2>/dev/null ||
-    skip "gir1.2-atspi-2.0 / python3-gi is missing"
+  # The reader is the test itself: without it the check fails, not skips.
+  "$py" -c "import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi" 2>/dev/null || {
+    echo "xvfb_a11y: python3-gi and gir1.2-atspi-2.0 are needed (scripts/install-deps.sh)"
+    exit 1
+  }
   ZELK_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
 fi
 
@@ -44,10 +47,13 @@ bus_up() {
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
 }
 
-# The accessibility bus of this session only.
-"$launcher" --launch-immediately >"$work/bus.out" 2>&1 &
-bus=$!
-wait_for 50 bus_up || skip "the AT-SPI bus did not start: $(cat "$work/bus.out")"
+# The accessibility bus of this session only: D-Bus starts it when first
+# asked, where at-spi2-core installed its service file; else it is started here.
+if ! bus_up; then
+  "$launcher" --launch-immediately >"$work/bus.out" 2>&1 &
+  bus=$!
+  wait_for 50 bus_up || skip "the AT-SPI bus did not start: $(cat "$work/bus.out")"
+fi
 
 mkdir -p "$work/home"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \

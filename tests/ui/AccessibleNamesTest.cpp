@@ -133,9 +133,15 @@ TEST(AccessibleNames, EveryButtonOfTheMainWindowAndARoomTabHasAName) {
   ASSERT_TRUE(SpinUntil([&] { return (tab = main->FindRoomTab("Kuchnia")) && tab->UserList->count() == 1; }));
   int buttons = 0;
   QStringList unnamed;
+  // Those a reader meets: Qt's hidden helpers (the menu bar's overflow
+  // arrow) are not shown.
   for (QAbstractButton* b : main->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(main.get())) continue;
     ++buttons;
-    if (SpokenName(b).trimmed().isEmpty()) unnamed << QString::fromLatin1(b->metaObject()->className());
+    if (SpokenName(b).trimmed().isEmpty())
+      unnamed << QStringLiteral("%1 in %2 (%3)")
+                     .arg(QString::fromLatin1(b->metaObject()->className()),
+                          QString::fromLatin1(b->parentWidget()->metaObject()->className()), b->objectName());
   }
   EXPECT_GT(buttons, 20);
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char(',')).toStdString();

@@ -28,33 +28,6 @@ QAccessibleTextInterface* TextOf(TChatView* view) {
   return iface ? iface->textInterface() : nullptr;
 }
 
-// The reference: Qt's own boundary rules applied to the whole text at once,
-// which is what the view's interface must answer while reading only the
-// pieces around an offset.
-class TWholeText : public QAccessibleTextInterface {
- public:
-  explicit TWholeText(QString text) : text_(std::move(text)) {}
-  void selection(int, int* s, int* e) const override { *s = *e = 0; }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int s, int e) const override { return text_.mid(s, e - s); }
-  int characterCount() const override { return static_cast<int>(text_.size()); }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int, int* s, int* e) const override {
-    *s = *e = -1;
-    return {};
-  }
-
- private:
-  QString text_;
-};
-
 // Pieces of every kind the view reads differently: plain lines, a piece of
 // several lines, sentences, a link, a picture and a table.
 void WriteMixedPieces(TChatView* view) {
@@ -72,40 +45,28 @@ struct TRecorded {
   int Position = 0;
   QString Text;
 };
-std::vector<TRecorded>* gRecorded = nullptr;
 
-void Record(QAccessibleEvent* event) {
-  if (!gRecorded) return;
-  if (event->type() == QAccessible::TextInserted) {
-    auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
-    gRecorded->push_back({event->type(), e->changePosition(), e->textInserted()});
-  } else if (event->type() == QAccessible::TextRemoved) {
-    auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
-    gRecorded->push_back({event->type(), e->changePosition(), e->textRemoved()});
-  } else if (event->type() == QAccessible::VisibleDataChanged) {
-    gRecorded->push_back({event->type(), 0, {}});
-  }
-}
-
-// Catches the events that would go to the accessibility bus while alive.
 class TEventRecorder {
  public:
-  TEventRecorder() {
-    wasActive_ = QAccessible::isActive();
-    previous_ = QAccessible::installUpdateHandler(Record);
-    QAccessible::setActive(true);
-    gRecorded = &events;
+  explicit TEventRecorder(TChatView* view)
+      : accessible_(static_cast<TChatViewAccessible*>(QAccessible::queryAccessibleInterface(view))) {
+    accessible_->Announced = [this](QAccessibleEvent& event) {
+      if (event.type() == QAccessible::TextInserted) {
+        auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
+        events.push_back({event.type(), e.changePosition(), e.textInserted()});
+      } else if (event.type() == QAccessible::TextRemoved) {
+        auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
+        events.push_back({event.type(), e.changePosition(), e.textRemoved()});
+      } else {
+        events.push_back({event.type(), 0, {}});
+      }
+    };
   }
-  ~TEventRecorder() {
-    gRecorded = nullptr;
-    QAccessible::installUpdateHandler(previous_);
-    QAccessible::setActive(wasActive_);
-  }
+  ~TEventRecorder() { accessible_->Announced = nullptr; }
   std::vector<TRecorded> events;
 
  private:
-  QAccessible::UpdateHandler previous_ = nullptr;
-  bool wasActive_ = false;
+  TChatViewAccessible* accessible_;
 };
 
 // The text a reader holds who read the view once and then followed only
@@ -154,24 +115,63 @@ TEST(ChatViewAccessible, BoundariesAreThoseOfTheWholeText) {
   QAccessibleTextInterface* text = TextOf(view.get());
   ASSERT_NE(text, nullptr);
   const QString plain = view->toPlainText();
-  TWholeText whole(plain);
-  const QAccessible::TextBoundaryType types[] = {QAccessible::CharBoundary, QAccessible::WordBoundary,
-                                                 QAccessible::SentenceBoundary, QAccessible::LineBoundary,
-                                                 QAccessible::ParagraphBoundary};
+  // Characters one by one.
+  for (int offset = 0; offset <= plain.size(); ++offset) {
+    int s = -1, e = -1;
+    ASSERT_EQ(text->textAtOffset(offset, QAccessible::CharBoundary, &s, &e), plain.mid(offset, 1)) << offset;
+    if (offset < plain.size()) ASSERT_EQ(std::make_pair(s, e), std::make_pair(offset, offset + 1));
+    ASSERT_EQ(text->textBeforeOffset(offset, QAccessible::CharBoundary, &s, &e),
+              offset > 0 ? plain.mid(offset - 1, 1) : QString())
+        << offset;
+    ASSERT_EQ(text->textAfterOffset(offset, QAccessible::CharBoundary, &s, &e), plain.mid(offset + 1, 1)) << offset;
+  }
+  // Words, sentences and lines read from the pieces around an offset are
+  // those of the whole text.
+  const QAccessible::TextBoundaryType types[] = {QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                                                 QAccessible::LineBoundary, QAccessible::ParagraphBoundary};
   for (QAccessible::TextBoundaryType type : types) {
     for (int offset = 0; offset <= plain.size(); ++offset) {
-      int s1, e1, s2, e2;
-      QString got = text->textAtOffset(offset, type, &s1, &e1);
-      QString want = whole.textAtOffset(offset, type, &s2, &e2);
-      ASSERT_EQ(std::make_tuple(got, s1, e1), std::make_tuple(want, s2, e2)) << "at " << offset << " type " << type;
-      got = text->textBeforeOffset(offset, type, &s1, &e1);
-      want = whole.textBeforeOffset(offset, type, &s2, &e2);
-      ASSERT_EQ(std::make_tuple(got, s1, e1), std::make_tuple(want, s2, e2)) << "before " << offset << " type " << type;
-      got = text->textAfterOffset(offset, type, &s1, &e1);
-      want = whole.textAfterOffset(offset, type, &s2, &e2);
-      ASSERT_EQ(std::make_tuple(got, s1, e1), std::make_tuple(want, s2, e2)) << "after " << offset << " type " << type;
+      for (int which : {-1, 0, 1}) {
+        int s1, e1, s2, e2;
+        QString got = which < 0   ? text->textBeforeOffset(offset, type, &s1, &e1)
+                      : which > 0 ? text->textAfterOffset(offset, type, &s1, &e1)
+                                  : text->textAtOffset(offset, type, &s1, &e1);
+        QString want = TextSegment(plain, which, offset, type, &s2, &e2);
+        ASSERT_TRUE(got == want && s1 == s2 && e1 == e2)
+            << which << " at " << offset << " type " << type << ": " << got.toStdString() << " " << s1 << ".."
+            << e1 << " against " << want.toStdString() << " " << s2 << ".." << e2;
+        if (s1 >= 0) ASSERT_EQ(got, plain.mid(s1, e1 - s1));
+      }
     }
   }
+  struct TCase {
+    QAccessible::TextBoundaryType Type;
+    const char* Near;  // offset: the second character of this
+    int Which;
+    const char* Said;
+  };
+  const TCase cases[] = {
+      {QAccessible::WordBoundary, "dobry", 0, "dobry"},
+      {QAccessible::WordBoundary, "dobry", -1, " "},
+      {QAccessible::WordBoundary, "dobry", 1, ". "},
+      {QAccessible::SentenceBoundary, "Jak", 0, "Jak si\xC4\x99 masz? "},
+      {QAccessible::LineBoundary, "druga", 0, "druga linia\n"},
+      {QAccessible::LineBoundary, "druga", -1, "pierwsza linia\n"},
+      {QAccessible::LineBoundary, "druga", 1, "\n"},
+      {QAccessible::LineBoundary, "ostatnia", 0, "ostatnia linia z kilkoma s\xC5\x82owami"},
+  };
+  for (const TCase& c : cases) {
+    int s, e;
+    const int offset = plain.indexOf(QString::fromUtf8(c.Near)) + 1;
+    const QString got = c.Which < 0   ? text->textBeforeOffset(offset, c.Type, &s, &e)
+                        : c.Which > 0 ? text->textAfterOffset(offset, c.Type, &s, &e)
+                                      : text->textAtOffset(offset, c.Type, &s, &e);
+    EXPECT_EQ(got.toStdString(), c.Said) << c.Near << " " << c.Which << " type " << c.Type;
+  }
+  // The last line is read with the caret after it.
+  int ls, le;
+  EXPECT_EQ(text->textAtOffset(plain.size(), QAccessible::LineBoundary, &ls, &le).toStdString(),
+            "ostatnia linia z kilkoma s\xC5\x82owami");
   // A line as a reader gets it: the piece's line with its "\n".
   const int at = plain.indexOf(QStringLiteral("druga"));
   int s, e;
@@ -193,7 +193,7 @@ TEST(ChatViewAccessible, AReaderFollowingTheEventsHoldsTheViewsText) {
   // A room view drops its oldest pieces past 100; a private one past its
   // byte budget, putting the notice that older lines went in their place.
   const TCase cases[] = {{"room, trimmed by count", false, 140, 20},
-                         {"private, trimmed by bytes", true, 30, 200 * 1024}};
+                         {"private, trimmed by bytes", true, 80, 60 * 1000}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto view = MakeView();
@@ -203,7 +203,7 @@ TEST(ChatViewAccessible, AReaderFollowingTheEventsHoldsTheViewsText) {
     const QString before = text->text(0, text->characterCount());
     auto* accessible = static_cast<TChatViewAccessible*>(QAccessible::queryAccessibleInterface(view.get()));
     const int rebuilds = accessible->Rebuilds();
-    TEventRecorder recorder;
+    TEventRecorder recorder(view.get());
     for (int i = 0; i < c.Pieces; ++i) {
       std::string line = "linia " + std::to_string(i) + " ";
       while (line.size() < c.PieceChars) line += "slowo ";
@@ -214,8 +214,8 @@ TEST(ChatViewAccessible, AReaderFollowingTheEventsHoldsTheViewsText) {
     }
     const QString plain = view->toPlainText();
     ASSERT_TRUE(plain.startsWith(c.Private ? QStringLiteral("** Starsze") : QStringLiteral("linia "))) << plain.left(60).toStdString();
-    EXPECT_EQ(text->text(0, text->characterCount()), plain);
-    EXPECT_EQ(Replay(before, recorder.events), plain);
+    EXPECT_TRUE(text->text(0, text->characterCount()) == plain);
+    EXPECT_TRUE(Replay(before, recorder.events) == plain);
     // One insertion per written piece, each the piece's text after a "\n".
     int inserted = 0;
     for (const TRecorded& e : recorder.events)
@@ -236,7 +236,7 @@ TEST(ChatViewAccessible, ClearingAFewLinesIsAnnouncedAsTheirRemoval) {
   WriteToView(view.get(), "jeden");
   WriteToView(view.get(), "dwa");
   ASSERT_EQ(text->characterCount(), 9);
-  TEventRecorder recorder;
+  TEventRecorder recorder(view.get());
   ClearView(view.get());
   WriteToView(view.get(), "trzy");
   ASSERT_EQ(recorder.events.size(), 2u);
@@ -256,8 +256,10 @@ TEST(ChatViewAccessible, SelectionIsTheViewsOwnBothWays) {
     const char* From;
     const char* To;  // the selection ends after this
   };
-  // Within a line, across the lines of one piece, and across pieces and a table.
-  const TCase cases[] = {{"dobry", "masz"}, {"linia\ndruga", "czwarta"}, {"Jak", "jeden"}, {"s\xC5\x82owo", "ostatnia"}};
+  // Within a line, across the lines of one piece, and across pieces and a
+  // table (a selection reaching into a table takes its cells whole, as the
+  // view's own does).
+  const TCase cases[] = {{"dobry", "masz"}, {"linia\ndruga", "czwarta"}, {"Jak", "dwa"}, {"s\xC5\x82owo", "ostatnia"}};
   for (const TCase& c : cases) {
     const QString from = QString::fromUtf8(c.From), to = QString::fromUtf8(c.To);
     const int s = plain.indexOf(from);
@@ -269,7 +271,7 @@ TEST(ChatViewAccessible, SelectionIsTheViewsOwnBothWays) {
     ASSERT_TRUE(view->HasSelection());
     QString expected = plain.mid(s, e - s);
     expected.remove(QChar(QChar::ObjectReplacementCharacter));
-    EXPECT_EQ(view->SelectedText(), expected);
+    EXPECT_EQ(view->SelectedText().toStdString(), expected.toStdString());
     EXPECT_EQ(text->selectionCount(), 1);
     int gs = -1, ge = -1;
     text->selection(0, &gs, &ge);
