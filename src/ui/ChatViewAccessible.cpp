@@ -171,9 +171,17 @@ void TChatViewAccessible::PlaceOf(int offset, int* piece, int* inPiece) const {
 
 // --- Following the view ---
 
+bool TChatViewAccessible::Listened() {
+  if (QAccessible::isActive() || Announced) return true;
+  // Nobody listens (any more): the texts are read again when somebody asks,
+  // and a flood is not read piece by piece for nobody.
+  valid_ = false;
+  std::deque<TEntry>().swap(entries_);
+  return false;
+}
+
 void TChatViewAccessible::OnAppended() {
-  // Nobody listens: the texts are read when somebody first asks.
-  if (!valid_ && !QAccessible::isActive() && !Announced) return;
+  if (!Listened()) return;
   try {
     TChatView* view = View();
     const int last = view->PieceCount() - 1;
@@ -196,7 +204,7 @@ void TChatViewAccessible::OnAppended() {
 }
 
 void TChatViewAccessible::OnDropped(int dropped, int inserted) {
-  if (!valid_) return;
+  if (!Listened() || !valid_) return;
   try {
     if (static_cast<size_t>(dropped) > entries_.size()) {
       valid_ = false;
@@ -225,7 +233,7 @@ void TChatViewAccessible::OnDropped(int dropped, int inserted) {
 }
 
 void TChatViewAccessible::OnCleared() {
-  if (!valid_) return;
+  if (!Listened() || !valid_) return;
   // The view is empty already: what left is what was kept.
   QString removed;
   for (const TEntry& e : entries_) {

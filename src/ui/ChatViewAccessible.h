@@ -92,6 +92,8 @@ class TChatViewAccessible : public QAccessibleWidget, public QAccessibleTextInte
   QString AroundOffset(int which, int offset, QAccessible::TextBoundaryType type, int* startOffset,
                        int* endOffset) const;
 
+  /// True while a reader may hear the announcements; else the kept texts go.
+  bool Listened();
   void OnAppended();
   void OnDropped(int dropped, int inserted);
   void OnCleared();

@@ -119,7 +119,9 @@ TEST(ChatViewAccessible, BoundariesAreThoseOfTheWholeText) {
   for (int offset = 0; offset <= plain.size(); ++offset) {
     int s = -1, e = -1;
     ASSERT_EQ(text->textAtOffset(offset, QAccessible::CharBoundary, &s, &e), plain.mid(offset, 1)) << offset;
-    if (offset < plain.size()) ASSERT_EQ(std::make_pair(s, e), std::make_pair(offset, offset + 1));
+    if (offset < plain.size()) {
+      ASSERT_EQ(std::make_pair(s, e), std::make_pair(offset, offset + 1));
+    }
     ASSERT_EQ(text->textBeforeOffset(offset, QAccessible::CharBoundary, &s, &e),
               offset > 0 ? plain.mid(offset - 1, 1) : QString())
         << offset;
@@ -140,7 +142,9 @@ TEST(ChatViewAccessible, BoundariesAreThoseOfTheWholeText) {
         ASSERT_TRUE(got == want && s1 == s2 && e1 == e2)
             << which << " at " << offset << " type " << type << ": " << got.toStdString() << " " << s1 << ".."
             << e1 << " against " << want.toStdString() << " " << s2 << ".." << e2;
-        if (s1 >= 0) ASSERT_EQ(got, plain.mid(s1, e1 - s1));
+        if (s1 >= 0) {
+          ASSERT_EQ(got, plain.mid(s1, e1 - s1));
+        }
       }
     }
   }
@@ -322,4 +326,22 @@ TEST(ChatViewAccessible, AttributesGiveTheLookOfTheRunAroundAnOffset) {
   int s, e;
   EXPECT_TRUE(text->attributes(plain.size() + 3, &s, &e).isEmpty());
   EXPECT_EQ(s, -1);
+}
+
+TEST(ChatViewAccessible, WithNobodyListeningTheTextIsReadAgainWhenAsked) {
+  // The offscreen platform has no accessibility bridge: nobody listens.
+  ASSERT_FALSE(QAccessible::isActive());
+  auto view = MakeView();
+  QAccessibleTextInterface* text = TextOf(view.get());
+  auto* accessible = static_cast<TChatViewAccessible*>(QAccessible::queryAccessibleInterface(view.get()));
+  WriteToView(view.get(), "jeden");
+  ASSERT_EQ(text->text(0, text->characterCount()), QStringLiteral("jeden"));
+  const int rebuilds = accessible->Rebuilds();
+  // Unheard writes are not followed piece by piece...
+  for (int i = 0; i < 120; ++i) WriteToView(view.get(), "linia " + std::to_string(i));
+  EXPECT_EQ(accessible->Rebuilds(), rebuilds);
+  // ...but the next question reads the view as it is now, once.
+  EXPECT_TRUE(text->text(0, text->characterCount()) == view->toPlainText());
+  EXPECT_EQ(text->characterCount(), view->toPlainText().size());
+  EXPECT_EQ(accessible->Rebuilds(), rebuilds + 1);
 }
