@@ -20,6 +20,7 @@ packages=(
   weston qt6-wayland
   libxcb1-dev
   libhunspell-dev hunspell-pl imagemagick
+  at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

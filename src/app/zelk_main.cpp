@@ -40,6 +40,8 @@
 #include "statistics/Statystyki.h"
 #include "protocol/Tavolin.h"
 #include "text/Zelk_Functions.h"
+#include "ui/AccessibleNames.h"
+#include "ui/ChatViewAccessible.h"
 #include "ui/QtTranslations.h"
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
@@ -99,6 +101,9 @@ QString FindTestServer() {
 int main(int argc, char** argv) {
   if (OnlyAsksForHelpOrVersion(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Before the first window, so that every button and chat view is readable.
+  InstallAccessibleNames(&app);
+  InstallChatViewAccessible();
   // The parser's --version prints the name and the version; the window title
   // and settings keep the name "Zelk3".
   QApplication::setApplicationName(QStringLiteral("Zelk"));

@@ -1,6 +1,7 @@
 #include "client/RoomTabLogic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "protocol/TavolinModel.h"
 #include "tools/ListParsing.h"
@@ -51,21 +52,34 @@ TUserLine BuildUserLine(const TZelkUser& record, const std::string& ownIP) {
   return line;
 }
 
+namespace {
+
+// The words the hint and the spoken entry share.
+constexpr const char* kRankOperator = "Operator";
+constexpr const char* kRankUser = "U\xBFytkownik";
+constexpr const char* kBuddyWord = "Przyjaciel";
+constexpr const char* kIgnoredWord = "Ignorowany";
+constexpr const char* kAwayWord = "Jest Away";
+constexpr const char* kMutedWord = "Wyciszony";
+
+}  // namespace
+
 std::string BuildUserHint(const TZelkUser& u) {
   std::string h;
   h += " <IND x=\"20\"><B><FONT COLOR=\"" + ColorToHex(u.Color) + "\">" + u.Nick + "</FONT></B><HR>";
   if (u.Op)
-    h += "<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
-         "COLOR=\"#FF0000\">Operator</FONT></B><BR>";
+    h += std::string("<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT COLOR=\"#FF0000\">") +
+         kRankOperator + "</FONT></B><BR>";
   else
-    h += "<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
-         "COLOR=\"#00AA00\">U\xBFytkownik</FONT></B><BR>";
+    h += std::string("<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT COLOR=\"#00AA00\">") +
+         kRankUser + "</FONT></B><BR>";
   h += "<IMG src=\"idx:" + std::to_string(ClientIconIndex(u.Client)) +
        "\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">" + u.Client + "<BR>";
-  if (u.Buddy) h += "<IMG src=\"idx:6\"><IND x=\"20\"><B>Buddy: </B><IND x=\"90\">Przyjaciel<BR>";
-  if (u.Ignored) h += "<IMG src=\"idx:8\"><IND x=\"20\"><B>Ignored: </B><IND x=\"90\">Ignorowany<BR>";
-  if (u.Away) h += "<IMG src=\"idx:7\"><IND x=\"20\"><B>Status: </B><IND x=\"90\">Jest Away<BR>";
-  if (u.Muted) h += "<IMG src=\"idx:9\"><IND x=\"20\"><B>Muted: </B><IND x=\"90\">Wyciszony<BR>";
+  if (u.Buddy) h += std::string("<IMG src=\"idx:6\"><IND x=\"20\"><B>Buddy: </B><IND x=\"90\">") + kBuddyWord + "<BR>";
+  if (u.Ignored)
+    h += std::string("<IMG src=\"idx:8\"><IND x=\"20\"><B>Ignored: </B><IND x=\"90\">") + kIgnoredWord + "<BR>";
+  if (u.Away) h += std::string("<IMG src=\"idx:7\"><IND x=\"20\"><B>Status: </B><IND x=\"90\">") + kAwayWord + "<BR>";
+  if (u.Muted) h += std::string("<IMG src=\"idx:9\"><IND x=\"20\"><B>Muted: </B><IND x=\"90\">") + kMutedWord + "<BR>";
   if (!u.Rooms.empty())
     h += "<IMG src=\"idx:12\"><IND x=\"20\"><B>Pokoje: <IND x=\"90\"><FONT COLOR=\"#666666\">" +
          ReplaceAll("\r\n", kIndentBreak, u.Rooms) + "</FONT></B><BR>";
@@ -76,6 +90,22 @@ std::string BuildUserHint(const TZelkUser& u) {
     h += "<IMG src=\"idx:13\"><IND x=\"20\"><B>Inni z IP: <IND x=\"90\"><FONT COLOR=\"#666666\">" +
          ReplaceAll("\r\n", kIndentBreak, u.OtherNicks) + "</FONT></B><BR>";
   return h;
+}
+
+std::string UserSpokenText(const TZelkUser& record, const std::string& entry) {
+  if (record.Empty()) return entry;
+  std::string out = record.Nick.empty() ? entry : record.Nick;
+  out += ", ";
+  out += record.Op ? kRankOperator : kRankUser;
+  // In the order the line shows their icons.
+  const std::pair<bool, const char*> marks[] = {
+      {record.Buddy, kBuddyWord}, {record.Away, kAwayWord}, {record.Ignored, kIgnoredWord}, {record.Muted, kMutedWord}};
+  for (const auto& [on, word] : marks)
+    if (on) {
+      out += ", ";
+      out += word;
+    }
+  return out;
 }
 
 void TInputHistory::Add(const std::string& text) {

@@ -79,6 +79,13 @@ TUserLine BuildUserLine(const TZelkUser& record, const std::string& ownIP);
 /// The hint markup of a user (IND, IMG idx:, B, U, FONT COLOR, BR, HR).
 std::string BuildUserHint(const TZelkUser& user);
 
+/// What a screen reader says for a list entry: the nick, its function as the
+/// hint names it ("Operator" or "U\xBFytkownik"), then the marks the line
+/// shows as icons, in their order ("Przyjaciel", "Jest Away", "Ignorowany",
+/// "Wyciszony"), separated by ", ". An entry without a record (the System
+/// tab's buddies, a user who left) says its name only. Windows-1250.
+std::string UserSpokenText(const TZelkUser& record, const std::string& entry);
+
 // --- Input line -----------------------------------------------------------------------
 
 /// Most entries the input history keeps, the empty placeholder included.

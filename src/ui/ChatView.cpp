@@ -789,6 +789,7 @@ void TChatView::DropOldest(size_t newBytes, bool privateView) {
   for (uint64_t serial : laidOut_)
     if (TPiece* piece = PieceBySerial(serial); piece && piece->Held) held.push_back(serial);
   laidOut_.swap(held);
+  emit PiecesDropped(static_cast<int>(skip + drop), privateView ? 1 : 0);
   // A view that follows the end gets its range at the frame, once: a
   // scroll bar whose range moves back and forth repaints every time.
   if (removed != 0 && !atEnd) {
@@ -822,6 +823,7 @@ void TChatView::Write(std::string_view html, bool trim) {
       // Read and laid out when the frame comes: in a flood most pieces are
       // dropped again before anybody could see them.
       pieces_.push_back(std::move(piece));
+      emit PieceAppended();
     }
   } catch (...) {
     // A piece that cannot be shown is lost; the view stays usable.
@@ -846,6 +848,7 @@ void TChatView::ClearContent() {
   inWrite_ = false;
   fullRepaint_ = true;
   RequestFrame();
+  emit PiecesCleared();
 }
 
 size_t TChatView::LiveLayouts() const {
@@ -1348,6 +1351,131 @@ QTextCharFormat TChatView::FormatOf(const QString& text) const {
   }
   return {};
 }
+
+// --- Reading piece by piece ---
+
+namespace {
+
+// How many characters of a table piece's text lie before a place in its
+// document: the text runs from the document's start, without the line breaks
+// the document keeps before the table.
+int DocTextLength(QTextDocument& doc, int position) {
+  QTextCursor c(&doc);
+  c.setPosition(0);
+  c.setPosition(position, QTextCursor::KeepAnchor);
+  const QString text = c.selection().toPlainText();
+  int lead = 0;
+  while (lead < text.size() && text[lead] == QLatin1Char('\n')) ++lead;
+  return static_cast<int>(text.size()) - lead;
+}
+
+// The first place in a table piece's document with offset characters of its
+// text before it (the length grows with the place, so it is looked for by
+// halves).
+int DocPosition(QTextDocument& doc, int offset) {
+  int lo = 0, hi = std::max(0, doc.characterCount() - 1);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (DocTextLength(doc, mid) >= offset)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+// A character of a (read) piece's text as a place in the piece, and back.
+TChatView::TPos PosOfOffset(TChatView::TPiece& piece, int offset) {
+  offset = std::max(0, offset);
+  if (piece.Doc) return {piece.Serial, 0, DocPosition(*piece.Doc, offset)};
+  for (size_t k = 0; k < piece.Paras.size(); ++k) {
+    const int size = static_cast<int>(piece.Paras[k].Text.size());
+    if (offset <= size || k + 1 == piece.Paras.size())
+      return {piece.Serial, static_cast<int>(k), std::min(offset, size)};
+    offset -= size + 1;
+  }
+  return {piece.Serial, 0, 0};
+}
+
+int OffsetOfPos(TChatView::TPiece& piece, const TChatView::TPos& pos) {
+  if (piece.Doc) return DocTextLength(*piece.Doc, std::clamp(pos.Offset, 0, std::max(0, piece.Doc->characterCount() - 1)));
+  int offset = 0;
+  for (size_t k = 0; k < piece.Paras.size() && static_cast<int>(k) < pos.Para; ++k)
+    offset += static_cast<int>(piece.Paras[k].Text.size()) + 1;
+  return offset + pos.Offset;
+}
+
+}  // namespace
+
+QString TChatView::PieceText(int index) const {
+  if (index < 0 || index >= PieceCount()) return {};
+  TPiece& piece = *pieces_[static_cast<size_t>(index)];
+  ReadPiece(piece);
+  TPos end{piece.Serial, 0, 0};
+  if (piece.Doc)
+    end.Offset = piece.Doc->characterCount() - 1;
+  else if (!piece.Paras.empty())
+    end = {piece.Serial, static_cast<int>(piece.Paras.size()) - 1, static_cast<int>(piece.Paras.back().Text.size())};
+  return TextBetween({piece.Serial, 0, 0}, end, false);
+}
+
+QTextCharFormat TChatView::PieceCharFormat(int index, int offset) const {
+  if (index < 0 || index >= PieceCount()) return {};
+  TPiece& piece = *pieces_[static_cast<size_t>(index)];
+  ReadPiece(piece);
+  TPos pos = PosOfOffset(piece, offset);
+  if (piece.Doc) {
+    QTextCursor c(piece.Doc.get());
+    // A cursor's format is that of the character before it.
+    c.setPosition(std::min(pos.Offset + 1, std::max(0, piece.Doc->characterCount() - 1)));
+    return c.charFormat();
+  }
+  if (piece.Paras.empty()) return {};
+  const TChatRun* run = piece.Paras[static_cast<size_t>(pos.Para)].RunAt(pos.Offset);
+  if (!run) return {};
+  QTextCharFormat f = RunFormat(*run, font_, palette());
+  if (!run->HasColor && run->Href.empty()) f.setForeground(palette().color(QPalette::Text));
+  return f;
+}
+
+bool TChatView::PieceSelection(int* fromPiece, int* fromOffset, int* toPiece, int* toOffset) const {
+  if (!HasSelection() || pieces_.empty()) return false;
+  const uint64_t base = pieces_.front()->Serial;
+  auto place = [&](TPos pos, int* index, int* offset) {
+    if (pos.Serial < base) pos = {base, 0, 0};
+    TPiece* piece = PieceBySerial(pos.Serial);
+    if (!piece) piece = pieces_.back().get();
+    ReadPiece(*piece);
+    *index = static_cast<int>(piece->Serial - base);
+    *offset = piece->Serial == pos.Serial ? OffsetOfPos(*piece, pos) : 0;
+  };
+  place(std::min(anchor_, cursor_), fromPiece, fromOffset);
+  place(std::max(anchor_, cursor_), toPiece, toOffset);
+  return true;
+}
+
+void TChatView::SelectPieces(int fromPiece, int fromOffset, int toPiece, int toOffset) {
+  if (pieces_.empty()) return;
+  const int last = PieceCount() - 1;
+  TPiece& a = *pieces_[static_cast<size_t>(std::clamp(fromPiece, 0, last))];
+  TPiece& b = *pieces_[static_cast<size_t>(std::clamp(toPiece, 0, last))];
+  ReadPiece(a);
+  ReadPiece(b);
+  TPos from = PosOfOffset(a, fromOffset), to = PosOfOffset(b, toOffset);
+  if (from == to) {
+    ClearSelection();
+    return;
+  }
+  SetSelection(from, to);
+}
+
+void TChatView::ClearSelection() {
+  if (!hasSelection_) return;
+  hasSelection_ = false;
+  viewport()->update();
+}
+
+// --- End of reading piece by piece ---
 
 QString TChatView::LinkAt(const QPoint& point) const {
   bool hit = false;

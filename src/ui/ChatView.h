@@ -121,7 +121,32 @@ class TChatView : public QAbstractScrollArea {
   /// True while written lines wait for the next frame.
   bool PaintHeld() const { return frameTimer_.isActive() && frameTimer_.interval() > 0; }
 
+  // --- Reading piece by piece (the accessibility interface, ChatViewAccessible) ---
+  // Offsets are characters of PieceText; toPlainText is the pieces' texts
+  // joined by "\n".
+
+  /// One piece's text as toPlainText shows it (its lines separated by "\n").
+  QString PieceText(int index) const;
+  /// The look of a character of a piece (an empty format out of range).
+  QTextCharFormat PieceCharFormat(int index, int offset) const;
+  /// The selection's ends, start first; false when nothing is selected.
+  bool PieceSelection(int* fromPiece, int* fromOffset, int* toPiece, int* toOffset) const;
+  /// Selects from a character of one piece to a character of another
+  /// (equal ends select nothing).
+  void SelectPieces(int fromPiece, int fromOffset, int toPiece, int toOffset);
+  /// Drops the selection.
+  void ClearSelection();
+
  signals:
+  /// A piece was added at the end.
+  void PieceAppended();
+  /// dropped pieces left the start, and inserted new ones (the notice that
+  /// older lines went) took their place at the start.
+  void PiecesDropped(int dropped, int inserted);
+  /// Every piece went.
+  void PiecesCleared();
+  // --- End of reading piece by piece ---
+
   /// The link under the pointer changed (the address, or empty).
   void StatusTextChange(const QString& text);
   /// A mouse button went down (or double-clicked) inside the view.

@@ -59,8 +59,10 @@ int TUserListModel::rowCount(const QModelIndex& parent) const { return parent.is
 QVariant TUserListModel::data(const QModelIndex& index, int role) const {
   // The text is asked for by the System tab's plain list and by accessibility;
   // the room list's delegate paints from the core's line data.
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return ToQ(EntryAt(index.row()));
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+  const std::string entry = EntryAt(index.row());
+  if (role == Qt::AccessibleTextRole && SpokenTextOf && !entry.empty()) return ToQ(SpokenTextOf(entry));
+  return ToQ(entry);
 }
 
 void TUserListModel::Schedule() {

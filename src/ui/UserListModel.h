@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class TUserListModel : public QAbstractListModel {
   Q_OBJECT
  public:
   explicit TUserListModel(QObject* parent = nullptr);
+
+  /// What a screen reader says for an entry (Qt::AccessibleTextRole), in
+  /// Windows-1250; the entry itself when unset.
+  std::function<std::string(const std::string& entry)> SpokenTextOf;
 
   /// Shows a room's store (not owned; it outlives the model).
   void SetStore(const TUserListStore* store);

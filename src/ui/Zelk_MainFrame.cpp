@@ -112,6 +112,9 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   UserList->setContextMenuPolicy(Qt::CustomContextMenu);
   delegate_ = new TUserListDelegate(UserList);
   delegate_->LineOf = [this](int row) { return LineOf(row); };
+  userModel_->SpokenTextOf = [this](const std::string& nick) {
+    return ChatClient ? UserSpokenText(ChatClient->Model.FindUser(nick, RoomName), nick) : nick;
+  };
   UserList->setItemDelegate(delegate_);
 
   PanelRooms = new QWidget(PanelTabRight);

@@ -365,3 +365,26 @@ TEST(RoomTabLogic, BuddyListNamesAndRooms) {
   EXPECT_EQ(BuddyRoomsOf("x () (b)\r\n", "X"), (std::vector<std::string>{"B"}));  // empty rooms skipped
   EXPECT_TRUE(BuddyNames("").empty());
 }
+
+TEST(RoomTabLogic, SpokenEntrySaysNickFunctionAndMarksInTheLinesOrder) {
+  struct TCase {
+    const char* Name;
+    TZelkUser Record;
+    const char* Entry;
+    const char* Said;
+  };
+  TZelkUser op = User("Ala");
+  op.Op = true;
+  TZelkUser all = User("Bob");
+  all.Buddy = all.Away = all.Ignored = all.Muted = true;
+  TZelkUser away = User("Ewa");
+  away.Away = true;
+  const TCase cases[] = {
+      {"operator", op, "Ala", "Ala, Operator"},
+      {"user", User("Celina"), "Celina", "Celina, U\xBFytkownik"},
+      {"every mark, as the icons stand", all, "Bob", "Bob, U\xBFytkownik, Przyjaciel, Jest Away, Ignorowany, Wyciszony"},
+      {"one mark", away, "Ewa", "Ewa, U\xBFytkownik, Jest Away"},
+      {"no record: the entry alone", TZelkUser{}, "~go\x9C\xE6", "~go\x9C\xE6"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(UserSpokenText(c.Record, c.Entry), c.Said) << c.Name;
+}
