@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QValidator>
@@ -80,8 +81,13 @@ TInputLine::TInputLine(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   // A plain edit line: the history is browsed with the arrow keys.
-  auto* plain = new TPlainLineStyle;
-  plain->setParent(this);
+  // One style for every input line: each room tab has one, and a proxy
+  // style builds a whole base style of its own.
+  static QPointer<TPlainLineStyle> plain;
+  if (!plain) {
+    plain = new TPlainLineStyle;
+    plain->setParent(qApp);
+  }
   setStyle(plain);
   lineEdit()->setValidator(new TLimitValidator(lineEdit(), limit_));
   QFont inputFont = font();
