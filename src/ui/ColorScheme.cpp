@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <map>
 
 #include "client/ColorSchemes.h"
@@ -67,6 +68,26 @@ void TSchemeButtonStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
     default:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
+}
+
+void TSchemeButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const {
+  const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+  if (element != CE_ToolButtonLabel || !tool) return QProxyStyle::drawControl(element, option, painter, widget);
+  // The caption and picture keep inside the edge and the padding (4 by 2
+  // pixels): a picture larger than that room is drawn smaller.
+  const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+  QStyleOptionToolButton inner(*tool);
+  inner.rect = tool->rect.adjusted(std::max(0, 1 + 4 - frame), std::max(0, 1 + 2 - frame),
+                                   -std::max(0, 1 + 4 - frame), -std::max(0, 1 + 2 - frame));
+  QProxyStyle::drawControl(element, &inner, painter, widget);
+}
+
+int TSchemeButtonStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                  QStyleHintReturn* data) const {
+  // Hints (the pause before a button's hint among them) are the
+  // application's, not those of the base style under the faces.
+  return QApplication::style()->styleHint(hint, option, widget, data);
 }
 
 QSize TSchemeButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
