@@ -11,16 +11,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyleOption>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
-#include <QPainter>
-#include <QPointer>
-#include <QStyleOption>
 
 #include <algorithm>
 #include <map>
