@@ -11,18 +11,105 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyleOption>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
+#include <map>
 
 #include "client/ColorSchemes.h"
 #include "settings/SettingsOwner.h"
 #include "ui/PageControl.h"
 #include "ui/ChatView.h"
+
+TSchemeButtonStyle::TSchemeButtonStyle(const TColorScheme& scheme)
+    : QProxyStyle(QApplication::style()->name()),
+      up_(WinToQColor(scheme[CshButtonUp])),
+      down_(WinToQColor(scheme[CshButtonDown])),
+      edge_(WinToQColor(scheme[CshButtonDown]).darker(120)) {}
+
+void TSchemeButtonStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  // The edge lights up under the pointer.
+  widget->setAttribute(Qt::WA_Hover);
+}
+
+void TSchemeButtonStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                       const QWidget* widget) const {
+  switch (element) {
+    case PE_PanelButtonTool:
+    case PE_PanelButtonCommand:
+    case PE_PanelButtonBevel:
+    case PE_IndicatorButtonDropDown: {
+      // A rounded face with a one-pixel edge: "CSH_ButtonUp", or
+      // "CSH_ButtonDown" while pressed or checked; the edge a shade darker
+      // than the pressed face, or that face under the pointer.
+      const bool down = option->state & (State_Sunken | State_On);
+      const bool hover = (option->state & State_MouseOver) && (option->state & State_Enabled);
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(hover ? down_ : edge_);
+      painter->setBrush(down ? down_ : up_);
+      painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+      painter->restore();
+      return;
+    }
+    case PE_FrameButtonTool:
+    case PE_FrameButtonBevel:
+      return;  // the face has its edge
+    default:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+}
+
+void TSchemeButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const {
+  const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+  if (element != CE_ToolButtonLabel || !tool) return QProxyStyle::drawControl(element, option, painter, widget);
+  // The caption and picture keep inside the edge and the padding (4 by 2
+  // pixels): a picture larger than that room is drawn smaller.
+  const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+  QStyleOptionToolButton inner(*tool);
+  inner.rect = tool->rect.adjusted(std::max(0, 1 + 4 - frame), std::max(0, 1 + 2 - frame),
+                                   -std::max(0, 1 + 4 - frame), -std::max(0, 1 + 2 - frame));
+  QProxyStyle::drawControl(element, &inner, painter, widget);
+}
+
+int TSchemeButtonStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                  QStyleHintReturn* data) const {
+  // Hints (the pause before a button's hint among them) are the
+  // application's, not those of the base style under the faces.
+  return QApplication::style()->styleHint(hint, option, widget, data);
+}
+
+QSize TSchemeButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                                           const QWidget* widget) const {
+  // The edge and a padding of 4 by 2 pixels around the contents, and the
+  // 3 pixels a tool button always adds: the size a button of the same
+  // look had when it was drawn from a style sheet.
+  if (type == CT_ToolButton) return contents + QSize(3 + 2 * (1 + 4), 3 + 2 * (1 + 2));
+  return QProxyStyle::sizeFromContents(type, option, contents, widget);
+}
+
+QStyle* SchemeButtonStyle(const TColorScheme& scheme) {
+  // Built once per scheme and owned by the application; a window that
+  // changes its scheme picks another one.
+  static std::map<TColorScheme, QPointer<TSchemeButtonStyle>> styles;
+  QPointer<TSchemeButtonStyle>& style = styles[scheme];
+  if (!style) {
+    style = new TSchemeButtonStyle(scheme);
+    style->setParent(qApp);
+  }
+  return style;
+}
 
 namespace {
 
@@ -91,21 +178,32 @@ void PaintForm(QWidget* w, const TColorScheme& s) {
   w->setProperty(kFormProperty, true);
 }
 
-void PaintButton(QAbstractButton* b, const TColorScheme& s) {
+/// A push button's rules; dialogs hold a few of them, so each keeps a sheet.
+void PaintPushButton(QPushButton* b, const TColorScheme& s) {
   // A button that shows a picture is a "bitmap button" and takes the button
   // text colour; a text-only one takes the panel text colour.
-  bool bitmap = !b->icon().isNull();
-  uint32_t text = bitmap ? s[CshButtonText] : s[CshPanelText];
-  const char* type = qobject_cast<QToolButton*>(b) ? "QToolButton" : "QPushButton";
-  // Tool buttons keep their menu indicator; only face and text change.
-  SetStyleSheet(b, QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; "
+  const uint32_t text = b->icon().isNull() ? s[CshPanelText] : s[CshButtonText];
+  SetStyleSheet(b, QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; "
                                   "border-radius: 2px; padding: 2px 4px; }"
-                                  "%1:hover { border-color: %5; }"
-                                  "%1:pressed, %1:checked { background-color: %6; }"
-                                  "%1:disabled { color: %7; }")
-                       .arg(QLatin1String(type), Css(s[CshButtonUp]), Css(text),
-                            WinToQColor(s[CshButtonDown]).darker(120).name(), Css(s[CshButtonDown]),
-                            Css(s[CshButtonDown]), Css(DisabledTextColor(text, s[CshButtonUp]))));
+                                  "QPushButton:hover { border-color: %4; }"
+                                  "QPushButton:pressed, QPushButton:checked { background-color: %5; }"
+                                  "QPushButton:disabled { color: %6; }")
+                       .arg(Css(s[CshButtonUp]), Css(text), WinToQColor(s[CshButtonDown]).darker(120).name(),
+                            Css(s[CshButtonDown]), Css(s[CshButtonDown]),
+                            Css(DisabledTextColor(text, s[CshButtonUp]))));
+}
+
+/// Tool buttons draw their face with one style object per scheme and take
+/// their text colours from their palette: a room tab holds some twenty of
+/// them, and a style sheet of a button's own costs it a style object and a
+/// parsed copy of the sheet.
+void PaintToolButton(QToolButton* b, const TColorScheme& s) {
+  const uint32_t text = b->icon().isNull() ? s[CshPanelText] : s[CshButtonText];
+  SetStyleSheet(b, QString());
+  QPalette p = b->palette();
+  SetPair(p, QPalette::Button, s[CshButtonUp], QPalette::ButtonText, text);
+  b->setPalette(p);
+  if (QStyle* faces = SchemeButtonStyle(s); b->style() != faces) b->setStyle(faces);
 }
 
 void PaintMenuBar(QMenuBar* bar, const TColorScheme& s) {
@@ -140,12 +238,15 @@ void PaintChild(QWidget* w, const TColorScheme& s) {
     // Flat tool-bar buttons are not coloured buttons: they show the panel or
     // form behind them and write in the panel text colour.
     SetStyleSheet(tool, QString());
+    // A flat button that was a coloured one goes back to the window's style.
+    if (dynamic_cast<TSchemeButtonStyle*>(tool->style())) tool->setStyle(nullptr);
     uint32_t surface = SurfaceOf(w, s);
     SetColors(w, QPalette::Button, surface, QPalette::ButtonText, s[CshPanelText]);
     SetColors(w, QPalette::Window, surface, QPalette::WindowText, s[CshPanelText]);
-  } else if (auto* button = qobject_cast<QAbstractButton*>(w);
-             button && (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))) {
-    PaintButton(button, s);
+  } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+    PaintPushButton(push, s);
+  } else if (tool) {
+    PaintToolButton(tool, s);
   } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QLabel*>(w)) {
     // Written on whatever lies behind: the disabled shade is worked out
     // against that surface.

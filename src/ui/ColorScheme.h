@@ -4,9 +4,10 @@
 // when it is shown and when it becomes active, and every window again when
 // the scheme in the settings owner changes; no window paints itself.
 //
-// Colours are set with palettes and style sheets on the window's own widgets;
-// nothing is set on the application, so windows never fight over a global
-// style. Roles by class:
+// Colours are set with palettes and style sheets on the window's own widgets
+// (tool buttons draw their faces with a style shared per scheme instead, as a
+// room tab holds many); nothing is set on the application, so windows never
+// fight over a global style. Roles by class:
 //   the window itself, frames          "CSH_Form"
 //   QPushButton, QToolButton           face "CSH_ButtonUp", pressed or checked
 //                                      "CSH_ButtonDown"; text "CSH_ButtonText"
@@ -25,6 +26,7 @@
 // itself) is left alone together with everything inside it.
 #include <QColor>
 #include <QObject>
+#include <QProxyStyle>
 
 #include "settings/SettingsStore.h"
 
@@ -83,3 +85,28 @@ class TSchemeApplier : public QObject {
   int subscription_ = -1;
   TColorScheme painted_;
 };
+
+/// How a coloured tool button draws its face in a scheme: a rounded
+/// "CSH_ButtonUp" face ("CSH_ButtonDown" pressed or checked) with a one-pixel
+/// edge. One object per scheme serves every such button of the program; the
+/// caption colours come from each button's palette.
+class TSchemeButtonStyle : public QProxyStyle {
+ public:
+  explicit TSchemeButtonStyle(const TColorScheme& scheme);
+  void polish(QWidget* widget) override;
+  using QProxyStyle::polish;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget) const override;
+
+ private:
+  QColor up_, down_, edge_;
+};
+
+/// The shared face style of a scheme, owned by the application.
+QStyle* SchemeButtonStyle(const TColorScheme& scheme);

@@ -83,8 +83,18 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   PanelRoomName = new QLabel(QStringLiteral("Komunikaty systemowe"), this);
   // Room names and descriptions come from the server: never laid out as HTML.
   PanelRoomName->setTextFormat(Qt::PlainText);
-  PanelRoomName->setStyleSheet(
-      QStringLiteral("background:#808080; color:white; font-size:10px; padding:1px 4px;"));
+  // Grey with white writing in every scheme. Palette and font, not a style
+  // sheet: a sheet of its own would cost every tab a style object.
+  KeepOwnColors(PanelRoomName);
+  PanelRoomName->setAutoFillBackground(true);
+  QPalette caption = PanelRoomName->palette();
+  caption.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+  caption.setColor(QPalette::WindowText, Qt::white);
+  PanelRoomName->setPalette(caption);
+  QFont small = PanelRoomName->font();
+  small.setPixelSize(10);
+  PanelRoomName->setFont(small);
+  PanelRoomName->setContentsMargins(4, 1, 4, 1);
   WebBrowser = new TChatView(this);
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
@@ -121,7 +131,6 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   PanelRoomsTop = new QLabel(QStringLiteral("Obecny w pokojach: 0"), PanelRooms);
   BuddyRooms = new QListWidget(PanelRooms);
   BuddyRooms->setContextMenuPolicy(Qt::CustomContextMenu);
-  BuddyRooms->setStyleSheet(QStringLiteral("QListWidget::item { height: 17px; }"));
   auto* roomsLayout = new QVBoxLayout(PanelRooms);
   roomsLayout->setContentsMargins(0, 0, 0, 0);
   roomsLayout->addWidget(PanelRoomsTop);
@@ -287,6 +296,8 @@ void TMainFrame::SetupSystem() {
   PanelOperator->hide();
   PanelUser->hide();
   PanelRooms->show();
+  // Only the System tab shows the list, so only it pays for the sheet.
+  BuddyRooms->setStyleSheet(QStringLiteral("QListWidget::item { height: 17px; }"));
   // A plain list: the buddies are names, not room users.
   UserList->setItemDelegate(new QStyledItemDelegate(UserList));
   UpdateCountLabel();

@@ -96,12 +96,47 @@ TEST(ApplyColorScheme, PaintsEachClassInItsRoleAndLeavesMarkedWidgetsAlone) {
     // Text-only buttons write in the panel text colour, picture buttons in
     // the button text colour.
     EXPECT_TRUE(s.textButton->styleSheet().contains(WinToQColor(scheme[CshPanelText]).name())) << n;
-    EXPECT_TRUE(s.picture->styleSheet().contains(WinToQColor(scheme[CshButtonText]).name())) << n;
+    EXPECT_EQ(s.picture->palette().color(QPalette::ButtonText), WinToQColor(scheme[CshButtonText])) << n;
+    EXPECT_EQ(FacePixel(s.picture), WinToQColor(scheme[CshButtonUp])) << n;
     EXPECT_TRUE(s.bar->styleSheet().contains(WinToQColor(scheme[CshMenuBar]).name())) << n;
     EXPECT_EQ(CentrePixel(s.swatch), QColor(Qt::magenta)) << n;
     EXPECT_EQ(s.pages->PageTabs()->Scheme(), scheme) << n;
     EXPECT_NE(s.hintText->palette().color(QPalette::WindowText), WinToQColor(scheme[CshPanelText])) << n;
   }
+}
+
+// A room tab holds some twenty tool buttons: none may cost a style sheet or
+// a style object of its own, and each must still show the scheme's faces.
+TEST(ApplyColorScheme, ToolButtonsShareOneFaceStylePerSchemeAndDrawTheirStates) {
+  TSampleWindow first, second;
+  auto* checked = new QToolButton(&second.window);
+  checked->setCheckable(true);
+  checked->setChecked(true);
+  checked->setFixedSize(40, 34);
+  auto* off = new QToolButton(&second.window);
+  off->setIcon(first.picture->icon());
+  off->setEnabled(false);
+  off->setFixedSize(40, 34);
+  for (int n : {3, 9}) {
+    SCOPED_TRACE(n);
+    const TColorScheme scheme = ColorSchemeColors(n);
+    ApplyColorScheme(&first.window, scheme);
+    ApplyColorScheme(&second.window, scheme);
+    for (QToolButton* b : {first.picture, second.picture, checked, off}) {
+      EXPECT_TRUE(b->styleSheet().isEmpty());
+      EXPECT_EQ(b->style(), first.picture->style());
+    }
+    EXPECT_NE(first.picture->style(), first.window.style());
+    EXPECT_EQ(FacePixel(second.picture), WinToQColor(scheme[CshButtonUp]));
+    EXPECT_EQ(FacePixel(off), WinToQColor(scheme[CshButtonUp]));
+    EXPECT_EQ(FacePixel(checked), WinToQColor(scheme[CshButtonDown]));
+    // The one-pixel edge, a shade darker than the pressed face.
+    const QImage image = checked->grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, image.height() / 2).rgb(), WinToQColor(scheme[CshButtonDown]).darker(120).rgb());
+  }
+  // Another scheme is another shared style: the first one's faces stay as they were.
+  EXPECT_NE(SchemeButtonStyle(ColorSchemeColors(3)), SchemeButtonStyle(ColorSchemeColors(9)));
+  EXPECT_EQ(first.picture->style(), SchemeButtonStyle(ColorSchemeColors(9)));
 }
 
 TEST(ApplyColorScheme, TranslucencyFollowsTheSettingOnWindowsOnly) {
@@ -171,6 +206,7 @@ struct TTextSample {
   QLabel* label = new QLabel(QStringLiteral("MMMM"), &window);
   QCheckBox* check = new QCheckBox(QStringLiteral("MMMM"), &window);
   QPushButton* button = new QPushButton(QStringLiteral("MMMM"), &window);
+  QToolButton* tool = new QToolButton(&window);
   QLineEdit* edit = new QLineEdit(QStringLiteral("MMMM"), &window);
   QMenu* menu = new QMenu(&window);
   QAction* on = menu->addAction(QStringLiteral("MMMM"));
@@ -182,9 +218,10 @@ struct TTextSample {
     f.setBold(true);
     window.setFont(f);
     menu->setFont(f);
+    tool->setText(QStringLiteral("MMMM"));
     auto* layout = new QVBoxLayout(&window);
     for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(check), static_cast<QWidget*>(button),
-                       static_cast<QWidget*>(edit)}) {
+                       static_cast<QWidget*>(tool), static_cast<QWidget*>(edit)}) {
       layout->addWidget(w);
       w->setEnabled(enabled);
     }
@@ -213,6 +250,7 @@ TEST_P(DisabledText, IsDrawnInTheSchemesDisabledShadeNotInItsTextColour) {
       {"label", [](TTextSample& t) -> QWidget* { return t.label; }, s[CshPanelText], s[CshForm]},
       {"check box", [](TTextSample& t) -> QWidget* { return t.check; }, s[CshPanelText], s[CshForm]},
       {"button", [](TTextSample& t) -> QWidget* { return t.button; }, s[CshPanelText], s[CshButtonUp]},
+      {"tool button", [](TTextSample& t) -> QWidget* { return t.tool; }, s[CshPanelText], s[CshButtonUp]},
       {"edit", [](TTextSample& t) -> QWidget* { return t.edit; }, s[CshBgText], s[CshBackground]},
   };
   for (const TRole& r : roles) {

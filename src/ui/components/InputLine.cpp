@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QValidator>
@@ -84,8 +85,13 @@ TInputLine::TInputLine(QWidget* parent) : QComboBox(parent) {
   setLineEdit(new TSpellLineEdit(this));
   setInsertPolicy(QComboBox::NoInsert);
   // A plain edit line: the history is browsed with the arrow keys.
-  auto* plain = new TPlainLineStyle;
-  plain->setParent(this);
+  // One style for every input line: each room tab has one, and a proxy
+  // style builds a whole base style of its own.
+  static QPointer<TPlainLineStyle> plain;
+  if (!plain) {
+    plain = new TPlainLineStyle;
+    plain->setParent(qApp);
+  }
   setStyle(plain);
   lineEdit()->setValidator(new TLimitValidator(lineEdit(), limit_));
   QFont inputFont = font();
