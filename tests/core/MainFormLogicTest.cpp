@@ -39,10 +39,11 @@ class TRecordingView : public TMainView {
   /// The connect controls as last shown.
   TConnectionControls Controls = ConnectionControls(TConnectionState::Disconnected, "", "Zelk");
 
-  void CreateTab(int tab, const std::string& room) override {
+  TRoomTabView* CreateTab(int tab, const std::string& room) override {
     Add("CreateTab", tab, room);
     ++Created;
     Active = tab;
+    return nullptr;
   }
   void SetTabVisible(int tab, bool visible) override {
     Add("SetTabVisible", tab, visible ? "1" : "0");
@@ -73,7 +74,6 @@ class TRecordingView : public TMainView {
   void SetBuddyList(const std::string& listText) override { Add("SetBuddyList", 0, listText); }
   void SetTopic(int tab, const std::string& html) override { Add("SetTopic", tab, html); }
   void SetRoomCaption(int tab, const std::string& text) override { Add("SetRoomCaption", tab, text); }
-  void ApplyTextStyle(int tab) override { Add("ApplyTextStyle", tab, ""); }
   void ShowConnection(const TConnectionControls& controls) override {
     Add("ShowConnection", controls.DisconnectItem ? 1 : 0, controls.Title);
     Controls = controls;
@@ -157,7 +157,7 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
   UserIn(0x02, "me", "Kuchnia");  // an operator the first time
   UserIn(0x00, "ala", "Kuchnia");
   UserIn(0x00, "ala", "Salon");
-  TRoomTabRecord* tab = logic.FindRoomTab("kuchnia");
+  TRoomTabLogic* tab = logic.FindRoomTab("kuchnia");
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(tab->Users.Entries(), (std::vector<std::string>{"ala", "me"}));
 
@@ -183,7 +183,7 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
 
 TEST_F(MainFormLogicTest, TextForAClosedPageShowsItAgain) {
   RoomIn("Kuchnia");
-  TRoomTabRecord* tab = logic.FindRoomTab("Kuchnia");
+  TRoomTabLogic* tab = logic.FindRoomTab("Kuchnia");
   ASSERT_NE(tab, nullptr);
   logic.HideTab(tab->Id);
   ASSERT_TRUE(tab->Hidden);
@@ -276,8 +276,8 @@ TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
 TEST_F(MainFormLogicTest, ActivePageTextIsSpokenOtherPagesAreHighlighted) {
   std::vector<std::string> spoken;
   std::vector<int> sounds;
-  logic.Speak = [&](const std::string& text) { spoken.push_back(text); };
-  logic.PlaySoundEvent = [&](int event) { sounds.push_back(event); };
+  logic.Speak.Add([&](const std::string& text) { spoken.push_back(text); });
+  logic.PlaySoundEvent.Add([&](int event) { sounds.push_back(event); });
   logic.ShowRoomText("<b><font color=#000000>ala</b></font>: pierwszy", "Alfa");  // tab 1, made active
   logic.ShowRoomText("drugi", "Beta");                                              // tab 2, made active
   logic.ShowRoomText("do alfy", "ALFA");
@@ -311,7 +311,7 @@ TEST_F(MainFormLogicTest, TabsOfRoomsNeverEnteredAreBounded) {
   // A room the client enters always gets its tab, and existing tabs still
   // take their text.
   RoomIn("Salon");
-  TRoomTabRecord* salon = logic.FindRoomTab("Salon");
+  TRoomTabLogic* salon = logic.FindRoomTab("Salon");
   ASSERT_NE(salon, nullptr);
   EXPECT_TRUE(salon->InRoom);
   size_t before = view.Written(1).size();
@@ -431,7 +431,7 @@ TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheTe
 
   client.OnError(111, "CONNECTION Refused");
 
-  for (const TRoomTabRecord& t : logic.RoomTabs()) {
+  for (const TRoomTabLogic& t : logic.RoomTabs()) {
     EXPECT_TRUE(t.Users.Empty()) << t.Name;
     EXPECT_TRUE(t.InRoom) << t.Name << ": an error leaves the in-room mark to the disconnect";
   }
@@ -512,7 +512,7 @@ TEST_F(MainFormLogicTest, OtherWindowsHearEveryEventAfterTheMainWindow) {
   int first = logic.Events.UserIn.Add(
       [&](const std::string& nick, const std::string& room, uint32_t, bool op, bool) {
         // The main window has listed the user already.
-        TRoomTabRecord* t = logic.FindRoomTab(room);
+        TRoomTabLogic* t = logic.FindRoomTab(room);
         heard.push_back("1:" + nick + (op ? "@" : "") + (t && !t->Users.Empty() ? "+" : ""));
       });
   int second = 0;
@@ -751,10 +751,13 @@ TEST_F(MainFormLogicTest, KeysOfTheInputLineComeBackSendAndOpenTheLogin) {
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/back jestem"});
 
   client.SendQueue.Clear();
-  view.Calls.clear();
+  TTextStyle bold;
+  bold.Bold = true;
+  logic.Tab(1)->StyleChanged(bold);
+  ASSERT_FALSE(client.TextEffects.FontStyleBold);
   TInputKeyRule rule = logic.InputKey(1, VkReturn, false, "czesc");
   EXPECT_EQ(rule.Action, TInputKeyAction::Send);
-  EXPECT_EQ(view.Calls, std::vector<std::string>{"ApplyTextStyle:1:"}) << "the style goes before the line";
+  EXPECT_TRUE(client.TextEffects.FontStyleBold) << "the tab's style goes with the line";
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|czesc"});
 
   client.Connected = false;
@@ -768,7 +771,7 @@ TEST_F(MainFormLogicTest, KeysOfTheInputLineComeBackSendAndOpenTheLogin) {
 
 TEST_F(MainFormLogicTest, TheFirstShowingGreetsAndNamesTheWindow) {
   std::vector<int> sounds;
-  logic.PlaySoundEvent = [&](int event) { sounds.push_back(event); };
+  logic.PlaySoundEvent.Add([&](int event) { sounds.push_back(event); });
   logic.Sounds.Welcome = false;
   EXPECT_EQ(logic.FirstShow().rfind("Zelk - Belvane TavOlin Client Application ", 0), 0u);
   EXPECT_TRUE(sounds.empty());
@@ -830,9 +833,11 @@ TEST_F(MainFormLogicTest, RoomTabButtonsChangeTheModelAndSendTheirLine) {
   EXPECT_TRUE(ala.Ignored);
 
   client.SendQueue.Clear();
-  view.Calls.clear();
+  TTextStyle italic;
+  italic.Italic = true;
+  logic.Tab(1)->StyleChanged(italic);
   logic.SendTopic(1, "  nowy temat ");
-  EXPECT_EQ(view.Calls, std::vector<std::string>{"ApplyTextStyle:1:"});
+  EXPECT_TRUE(client.TextEffects.FontStyleItalic) << "the topic goes in the tab's style";
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/topic nowy temat"});
 }
 
@@ -885,7 +890,7 @@ TEST_F(MainFormLogicTest, UserListChangesReachTheViewWithTheirRows) {
   UserIn(0x00, "ADAM", "Kuchnia");  // already listed: nothing for the view
   Feed(BuildPacket(616, {}, {"ZOE", "Kuchnia"}));  // leaves with A-Z case ignored
   Feed(BuildPacket(616, {}, {"nobody", "Kuchnia"}));
-  TRoomTabRecord* tab = logic.FindRoomTab("Kuchnia");
+  TRoomTabLogic* tab = logic.FindRoomTab("Kuchnia");
   ASSERT_NE(tab, nullptr);
   const std::string id = std::to_string(tab->Id) + ":";
   EXPECT_EQ(view.With("AddUser:"),

@@ -52,9 +52,7 @@ TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
   ignored_->Logic().QueueText = queue;
   buddies_->Logic().QueueText = queue;
   rooms_->Logic().QueueText = queue;
-  buddies_->BuddiesLogic().OpenPrivate = [this](const std::string& nick) {
-    if (main_.Logic().OpenPrivate) main_.Logic().OpenPrivate(nick);
-  };
+  buddies_->BuddiesLogic().OpenPrivate = [this](const std::string& nick) { main_.Logic().OpenPrivate(nick); };
   rooms_->Logic().RequestRoomList = [this](const std::string& category) {
     if (main_.ChatClient().Connected) main_.ChatClient().RequestRoomList(category);
   };
@@ -99,10 +97,10 @@ void TListWindows::AddAboutMenuItem(QMenu* menu) {
 
 void TListWindows::WireFrame(TMainFrame* frame) {
   connect(frame->ButtonBuddies, &QToolButton::clicked, this, [this, frame] {
-    if (frame->InRoom) ShowBuddies();
+    if (frame->InRoom()) ShowBuddies();
   });
   connect(frame->ButtonIgnored, &QToolButton::clicked, this,
-          [this, frame] { RequestIgnored(frame->RoomName); });
+          [this, frame] { RequestIgnored(frame->RoomName()); });
 }
 
 void TListWindows::ShowBuddies() { buddies_->ShowList(main_.BuddyListText, std::string()); }
