@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/LogAppender.h"
+#include "client/ColorSchemes.h"
 #include "client/LogFiles.h"
 #include "client/RoomTabLogic.h"
 #include "client/TabStripLogic.h"
@@ -548,6 +549,10 @@ void TMainFormLogic::ApplyTextStyle(int tab) {
     client_.TextEffects = TextEffectsOfStyle(TTextStyle{});
 }
 
+void TMainFormLogic::SystemPrivateWith(const std::string& entry) {
+  if (systemInRoom_ && !entry.empty()) OpenPrivate(entry);
+}
+
 void TMainFormLogic::JoinBuddyRoom(const std::string& room) {
   if (!room.empty()) SendFirst("/join " + room, std::string());
 }
@@ -558,6 +563,22 @@ void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
 
 std::string TMainFormLogic::ApplyReplacements(const std::string& text) const {
   return ApplyReplacementRows(Autochange, text);
+}
+
+void TMainFormLogic::SelectColorScheme(int n) {
+  TMainWindowSettings s = Settings.MainWindow;
+  s.ColorScheme = ColorSchemeColors(n);
+  Settings.Apply(s);
+}
+
+void TMainFormLogic::StoreWindowPlace(TWindowShowState state, int left, int top, int width, int height) {
+  TMainWindowSettings& s = Settings.MainWindow;
+  s.Maximized = state == TWindowShowState::Maximized ? 2 : (state == TWindowShowState::Minimized ? 1 : 0);
+  s.Left = left;
+  s.Top = top;
+  s.Width = width;
+  s.Height = height;
+  Settings.Save(TSettingsGroup::MainWindow);
 }
 
 void TMainFormLogic::Input(int tab, const std::string& text) {

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
 #include "protocol/UserListOrder.h"
+#include "settings/MainWindowStart.h"
 #include "settings/SettingsOwner.h"
 
 class TTavolin;
@@ -178,6 +179,9 @@ class TMainFormLogic {
   /// The text style of a tab (the System tab's is the default one) handed
   /// to the protocol client.
   void ApplyTextStyle(int tab);
+  /// A private conversation with a buddy of the System tab's list (its
+  /// double click): only while connected and with an entry.
+  void SystemPrivateWith(const std::string& entry);
   /// A room of the System tab's buddy list was double-clicked.
   void JoinBuddyRoom(const std::string& room);
   /// The user list of a room tab; it lives as long as the logic (tabs are
@@ -249,6 +253,15 @@ class TMainFormLogic {
   void ShowUnderName(const std::string& name, const std::string& text);
   /// The caption of the active page ("System" for the System tab).
   std::string ActiveCaption();
+  /// Scheme n (0..11; any other number is the first) for every window:
+  /// through the settings owner, whose subscribers paint it.
+  void SelectColorScheme(int n);
+  /// How the window comes up: state and the bounds stored last.
+  TMainWindowStart WindowStart() const { return MainWindowStart(Settings.MainWindow); }
+  /// The window closes: its state and place (the outer corner and the
+  /// inner size of the restored window) are written, changed or not, as
+  /// the window's place always was.
+  void StoreWindowPlace(TWindowShowState state, int left, int top, int width, int height);
   /// The text after automatic replacement.
   std::string ApplyReplacements(const std::string& text) const;
 

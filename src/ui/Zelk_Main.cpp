@@ -85,7 +85,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   settings_->LoadAll();
   schemes_ = std::make_unique<TSchemeApplier>(*settings_);
   setMinimumSize(680, 380);
-  const TMainWindowStart start = MainWindowStart(WindowSettings);
+  const TMainWindowStart start = logic_->WindowStart();
   resize(start.Width, start.Height);
   if (start.Left || start.Top) move(start.Left.value_or(x()), start.Top.value_or(y()));
   if (start.State == TWindowShowState::Maximized) setWindowState(Qt::WindowMaximized);
@@ -317,6 +317,7 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   if (netTools_) netTools_->WireFrame(frame);
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
   frame->OnJoinRoom = [this](const std::string& room) { logic_->JoinBuddyRoom(room); };
+  frame->OnSystemPrivate = [this](const std::string& entry) { logic_->SystemPrivateWith(entry); };
   connect(frame->WebBrowser, &TChatView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TChatView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
@@ -348,10 +349,8 @@ void TMainForm::ShowLogFiles() {
 }
 
 void TMainForm::SelectColorScheme(int n) {
-  // Through the owner: the applier hears the change and paints every window.
-  TMainWindowSettings s = settings_->MainWindow;
-  s.ColorScheme = ColorSchemeColors(n);
-  settings_->Apply(s);
+  // The applier hears the change and paints every window.
+  logic_->SelectColorScheme(n);
 }
 
 void TMainForm::PageControlMouseUp(int index) {
@@ -584,16 +583,12 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::SaveWindow() {
   if (saved_) return;
   saved_ = true;
-  // Written at every close, changed or not, as the window's place always was.
-  TMainWindowSettings& s = WindowSettings;
   Qt::WindowStates st = windowState();
-  s.Maximized = st & Qt::WindowMaximized ? 2 : (st & Qt::WindowMinimized ? 1 : 0);
+  const TWindowShowState state = st & Qt::WindowMaximized   ? TWindowShowState::Maximized
+                                 : st & Qt::WindowMinimized ? TWindowShowState::Minimized
+                                                            : TWindowShowState::Normal;
   TWindowPlace place = StoredWindowPlace(normalGeometry(), geometry(), frameGeometry());
-  s.Left = place.Left;
-  s.Top = place.Top;
-  s.Width = place.Width;
-  s.Height = place.Height;
-  settings_->Save(TSettingsGroup::MainWindow);
+  logic_->StoreWindowPlace(state, place.Left, place.Top, place.Width, place.Height);
 }
 
 std::string TMainForm::ActiveSelectedUser() const {

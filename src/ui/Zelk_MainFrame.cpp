@@ -232,9 +232,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   connect(ButtonInfo, &QToolButton::clicked, this, [this] { ButtonInfoClick(); });
   connect(ButtonAddFriend, &QToolButton::clicked, this, [this] { ButtonAddFriendClick(); });
   connect(ButtonAddIgnore, &QToolButton::clicked, this, [this] { ButtonAddIgnoreClick(); });
-  connect(ButtonPriv, &QToolButton::clicked, this, [this] {
-    if (room_) room_->PrivateWith(SelectedEntry());
-  });
+  connect(ButtonPriv, &QToolButton::clicked, this, [this] { PrivateWithSelected(); });
   connect(StyleBar, &TStyleBar::StyleChanged, this, [this] {
     if (room_) room_->StyleChanged(StyleBar->Style());
   });
@@ -251,9 +249,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
               currentNick_ = now.isValid() ? userModel_->EntryAt(now.row()) : std::string();
           });
   connect(userModel_, &TUserListModel::Flushed, this, [this](bool wasReset) { UsersFlushed(wasReset); });
-  connect(UserList, &QListView::doubleClicked, this, [this](const QModelIndex&) {
-    if (room_) room_->PrivateWith(SelectedEntry());
-  });
+  connect(UserList, &QListView::doubleClicked, this, [this](const QModelIndex&) { PrivateWithSelected(); });
   connect(UserList, &QListView::customContextMenuRequested, this,
           [this](const QPoint& p) { UserListContextMenu(p); });
   connect(BuddyRooms, &QListWidget::customContextMenuRequested, this,
@@ -413,6 +409,13 @@ void TMainFrame::SelectEntry(const std::string& nick) {
 
 TUserLine TMainFrame::LineOf(int row) const {
   return room_ ? room_->LineOf(userModel_->EntryAt(row)) : BuildUserLine(TZelkUser{}, std::string());
+}
+
+void TMainFrame::PrivateWithSelected() {
+  if (room_)
+    room_->PrivateWith(SelectedEntry());
+  else if (OnSystemPrivate)
+    OnSystemPrivate(SelectedEntry());
 }
 
 void TMainFrame::SendUserAction(TUserAction action) {

@@ -107,6 +107,8 @@ class TMainFrame : public QWidget, public TRoomTabView {
   std::function<TInputKeyRule(TMainFrame* frame, int vk, bool ctrlOnly, const std::string& text)> OnKey;
   /// Before the list's popup menu opens (BuildColorMenu).
   std::function<void()> OnBeforePopup;
+  /// The System tab's list was double-clicked on an entry (empty for none).
+  std::function<void(const std::string& entry)> OnSystemPrivate;
   /// A room of the System tab's buddy rooms was double-clicked.
   std::function<void(const std::string& room)> OnJoinRoom;
 
@@ -173,6 +175,8 @@ class TMainFrame : public QWidget, public TRoomTabView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// "Rozmowa prywatna" or a double click with the selected entry.
+  void PrivateWithSelected();
   /// Hands a button to the logic with the selected entry.
   void SendUserAction(TUserAction action);
   void UserListContextMenu(const QPoint& pos);

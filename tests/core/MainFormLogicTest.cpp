@@ -12,6 +12,7 @@
 
 #include "NetTestSupport.h"
 #include "TestEnv.h"
+#include "client/ColorSchemes.h"
 #include "client/MainFormLogic.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
@@ -839,6 +840,59 @@ TEST_F(MainFormLogicTest, RoomTabButtonsChangeTheModelAndSendTheirLine) {
   logic.SendTopic(1, "  nowy temat ");
   EXPECT_TRUE(client.TextEffects.FontStyleItalic) << "the topic goes in the tab's style";
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/topic nowy temat"});
+}
+
+TEST_F(MainFormLogicTest, AChosenSchemeGoesThroughTheOwnerToEveryWindow) {
+  std::vector<TSettingsGroup> changed;
+  settings.Changed.Add([&](TSettingsGroup g) { changed.push_back(g); });
+  struct TCase {
+    int n;
+    int expected;
+  } cases[] = {{3, 3}, {11, 11}, {0, 0}, {12, 0}, {-1, 0}};
+  for (const TCase& c : cases) {
+    logic.SelectColorScheme(c.n);
+    EXPECT_EQ(settings.MainWindow.ColorScheme, ColorSchemeColors(c.expected)) << c.n;
+    TSettingsOwner fresh(reg, ExeDir());
+    fresh.Load(TSettingsGroup::MainWindow);
+    EXPECT_EQ(fresh.MainWindow.ColorScheme, ColorSchemeColors(c.expected)) << c.n << " is written";
+  }
+  // Told once per change: choosing the scheme already shown tells nobody.
+  EXPECT_EQ(changed, std::vector<TSettingsGroup>(3, TSettingsGroup::MainWindow));
+}
+
+TEST_F(MainFormLogicTest, TheWindowsPlaceIsStoredAndComesBackAtTheNextStart) {
+  struct TCase {
+    TWindowShowState state;
+    int32_t maximized;
+  } cases[] = {{TWindowShowState::Normal, 0},
+               {TWindowShowState::Minimized, 1},
+               {TWindowShowState::Maximized, 2}};
+  for (const TCase& c : cases) {
+    logic.StoreWindowPlace(c.state, 40, 30, 800, 500);
+    TSettingsOwner fresh(reg, ExeDir());
+    fresh.Load(TSettingsGroup::MainWindow);
+    EXPECT_EQ(fresh.MainWindow.Maximized, c.maximized);
+    TMainWindowStart start = MainWindowStart(fresh.MainWindow);
+    EXPECT_EQ(start.State, c.state);
+    EXPECT_EQ(start.Width, 800);
+    EXPECT_EQ(start.Height, 500);
+    // A maximised window keeps its restored bounds but is not moved by them.
+    EXPECT_EQ(start.Left, c.state == TWindowShowState::Maximized ? std::nullopt : std::optional<int>(40));
+    EXPECT_EQ(start.Top, c.state == TWindowShowState::Maximized ? std::nullopt : std::optional<int>(30));
+    EXPECT_EQ(logic.WindowStart(), start);
+  }
+}
+
+TEST_F(MainFormLogicTest, TheSystemTabsBuddiesOpenAConversationOnlyWhileConnected) {
+  std::vector<std::string> opened;
+  logic.OpenPrivate.Add([&](const std::string& nick) { opened.push_back(nick); });
+  logic.SystemPrivateWith("ewa");
+  EXPECT_TRUE(opened.empty()) << "not connected";
+  ConnectedWithoutSocket();
+  logic.SystemPrivateWith("");
+  EXPECT_TRUE(opened.empty()) << "nothing selected";
+  logic.SystemPrivateWith("ewa");
+  EXPECT_EQ(opened, std::vector<std::string>{"ewa"});
 }
 
 TEST(MenuItemCaption, AmpersandsStayVisible) {
