@@ -251,6 +251,8 @@ class TMainFormLogic {
   /// A line of a private partner or of a room that has no place of its own
   /// (beyond their bounds), shown in the System tab under the name.
   void ShowUnderName(const std::string& name, const std::string& text);
+  /// The tab of the active page; -1 when none.
+  int ActiveTab() const { return view_.ActiveTab(); }
   /// The caption of the active page ("System" for the System tab).
   std::string ActiveCaption();
   /// Scheme n (0..11; any other number is the first) for every window:

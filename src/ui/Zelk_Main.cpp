@@ -109,7 +109,10 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   qApp->installEventFilter(this);
 
   dialogForm_ = new TDialogForm(this);
-  listWindows_ = new TListWindows(*this);
+  listWindows_ = new TListWindows(*logic_, this);
+  listWindows_->OpenUrl = [this](const std::string& url) {
+    if (OpenUrl) OpenUrl(url);
+  };
   listWindows_->AddRoomListMenuItem(roomsMenu_);
   auto* tools = new QMenu(QStringLiteral("&Narzędzia"), this);
   listWindows_->AddListMenuItems(tools);
