@@ -88,7 +88,10 @@ BENCHMARK(BM_RoomLog_OpenLogPerBatch)->Arg(1)->Arg(100)->Arg(1000);
 class TNullView : public TMainView {
  public:
   size_t Bytes = 0;
-  void CreateTab(int tab, const std::string&) override { active_ = tab; }
+  TRoomTabView* CreateTab(int tab, const std::string&) override {
+    active_ = tab;
+    return nullptr;
+  }
   void SetTabVisible(int, bool) override {}
   void ActivateTab(int tab) override { active_ = tab; }
   void ActivateLastPage() override {}
@@ -104,7 +107,6 @@ class TNullView : public TMainView {
   void SetBuddyList(const std::string&) override {}
   void SetTopic(int, const std::string&) override {}
   void SetRoomCaption(int, const std::string&) override {}
-  void ApplyTextStyle(int) override {}
   void ShowConnection(const TConnectionControls&) override {}
   void ShowLoginDialog() override {}
   bool StatisticsVisible() const override { return false; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/LogAppender.h"
+#include "client/ColorSchemes.h"
 #include "client/LogFiles.h"
 #include "client/RoomTabLogic.h"
 #include "client/TabStripLogic.h"
@@ -188,14 +189,14 @@ void TMainFormLogic::WireEvents() {
 
 // --- Tabs ------------------------------------------------------------------------------
 
-TRoomTabRecord* TMainFormLogic::FindRoomTab(const std::string& room) {
+TRoomTabLogic* TMainFormLogic::FindRoomTab(const std::string& room) {
   if (room.empty()) return nullptr;
-  for (TRoomTabRecord& t : tabs_)
+  for (TRoomTabLogic& t : tabs_)
     if (SameTextAscii(t.Name, room)) return &t;
   return nullptr;
 }
 
-TRoomTabRecord* TMainFormLogic::Tab(int id) {
+TRoomTabLogic* TMainFormLogic::Tab(int id) {
   if (id < 1 || static_cast<size_t>(id) > tabs_.size()) return nullptr;
   return &tabs_[static_cast<size_t>(id) - 1];
 }
@@ -205,25 +206,25 @@ const TUserListStore* TMainFormLogic::UsersOf(int tab) const {
   return &tabs_[static_cast<size_t>(tab) - 1].Users;
 }
 
-TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool entering) {
+TRoomTabLogic* TMainFormLogic::CreateRoomTab(const std::string& room, bool entering) {
   if (room.empty()) return nullptr;
   if (!entering) {
-    size_t foreign = std::count_if(tabs_.begin(), tabs_.end(), [](const TRoomTabRecord& t) { return !t.Entered; });
+    size_t foreign = std::count_if(tabs_.begin(), tabs_.end(), [](const TRoomTabLogic& t) { return !t.Entered; });
     if (foreign >= MaxForeignTabs) return nullptr;
   }
-  TRoomTabRecord& t = tabs_.emplace_back();
-  t.Id = static_cast<int>(tabs_.size());
-  t.Name = room;
+  const int id = static_cast<int>(tabs_.size()) + 1;
+  TRoomTabLogic& t = tabs_.emplace_back(TRoomTabContext{client_, Settings, OpenPrivate}, id, room,
+                                        LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow()));
   t.Entered = entering;
-  t.LogFileName = LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow());
-  view_.CreateTab(t.Id, room);
+  t.SetView(view_.CreateTab(t.Id, room));
+  t.LoadStyle();
   if (Settings.ChatExtras.DzisiejszeLinie)
     for (const std::string& piece : TodayLinesPieces(t.LogFileName)) view_.WriteText(t.Id, piece);
   return &t;
 }
 
-TRoomTabRecord* TMainFormLogic::TabForText(const std::string& room) {
-  TRoomTabRecord* t = FindRoomTab(room);
+TRoomTabLogic* TMainFormLogic::TabForText(const std::string& room) {
+  TRoomTabLogic* t = FindRoomTab(room);
   return t ? t : CreateRoomTab(room);
 }
 
@@ -240,14 +241,14 @@ void TMainFormLogic::PageActivated(int tab) {
 }
 
 void TMainFormLogic::HideTab(int tab) {
-  TRoomTabRecord* t = Tab(tab);
+  TRoomTabLogic* t = Tab(tab);
   if (!t) return;
   view_.ActivateLastPage();
   t->Hidden = true;
   view_.SetTabVisible(tab, false);
 }
 
-void TMainFormLogic::LogRecord(const TRoomTabRecord& tab, const std::string& text) {
+void TMainFormLogic::LogRecord(const TRoomTabLogic& tab, const std::string& text) {
   TLogAppender& log = logs_.Use(tab.Id, tab.LogFileName);
   log.Append(text);
   // A line of a received chunk goes out with the rest of the chunk; any
@@ -261,7 +262,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
   if (IsBlank(input)) return;
   std::string text = input;
   if (!room.empty()) {
-    TRoomTabRecord* t = TabForText(room);
+    TRoomTabLogic* t = TabForText(room);
     if (!t) {
       // Beyond the bound of foreign tabs: shown, but in the System tab.
       ShowUnderName(room, text);
@@ -274,7 +275,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     }
     if (view_.ActiveTab() == t->Id) {
       SetHighlight(t->Id, false);
-      if (Speak) Speak(text);
+      Speak(text);
     } else {
       SetHighlight(t->Id, true);
     }
@@ -294,7 +295,7 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     view_.WriteText(SystemTab, text);
     if (view_.ActiveTab() != SystemTab) SetHighlight(SystemTab, true);
   }
-  if (Sounds.PlayMain && PlaySoundEvent && text.find("</b></font>: ") != std::string::npos &&
+  if (Sounds.PlayMain && text.find("</b></font>: ") != std::string::npos &&
       text.find("\\Effects\\") == std::string::npos && text.find("/Effects/") == std::string::npos)
     PlaySoundEvent(2);
 }
@@ -304,7 +305,7 @@ void TMainFormLogic::ShowUnderName(const std::string& name, const std::string& t
 }
 
 std::string TMainFormLogic::FirstShow() {
-  if (Sounds.Welcome && PlaySoundEvent) PlaySoundEvent(4);
+  if (Sounds.Welcome) PlaySoundEvent(4);
   return "Zelk - Belvane TavOlin Client Application " + FileVersionString();
 }
 
@@ -340,7 +341,7 @@ void TMainFormLogic::OnConnected() {
 }
 
 void TMainFormLogic::OnDisconnected() {
-  for (TRoomTabRecord& t : tabs_) {
+  for (TRoomTabLogic& t : tabs_) {
     t.Users.Clear();
     view_.ClearUsers(t.Id);
     t.InRoom = false;
@@ -359,7 +360,7 @@ void TMainFormLogic::OnDisconnected() {
 }
 
 void TMainFormLogic::OnError(int code, const std::string& text) {
-  for (TRoomTabRecord& t : tabs_) {
+  for (TRoomTabLogic& t : tabs_) {
     t.Users.Clear();
     view_.ClearUsers(t.Id);
   }
@@ -378,7 +379,7 @@ void TMainFormLogic::OnHTMLMain(const std::string& input, const std::string& roo
 }
 
 void TMainFormLogic::OnUserIn(const std::string& user, const std::string& room) {
-  TRoomTabRecord* t = TabForText(room);
+  TRoomTabLogic* t = TabForText(room);
   if (t) {
     int row = t->Users.Insert(user);
     if (row >= 0) view_.AddUser(t->Id, row, user);
@@ -386,20 +387,20 @@ void TMainFormLogic::OnUserIn(const std::string& user, const std::string& room) 
     // Whoever comes in is the one whose statistics are wanted next.
     if (view_.StatisticsVisible()) view_.SelectUser(t->Id, user);
   }
-  if (Sounds.PlayUser && PlaySoundEvent) PlaySoundEvent(0);
+  if (Sounds.PlayUser) PlaySoundEvent(0);
 }
 
 void TMainFormLogic::OnUserOut(const std::string& user, const std::string& room) {
-  if (TRoomTabRecord* t = FindRoomTab(room)) {
+  if (TRoomTabLogic* t = FindRoomTab(room)) {
     int row = t->Users.Remove(user);
     if (row >= 0) view_.RemoveUser(t->Id, row, user);
     view_.RepaintUsers(t->Id);
   }
-  if (Sounds.PlayUserOff && PlaySoundEvent) PlaySoundEvent(1);
+  if (Sounds.PlayUserOff) PlaySoundEvent(1);
 }
 
 void TMainFormLogic::OnUserStatus(const TUserStatus& status) {
-  if (TRoomTabRecord* t = FindRoomTab(status.Room)) {
+  if (TRoomTabLogic* t = FindRoomTab(status.Room)) {
     if (status.Nick == client_.Nick) view_.SetOperatorMode(t->Id, status.Op);
     view_.RepaintUsers(t->Id);
   }
@@ -409,7 +410,7 @@ void TMainFormLogic::OnIndividualStatus(const TIndividualStatus& status) {
   // Copies: what is sent here may change the model under the loop.
   const std::vector<TZelkRoom> rooms = client_.Rooms;
   for (const TZelkRoom& room : rooms) {
-    TRoomTabRecord* t = FindRoomTab(room.Name);
+    TRoomTabLogic* t = FindRoomTab(room.Name);
     if (!t) continue;
     int id = t->Id;
     TZelkUser record = client_.Model.FindUser(status.Nick, room.Name);
@@ -437,11 +438,11 @@ void TMainFormLogic::OnListRequest(const std::string& name, const std::string& t
 }
 
 void TMainFormLogic::OnRoomDescription(const std::string& name, const std::string& description) {
-  if (TRoomTabRecord* t = FindRoomTab(name)) view_.SetRoomCaption(t->Id, name + " (" + description + ")");
+  if (TRoomTabLogic* t = FindRoomTab(name)) view_.SetRoomCaption(t->Id, name + " (" + description + ")");
 }
 
 void TMainFormLogic::OnRoomIn(const std::string& room) {
-  TRoomTabRecord* t = FindRoomTab(room);
+  TRoomTabLogic* t = FindRoomTab(room);
   // A room joined without a line of text (or past the bound of foreign
   // tabs) still gets its tab, or typing in it could never reach the room.
   if (!t) t = CreateRoomTab(room, true);
@@ -458,13 +459,13 @@ void TMainFormLogic::OnRoomIn(const std::string& room) {
       view_.ActivateTab(t->Id);
     }
     if (General.Powitanie) {
-      view_.ApplyTextStyle(t->Id);
+      t->ApplyTextEffects();
       SendFirst(General.PowitanieText, room);
     }
   }
   if (!timer_.RejoinDone) {
     std::string loginRoom = LoginRoom ? LoginRoom() : client_.LoginRoom;
-    for (const TRoomTabRecord& other : tabs_) {
+    for (const TRoomTabLogic& other : tabs_) {
       if (other.Hidden || SameTextAscii(other.Name, loginRoom) || other.Name == "System") continue;
       SendFirst("/join " + other.Name, other.Name);
     }
@@ -474,7 +475,7 @@ void TMainFormLogic::OnRoomIn(const std::string& room) {
 
 void TMainFormLogic::OnRoomOut(const std::string& room) {
   try {
-    if (TRoomTabRecord* t = FindRoomTab(room)) {
+    if (TRoomTabLogic* t = FindRoomTab(room)) {
       ForgetRoom(client_, room);
       t->Users.Clear();
       view_.ClearUsers(t->Id);
@@ -488,7 +489,7 @@ void TMainFormLogic::OnRoomOut(const std::string& room) {
 }
 
 void TMainFormLogic::OnTopic(const std::string& topic, const std::string& room) {
-  if (TRoomTabRecord* t = FindRoomTab(room)) {
+  if (TRoomTabLogic* t = FindRoomTab(room)) {
     t->TopicText = topic;
     view_.SetTopic(t->Id, topic);
   }
@@ -502,7 +503,7 @@ void TMainFormLogic::OnServerSettings(const std::string&) {
 }
 
 void TMainFormLogic::IPInfoLine(const std::string& text, const std::string& room) {
-  if (TRoomTabRecord* tab = FindRoomTab(room)) {
+  if (TRoomTabLogic* tab = FindRoomTab(room)) {
     int id = tab->Id;
     ShowRoomText(text, room);
     view_.RepaintUsers(id);
@@ -518,7 +519,7 @@ void TMainFormLogic::RoomUsersLine(const std::string& text, const std::string& r
 std::string TMainFormLogic::ActiveCaption() {
   int active = view_.ActiveTab();
   if (active == SystemTab) return "System";
-  TRoomTabRecord* t = Tab(active);
+  TRoomTabLogic* t = Tab(active);
   return t ? t->Name : std::string();
 }
 
@@ -544,39 +545,26 @@ void TMainFormLogic::RemoveBuddy(const std::string& nick) {
 }
 
 void TMainFormLogic::UserButton(int tab, TUserAction action, const std::string& entry) {
-  TRoomTabRecord* t = Tab(tab);
-  if (!t || !t->InRoom || entry.empty()) return;
-  const std::string room = t->Name;
-  TZelkUser record = client_.Model.FindUser(entry, room);
-  // The line names the state before the change.
-  std::string command = UserActionCommand(action, entry, client_.Nick, record, client_.Model.GuestColorCount);
-  if (command.empty()) return;
-  std::string target = room;
-  switch (action) {
-    case TUserAction::Mute:
-      client_.Model.SetMuted(record.Nick, room, !record.Muted);
-      target = record.Room;
-      break;
-    case TUserAction::AddFriend:
-      client_.Model.SetBuddy(record.Nick, !record.Buddy);
-      target = record.Room;
-      break;
-    case TUserAction::AddIgnore:
-      client_.Model.SetIgnored(record.Nick, !record.Ignored);
-      target = record.Room;
-      break;
-    default:
-      break;
-  }
-  SendFirst(command, target);
-  view_.RepaintUsers(tab);
+  if (TRoomTabLogic* t = Tab(tab)) t->UserButton(action, entry);
 }
 
 void TMainFormLogic::SendTopic(int tab, const std::string& topic) {
-  TRoomTabRecord* t = Tab(tab);
-  if (!t) return;
-  view_.ApplyTextStyle(tab);
-  SendFirst("/topic " + Trim(topic), t->Name);
+  if (TRoomTabLogic* t = Tab(tab)) t->SendTopic(topic);
+}
+
+void TMainFormLogic::ApplyTextStyle(int tab) {
+  if (TRoomTabLogic* t = Tab(tab))
+    t->ApplyTextEffects();
+  else
+    client_.TextEffects = TextEffectsOfStyle(TTextStyle{});
+}
+
+void TMainFormLogic::SystemPrivateWith(const std::string& entry) {
+  if (systemInRoom_ && !entry.empty()) OpenPrivate(entry);
+}
+
+void TMainFormLogic::JoinBuddyRoom(const std::string& room) {
+  if (!room.empty()) SendFirst("/join " + room, std::string());
 }
 
 void TMainFormLogic::SendNow(const std::string& text, const std::string& room) {
@@ -587,9 +575,25 @@ std::string TMainFormLogic::ApplyReplacements(const std::string& text) const {
   return ApplyReplacementRows(Autochange, text);
 }
 
+void TMainFormLogic::SelectColorScheme(int n) {
+  TMainWindowSettings s = Settings.MainWindow;
+  s.ColorScheme = ColorSchemeColors(n);
+  Settings.Apply(s);
+}
+
+void TMainFormLogic::StoreWindowPlace(TWindowShowState state, int left, int top, int width, int height) {
+  TMainWindowSettings& s = Settings.MainWindow;
+  s.Maximized = state == TWindowShowState::Maximized ? 2 : (state == TWindowShowState::Minimized ? 1 : 0);
+  s.Left = left;
+  s.Top = top;
+  s.Width = width;
+  s.Height = height;
+  Settings.Save(TSettingsGroup::MainWindow);
+}
+
 void TMainFormLogic::Input(int tab, const std::string& text) {
   if (text.empty() || !client_.Connected) return;
-  TRoomTabRecord* t = Tab(tab);
+  TRoomTabLogic* t = Tab(tab);
   SendFirst(ApplyReplacements(text), t ? t->Name : std::string());
 }
 
@@ -636,7 +640,7 @@ void TMainFormLogic::GoAway() {
   view_.ShowAway(true);
   // The away line goes out plain, not in the style of the last tab typed in.
   ResetTextEffects(client_.TextEffects);
-  for (const TRoomTabRecord& t : tabs_)
+  for (const TRoomTabLogic& t : tabs_)
     if (t.InRoom) SendFirst("/away " + General.Away, t.Name);
 }
 
@@ -645,7 +649,7 @@ void TMainFormLogic::ComeBack() {
   timer_.AwayActive = false;
   view_.ShowAway(false);
   ResetTextEffects(client_.TextEffects);
-  for (const TRoomTabRecord& t : tabs_)
+  for (const TRoomTabLogic& t : tabs_)
     if (t.InRoom) SendFirst("/back " + General.AwayBack, t.Name);
 }
 
@@ -662,7 +666,7 @@ TInputKeyRule TMainFormLogic::InputKey(int tab, int vk, bool ctrlOnly, const std
       DecideInputKey(vk, ctrlOnly, timer_.AwayActive, client_.Connected, tab == SystemTab, text.empty());
   if (rule.ComeBack) ComeBack();
   if (rule.Action == TInputKeyAction::Send) {
-    view_.ApplyTextStyle(tab);
+    ApplyTextStyle(tab);
     Input(tab, text);
   } else if (rule.Action == TInputKeyAction::OpenLogin) {
     ConnectCommand();
@@ -671,7 +675,7 @@ TInputKeyRule TMainFormLogic::InputKey(int tab, int vk, bool ctrlOnly, const std
 }
 
 void TMainFormLogic::LeaveActiveRoom() {
-  TRoomTabRecord* t = Tab(view_.ActiveTab());
+  TRoomTabLogic* t = Tab(view_.ActiveTab());
   if (!t) return;
   if (t->InRoom)
     SendFirst(PartCommand(General), t->Name);
@@ -680,7 +684,7 @@ void TMainFormLogic::LeaveActiveRoom() {
 }
 
 bool TMainFormLogic::CloseTab(int tab) {
-  const TRoomTabRecord* t = tab == SystemTab ? nullptr : Tab(tab);
+  const TRoomTabLogic* t = tab == SystemTab ? nullptr : Tab(tab);
   if (tab != SystemTab && !t) return false;
   TTabClose close = DecideTabClose(tab == SystemTab, client_.Connected, t && t->InRoom, General);
   switch (close.Action) {

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "protocol/TavolinTypes.h"
 #include "protocol/UserListOrder.h"
+#include "settings/MainWindowStart.h"
 #include "settings/SettingsOwner.h"
 
 class TTavolin;
@@ -28,25 +29,6 @@ class TTavolin;
 /// Tab number of the System tab; room tabs are numbered from 1 in order of
 /// creation and keep their number for the whole run.
 inline constexpr int SystemTab = 0;
-
-/// One room tab as the logic knows it.
-struct TRoomTabRecord {
-  int Id = 0;
-  /// The room; also the tab's caption.
-  std::string Name;
-  bool InRoom = false;
-  /// Got text while another page was active.
-  bool Highlighted = false;
-  /// Closed by the user or left; the page stays, hidden.
-  bool Hidden = false;
-  /// The client has been in the room at some time during this run.
-  bool Entered = false;
-  /// Fixed when the tab is made (the day of creation).
-  std::string LogFileName;
-  std::string TopicText;
-  /// The user list, in list order; the view's list shows it row by row.
-  TUserListStore Users;
-};
 
 /// Where the connection stands, as the main window shows it.
 enum class TConnectionState {
@@ -92,9 +74,10 @@ std::string MenuItemCaption(const std::string& text);
 class TMainView {
  public:
   virtual ~TMainView() = default;
-  /// A new page for a room, added last and made active; the view loads the
-  /// room's own text style and starts its browser view.
-  virtual void CreateTab(int tab, const std::string& room) = 0;
+  /// A new page for a room, added last and made active, with its browser
+  /// view started; returns the page's own view (null for none). The logic
+  /// loads the room's style into it right after.
+  virtual TRoomTabView* CreateTab(int tab, const std::string& room) = 0;
   virtual void SetTabVisible(int tab, bool visible) = 0;
   virtual void ActivateTab(int tab) = 0;
   /// Moves the active page to the last position of the page control.
@@ -120,8 +103,6 @@ class TMainView {
   virtual void SetTopic(int tab, const std::string& html) = 0;
   /// The room-name bar.
   virtual void SetRoomCaption(int tab, const std::string& text) = 0;
-  /// Hands the tab's text style controls to the protocol client.
-  virtual void ApplyTextStyle(int tab) = 0;
   virtual void ShowConnection(const TConnectionControls& controls) = 0;
   /// The login dialog, modal; it starts the connect itself.
   virtual void ShowLoginDialog() = 0;
@@ -178,11 +159,11 @@ class TMainFormLogic {
   std::function<std::string(const std::string& text, const std::string& room)> EnrichRoomText;
   /// Sound event 0..4: user in, user out, room message, private message,
   /// greeting.
-  std::function<void(int event)> PlaySoundEvent;
+  TEventList<int> PlaySoundEvent;
   /// Room text of the active page, as received, for the speech link.
-  std::function<void(const std::string& text)> Speak;
+  TEventList<const std::string&> Speak;
   /// Opens (or brings up) the private window with a nick.
-  std::function<void(const std::string& nick)> OpenPrivate;
+  TEventList<const std::string&> OpenPrivate;
   /// The room chosen in the login dialog (not re-joined after a reconnect).
   std::function<std::string()> LoginRoom;
 
@@ -194,12 +175,20 @@ class TMainFormLogic {
   // Tabs.
   /// The first tab whose room equals room with A-Z case ignored; null for
   /// none or an empty room.
-  TRoomTabRecord* FindRoomTab(const std::string& room);
-  TRoomTabRecord* Tab(int id);
+  TRoomTabLogic* FindRoomTab(const std::string& room);
+  TRoomTabLogic* Tab(int id);
   /// Creates and activates a tab; null for an empty room, or when the room
   /// was never entered and MaxForeignTabs such tabs exist already.
-  TRoomTabRecord* CreateRoomTab(const std::string& room, bool entering = false);
-  const std::deque<TRoomTabRecord>& RoomTabs() const { return tabs_; }
+  TRoomTabLogic* CreateRoomTab(const std::string& room, bool entering = false);
+  const std::deque<TRoomTabLogic>& RoomTabs() const { return tabs_; }
+  /// The text style of a tab (the System tab's is the default one) handed
+  /// to the protocol client.
+  void ApplyTextStyle(int tab);
+  /// A private conversation with a buddy of the System tab's list (its
+  /// double click): only while connected and with an entry.
+  void SystemPrivateWith(const std::string& entry);
+  /// A room of the System tab's buddy list was double-clicked.
+  void JoinBuddyRoom(const std::string& room);
   /// The user list of a room tab; it lives as long as the logic (tabs are
   /// never destroyed). Null for the System tab and unknown numbers.
   const TUserListStore* UsersOf(int tab) const;
@@ -267,8 +256,19 @@ class TMainFormLogic {
   /// A line of a private partner or of a room that has no place of its own
   /// (beyond their bounds), shown in the System tab under the name.
   void ShowUnderName(const std::string& name, const std::string& text);
+  /// The tab of the active page; -1 when none.
+  int ActiveTab() const { return view_.ActiveTab(); }
   /// The caption of the active page ("System" for the System tab).
   std::string ActiveCaption();
+  /// Scheme n (0..11; any other number is the first) for every window:
+  /// through the settings owner, whose subscribers paint it.
+  void SelectColorScheme(int n);
+  /// How the window comes up: state and the bounds stored last.
+  TMainWindowStart WindowStart() const { return MainWindowStart(Settings.MainWindow); }
+  /// The window closes: its state and place (the outer corner and the
+  /// inner size of the restored window) are written, changed or not, as
+  /// the window's place always was.
+  void StoreWindowPlace(TWindowShowState state, int left, int top, int width, int height);
   /// The text after automatic replacement.
   std::string ApplyReplacements(const std::string& text) const;
 
@@ -306,10 +306,10 @@ class TMainFormLogic {
  private:
   void WireEvents();
   void SetHighlight(int tab, bool on);
-  TRoomTabRecord* TabForText(const std::string& room);
+  TRoomTabLogic* TabForText(const std::string& room);
   /// Queues a line for the tab's log; written at the end of the received
   /// chunk it came in, or at once when it came in none.
-  void LogRecord(const TRoomTabRecord& tab, const std::string& text);
+  void LogRecord(const TRoomTabLogic& tab, const std::string& text);
   void FlushLogs();
 
   void OnConnected();
@@ -331,7 +331,7 @@ class TMainFormLogic {
   TClock& clock_;
   TMainView& view_;
   TMainTimerLogic timer_;
-  std::deque<TRoomTabRecord> tabs_;
+  std::deque<TRoomTabLogic> tabs_;
   /// The open log of each tab that has logged a line, by tab.
   TLogAppenderPool logs_;
   bool systemInRoom_ = false;

@@ -51,3 +51,23 @@ bool TSettingsOwner::Save(TSettingsGroup group) {
   }
   return false;
 }
+
+std::optional<TFrameSettings> TSettingsOwner::LoadFrame(std::string_view room) {
+  try {
+    // Opening a key makes it: a room never styled must not grow the file.
+    if (!reg_.KeyExists(FramesKeyPath(room))) return std::nullopt;
+    TFrameSettings s;
+    LoadFrameSettings(reg_, room, s);
+    return s;
+  } catch (const ERegistryError&) {
+    return std::nullopt;
+  }
+}
+
+bool TSettingsOwner::SaveFrame(std::string_view room, const TFrameSettings& style) {
+  try {
+    return SaveFrameSettings(reg_, room, style);
+  } catch (const ERegistryError&) {
+    return false;
+  }
+}

@@ -4,6 +4,7 @@
 // change list that windows subscribe to. Windows read the values when they
 // use them instead of keeping copies; the settings dialog edits a copy and
 // hands it back through Apply.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,14 @@ class TSettingsOwner {
   bool ApplyImages(const TPickerSettings& v) { return Replace(TSettingsGroup::Images, Images, v); }
   bool ApplyEffects(const TPickerSettings& v) { return Replace(TSettingsGroup::Effects, Effects, v); }
   bool Apply(const TChatExtrasSettings& v) { return Replace(TSettingsGroup::ChatExtras, ChatExtras, v); }
+
+  /// The stored style of a room tab ("Frames\<room>"); none when the room
+  /// was never styled (reading would make the key) or its name cannot be a
+  /// key.
+  std::optional<TFrameSettings> LoadFrame(std::string_view room);
+  /// Writes a room tab's style (the System tab: an empty room); false when
+  /// it could not be written or the name cannot be a key.
+  bool SaveFrame(std::string_view room, const TFrameSettings& style);
 
   /// Raised after a group's values changed through Apply or Load.
   TEventList<TSettingsGroup> Changed;

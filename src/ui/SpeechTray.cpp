@@ -56,7 +56,7 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
   };
   speech_->ShowSystemText = [this](const std::string& html) { main_.ShowSystemText(html); };
   RepollThroughSoundWorker(*speech_, main_.Pictures().Service().Sound(), owner_);
-  main_.Logic().Speak = [this](const std::string& text) { speech_->Speak(text); };
+  speakId_ = main_.Logic().Speak.Add([this](const std::string& text) { speech_->Speak(text); });
 
   QueryPlayer = [this](std::function<void(const TNowPlaying&)> done) {
     StartMprisQuery(QDBusConnection::sessionBus(), this, std::move(done));
@@ -86,7 +86,7 @@ TSpeechTrayBinding::TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechL
 TSpeechTrayBinding::~TSpeechTrayBinding() {
   main_.removeEventFilter(this);
   main_.Settings().Changed.Remove(settingsChangedId_);
-  main_.Logic().Speak = nullptr;
+  main_.Logic().Speak.Remove(speakId_);
   // Its callbacks point here.
   delete tray_;
   // The link goes first so no late answer meets a half-destroyed loop; the

@@ -53,6 +53,8 @@ class TSpeechTrayBinding : public QObject {
   TTrayIcon* tray_ = nullptr;
   /// The settings owner's subscription that applies "System Tray" at once.
   int settingsChangedId_ = 0;
+  /// The logic's subscription that reads the active room aloud.
+  int speakId_ = 0;
   QAction* menuItemConnectExpressivo_ = nullptr;
   QAction* menuItemWinAmp_ = nullptr;
   /// A player question is on its way; another press waits for it.

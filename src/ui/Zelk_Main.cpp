@@ -92,7 +92,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   SetChatExtrasSource([this] { return settings_->ChatExtras; }, spellChecker_.get());
   schemes_ = std::make_unique<TSchemeApplier>(*settings_);
   setMinimumSize(680, 380);
-  const TMainWindowStart start = MainWindowStart(WindowSettings);
+  const TMainWindowStart start = logic_->WindowStart();
   resize(start.Width, start.Height);
   if (start.Left || start.Top) move(start.Left.value_or(x()), start.Top.value_or(y()));
   if (start.State == TWindowShowState::Maximized) setWindowState(Qt::WindowMaximized);
@@ -116,7 +116,10 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   qApp->installEventFilter(this);
 
   dialogForm_ = new TDialogForm(this);
-  listWindows_ = new TListWindows(*this);
+  listWindows_ = new TListWindows(*logic_, this);
+  listWindows_->OpenUrl = [this](const std::string& url) {
+    if (OpenUrl) OpenUrl(url);
+  };
   listWindows_->AddRoomListMenuItem(roomsMenu_);
   auto* tools = new QMenu(QStringLiteral("&Narzędzia"), this);
   listWindows_->AddListMenuItems(tools);
@@ -161,6 +164,13 @@ TMainForm::~TMainForm() {
   // It unsubscribes from the logic's events, so it goes first.
   delete netTools_;
   netTools_ = nullptr;
+  // The pages outlive the tabs' logic (Qt destroys them after this body)
+  // and still hear focus changes while the window goes: what a tab has not
+  // written yet is written now, and no page reaches its tab afterwards.
+  for (TMainFrame* frame : roomTabs_) {
+    if (TRoomTabLogic* room = frame->RoomLogic()) room->FocusLost();
+    frame->BindRoom(nullptr);
+  }
   logic_.reset();
   chatClient_.reset();
   logFilesForm_.reset();
@@ -243,7 +253,7 @@ void TMainForm::BuildWindow() {
     int tab = TabOf(qobject_cast<TMainFrame*>(pageControl_->widget(index)));
     if (tab == SystemTab) {
       state.Highlighted = logic_->SystemHighlighted();
-    } else if (const TRoomTabRecord* t = logic_->Tab(tab)) {
+    } else if (const TRoomTabLogic* t = logic_->Tab(tab)) {
       state.Highlighted = t->Highlighted;
       state.NotInRoom = !t->InRoom;
     }
@@ -316,17 +326,10 @@ void TMainForm::WireFrame(TMainFrame* frame) {
     return logic_->InputKey(TabOf(f), vk, ctrlOnly, text);
   };
 
-  frame->OnUserAction = [this](TMainFrame* f, TUserAction action, const std::string& entry) {
-    logic_->UserButton(TabOf(f), action, entry);
-  };
-  frame->OnSendTopic = [this](TMainFrame* f, const std::string& topic) { logic_->SendTopic(TabOf(f), topic); };
-  frame->ChatClient = chatClient_.get();
-  frame->Registry = &reg_;
   if (netTools_) netTools_->WireFrame(frame);
   frame->OnBeforePopup = [this] { BuildColorMenu(); };
-  frame->OpenPrivate = [this](const std::string& nick) {
-    if (logic_->OpenPrivate) logic_->OpenPrivate(nick);
-  };
+  frame->OnJoinRoom = [this](const std::string& room) { logic_->JoinBuddyRoom(room); };
+  frame->OnSystemPrivate = [this](const std::string& entry) { logic_->SystemPrivateWith(entry); };
   connect(frame->WebBrowser, &TChatView::StatusTextChange, this,
           [this](const QString& text) { StatusLinkText = FromQ(text); });
   connect(frame->WebBrowser, &TChatView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
@@ -364,10 +367,8 @@ void TMainForm::ShowLogFiles() {
 }
 
 void TMainForm::SelectColorScheme(int n) {
-  // Through the owner: the applier hears the change and paints every window.
-  TMainWindowSettings s = settings_->MainWindow;
-  s.ColorScheme = ColorSchemeColors(n);
-  settings_->Apply(s);
+  // The applier hears the change and paints every window.
+  logic_->SelectColorScheme(n);
 }
 
 void TMainForm::PageControlMouseUp(int index) {
@@ -386,31 +387,29 @@ TMainFrame* TMainForm::Frame(int tab) const {
 }
 
 TMainFrame* TMainForm::FindRoomTab(const std::string& room) const {
-  TRoomTabRecord* t = logic_->FindRoomTab(room);
+  TRoomTabLogic* t = logic_->FindRoomTab(room);
   return t ? Frame(t->Id) : nullptr;
 }
 
 TMainFrame* TMainForm::CreateRoomTab(const std::string& room) {
-  TRoomTabRecord* t = logic_->CreateRoomTab(room);
+  TRoomTabLogic* t = logic_->CreateRoomTab(room);
   return t ? Frame(t->Id) : nullptr;
 }
 
-void TMainForm::CreateTab(int tab, const std::string& room) {
+TRoomTabView* TMainForm::CreateTab(int tab, const std::string& room) {
   auto* frame = new TMainFrame(pageControl_);
   frame->WebBrowser->FontSource = [this] { return TViewFont{General.FontName, General.FontSize, General.FontLine}; };
   int index = pageControl_->addTab(frame, ToQ(room));
-  frame->RoomName = room;
-  if (TRoomTabRecord* t = logic_->Tab(tab)) frame->LogFileName = t->LogFileName;
-  frame->BindUsers(logic_->UsersOf(tab));
+  frame->BindRoom(logic_->Tab(tab));
   WireFrame(frame);
   listWindows_->WireFrame(frame);
-  frame->LoadFrameSettings(reg_);
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
   // Made inside a window already shown: the applier paints it here.
   schemes_->Paint(frame);
   frame->UserText->setFocus();
+  return frame;
 }
 
 void TMainForm::SetTabVisible(int tab, bool visible) {
@@ -436,16 +435,13 @@ void TMainForm::WriteText(int tab, const std::string& html) {
   if (TMainFrame* f = Frame(tab)) WriteToView(f->WebBrowser, VideoBlocksAsLinks(html));
 }
 
-void TMainForm::SetHighlight(int tab, bool on) {
-  TMainFrame* f = Frame(tab);
-  if (!f) return;
-  f->Highlighted = on;
-  pageControl_->tabBar()->update();
+void TMainForm::SetHighlight(int tab, bool) {
+  // The tab strip asks the logic for the state when it paints.
+  if (Frame(tab)) pageControl_->tabBar()->update();
 }
 
-void TMainForm::SetInRoom(int tab, bool in) {
-  if (TMainFrame* f = Frame(tab)) f->InRoom = in;
-  pageControl_->tabBar()->update();
+void TMainForm::SetInRoom(int tab, bool) {
+  if (Frame(tab)) pageControl_->tabBar()->update();
 }
 
 void TMainForm::SetOperatorMode(int tab, bool on) {
@@ -480,15 +476,11 @@ void TMainForm::RepaintUsers(int tab) {
 void TMainForm::SetBuddyList(const std::string& listText) { mainFrame_->SetBuddyList(listText); }
 
 void TMainForm::SetTopic(int tab, const std::string& html) {
-  if (TMainFrame* f = Frame(tab)) f->SetTopic(html);
+  if (TMainFrame* f = Frame(tab)) f->ShowTopic(html);
 }
 
 void TMainForm::SetRoomCaption(int tab, const std::string& text) {
   if (TMainFrame* f = Frame(tab)) f->SetRoomCaption(text);
-}
-
-void TMainForm::ApplyTextStyle(int tab) {
-  if (TMainFrame* f = Frame(tab)) f->ApplyTextStyle();
 }
 
 void TMainForm::ShowConnection(const TConnectionControls& c) {
@@ -523,9 +515,7 @@ void TMainForm::WirePrivate() {
   priv.AwayActive = [this] { return logic_->Timer().AwayActive; };
   priv.AwayText = [this] { return logic_->General.Away; };
   priv.NewPrivSound = [this] { return logic_->Sounds.PlayPriv; };
-  priv.PlaySoundEvent = [this](int event) {
-    if (logic_->PlaySoundEvent) logic_->PlaySoundEvent(event);
-  };
+  priv.PlaySoundEvent = [this](int event) { logic_->PlaySoundEvent(event); };
   priv.ApplyReplacements = [this](const std::string& text) { return logic_->ApplyReplacements(text); };
   priv.Overflow = [this](const std::string& text, const std::string& partner) {
     logic_->ShowUnderName(partner, text);
@@ -534,7 +524,7 @@ void TMainForm::WirePrivate() {
   logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
     privWindows_->Router.HTMLPriv(text, from, to);
   });
-  logic_->OpenPrivate = [this](const std::string& nick) { privWindows_->Router.OpenPrivate(nick); };
+  logic_->OpenPrivate.Add([this](const std::string& nick) { privWindows_->Router.OpenPrivate(nick); });
 }
 
 void TMainForm::AddRoomMenuItem(const std::string& room) {
@@ -611,21 +601,17 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::SaveWindow() {
   if (saved_) return;
   saved_ = true;
-  // Written at every close, changed or not, as the window's place always was.
-  TMainWindowSettings& s = WindowSettings;
   Qt::WindowStates st = windowState();
-  s.Maximized = st & Qt::WindowMaximized ? 2 : (st & Qt::WindowMinimized ? 1 : 0);
+  const TWindowShowState state = st & Qt::WindowMaximized   ? TWindowShowState::Maximized
+                                 : st & Qt::WindowMinimized ? TWindowShowState::Minimized
+                                                            : TWindowShowState::Normal;
   TWindowPlace place = StoredWindowPlace(normalGeometry(), geometry(), frameGeometry());
-  s.Left = place.Left;
-  s.Top = place.Top;
-  s.Width = place.Width;
-  s.Height = place.Height;
-  settings_->Save(TSettingsGroup::MainWindow);
+  logic_->StoreWindowPlace(state, place.Left, place.Top, place.Width, place.Height);
 }
 
 std::string TMainForm::ActiveSelectedUser() const {
   TMainFrame* f = ActiveFrame();
-  if (!f || f->IsSystem || !f->InRoom) return {};
+  if (!f || !f->InRoom()) return {};
   return f->SelectedEntry();
 }
 
@@ -643,7 +629,7 @@ void TMainForm::BuildPopupMenus() {
   popupMenuBuddy_ = new QMenu(this);
   popupMenuBuddy_->addAction(QStringLiteral("Rozmowa prywatna..."), this, [this] {
     std::string nick = mainFrame_->SelectedEntry();
-    if (!nick.empty() && logic_->OpenPrivate) logic_->OpenPrivate(nick);
+    if (!nick.empty()) logic_->OpenPrivate(nick);
   });
   popupMenuBuddy_->addAction(QStringLiteral("Usuń z listy znajomych"), this, [this] {
     std::string nick = mainFrame_->SelectedEntry();

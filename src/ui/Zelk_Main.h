@@ -154,7 +154,7 @@ class TMainForm : public QMainWindow, public TMainView {
   void FormShow();
 
   // TMainView.
-  void CreateTab(int tab, const std::string& room) override;
+  TRoomTabView* CreateTab(int tab, const std::string& room) override;
   void SetTabVisible(int tab, bool visible) override;
   void ActivateTab(int tab) override;
   void ActivateLastPage() override;
@@ -170,7 +170,8 @@ class TMainForm : public QMainWindow, public TMainView {
   void SetBuddyList(const std::string& listText) override;
   void SetTopic(int tab, const std::string& html) override;
   void SetRoomCaption(int tab, const std::string& text) override;
-  void ApplyTextStyle(int tab) override;
+  /// The tab's text style handed to the protocol client.
+  void ApplyTextStyle(int tab) { logic_->ApplyTextStyle(tab); }
   void ShowConnection(const TConnectionControls& controls) override;
   void ShowLoginDialog() override;
   bool StatisticsVisible() const override;

@@ -23,8 +23,6 @@
 #include "ui/components/HintWindow.h"
 #include "ui/components/InputLine.h"
 #include "ui/components/StyleBar.h"
-#include "platform/Registry.h"
-#include "protocol/Tavolin.h"
 #include "protocol/UserListOrder.h"
 #include "text/TextFunctions.h"
 #include "text/Zelk_Functions.h"
@@ -246,12 +244,10 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   connect(ButtonInfo, &QToolButton::clicked, this, [this] { ButtonInfoClick(); });
   connect(ButtonAddFriend, &QToolButton::clicked, this, [this] { ButtonAddFriendClick(); });
   connect(ButtonAddIgnore, &QToolButton::clicked, this, [this] { ButtonAddIgnoreClick(); });
-  connect(ButtonPriv, &QToolButton::clicked, this, [this] {
-    std::string entry;
-    TZelkUser record;
-    if (Selected(entry, record) && OpenPrivate) OpenPrivate(entry);
+  connect(ButtonPriv, &QToolButton::clicked, this, [this] { PrivateWithSelected(); });
+  connect(StyleBar, &TStyleBar::StyleChanged, this, [this] {
+    if (room_) room_->StyleChanged(StyleBar->Style());
   });
-  connect(StyleBar, &TStyleBar::ColorStyleChosen, this, [this](TColorStyle style) { ChooseColorStyle(style); });
 
   connect(UserList, &QListView::clicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
@@ -265,31 +261,25 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
               currentNick_ = now.isValid() ? userModel_->EntryAt(now.row()) : std::string();
           });
   connect(userModel_, &TUserListModel::Flushed, this, [this](bool wasReset) { UsersFlushed(wasReset); });
-  connect(UserList, &QListView::doubleClicked, this, [this](const QModelIndex&) {
-    std::string entry;
-    TZelkUser record;
-    if (Selected(entry, record) && OpenPrivate) OpenPrivate(entry);
-  });
+  connect(UserList, &QListView::doubleClicked, this, [this](const QModelIndex&) { PrivateWithSelected(); });
   connect(UserList, &QListView::customContextMenuRequested, this,
           [this](const QPoint& p) { UserListContextMenu(p); });
   connect(BuddyRooms, &QListWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { BuddyRoomsContextMenu(p); });
   connect(BuddyRooms, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    if (!item || !ChatClient) return;
-    SendFirst("/join " + FromQ(item->text()), RoomName);
+    if (item && OnJoinRoom) OnJoinRoom(FromQ(item->text()));
   });
   // FrameExit: the settings are written whenever the focus leaves the frame.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     bool wasIn = old && isAncestorOf(old), isIn = now && isAncestorOf(now);
     if (!wasIn && isIn) HintIndex = -999;  // FrameEnter
-    if (wasIn && !isIn && Registry) SaveFrameSettings(*Registry);
+    if (wasIn && !isIn && room_) room_->FocusLost();
   });
   UpdateCountLabel();
 }
 
 void TMainFrame::SetupSystem() {
   IsSystem = true;
-  RoomName.clear();
   PanelTopic->hide();
   PanelNavigate->hide();
   GroupStyle->hide();
@@ -301,19 +291,19 @@ void TMainFrame::SetupSystem() {
   // A plain list: the buddies are names, not room users.
   UserList->setItemDelegate(new QStyledItemDelegate(UserList));
   UpdateCountLabel();
-  // Its style controls are hidden and nothing reads them back: the focus
-  // leaving the System tab has nothing new to write.
-  stored_ = Style();
 }
 
-void TMainFrame::BindUsers(const TUserListStore* store) {
-  store_ = store;
-  if (store)
-    userModel_->SetStore(store);
+void TMainFrame::BindRoom(TRoomTabLogic* room) {
+  room_ = room;
+  store_ = room ? &room->Users : nullptr;
+  if (store_)
+    userModel_->SetStore(store_);
   else
     userModel_->SetPlain(&buddies_);
   UpdateCountLabel();
 }
+
+std::string TMainFrame::RoomName() const { return room_ ? room_->Name : std::string(); }
 
 void TMainFrame::UserInserted(int row) { userModel_->Inserted(row); }
 
@@ -404,11 +394,18 @@ void TMainFrame::UpdateCountLabel() {
                                    : QStringLiteral("Lista użytkowników : ") + ToQ(n));
 }
 
-void TMainFrame::SetTopic(const std::string& html) {
-  TopicText = html;
+void TMainFrame::ShowTopic(const std::string& html) {
   RichTopic->clear();
   ShowHTMLInRichEdit(RichTopic, html);
 }
+
+void TMainFrame::ShowStyle(const TTextStyle& style) {
+  TFrameSettings s;
+  static_cast<TTextStyle&>(s) = style;
+  StyleBar->SetStyle(s);
+}
+
+void TMainFrame::ShowInputLimit(int limit) { UserText->SetLimit(limit); }
 
 void TMainFrame::SetRoomCaption(const std::string& text) { PanelRoomName->setText(ToQ(text)); }
 
@@ -425,27 +422,18 @@ void TMainFrame::SelectEntry(const std::string& nick) {
 }
 
 TUserLine TMainFrame::LineOf(int row) const {
-  std::string nick = userModel_->EntryAt(row);
-  if (nick.empty() || !ChatClient) return BuildUserLine(TZelkUser{}, std::string());
-  return BuildUserLine(ChatClient->Model.FindUser(nick, RoomName), ChatClient->OwnIP);
+  return room_ ? room_->LineOf(userModel_->EntryAt(row)) : BuildUserLine(TZelkUser{}, std::string());
 }
 
-std::string TMainFrame::BuildUserHint(const TZelkUser& user) const { return ::BuildUserHint(user); }
-
-bool TMainFrame::Selected(std::string& entry, TZelkUser& record) const {
-  if (!InRoom || !ChatClient) return false;
-  entry = SelectedEntry();
-  if (entry.empty()) return false;
-  record = ChatClient->Model.FindUser(entry, RoomName);
-  return true;
-}
-
-void TMainFrame::SendFirst(const std::string& text, const std::string& room) {
-  if (ChatClient && !text.empty()) ChatClient->QueueTextFirst(text, room);
+void TMainFrame::PrivateWithSelected() {
+  if (room_)
+    room_->PrivateWith(SelectedEntry());
+  else if (OnSystemPrivate)
+    OnSystemPrivate(SelectedEntry());
 }
 
 void TMainFrame::SendUserAction(TUserAction action) {
-  if (OnUserAction) OnUserAction(this, action, SelectedEntry());
+  if (room_) room_->UserButton(action, SelectedEntry());
 }
 
 void TMainFrame::ButtonGuestClick() { SendUserAction(TUserAction::Guest); }
@@ -458,60 +446,7 @@ void TMainFrame::ButtonAddFriendClick() { SendUserAction(TUserAction::AddFriend)
 void TMainFrame::ButtonAddIgnoreClick() { SendUserAction(TUserAction::AddIgnore); }
 
 void TMainFrame::ButtonTopicClick() {
-  if (OnSendTopic) OnSendTopic(this, FromQ(RichTopic->toPlainText()));
-}
-
-TFrameSettings TMainFrame::Style() const {
-  TFrameSettings s = StyleBar->Style();
-  s.Topic = TopicText;
-  return s;
-}
-
-void TMainFrame::SetStyle(const TFrameSettings& s) {
-  StyleBar->SetStyle(s);
-  UserText->SetLimit(InputLimit(ColorStyleOf(s)));
-}
-
-void TMainFrame::ApplyTextStyle() {
-  if (ChatClient) ChatClient->TextEffects = TextEffectsOfStyle(Style());
-}
-
-void TMainFrame::ChooseColorStyle(TColorStyle style) {
-  UserText->SetLimit(InputLimit(style));
-}
-
-void TMainFrame::LoadFrameSettings(TRegistry& reg) {
-  if (IsSystem) return;
-  TFrameSettings s = Style();
-  s.Topic.clear();
-  // What is stored equals the controls until the user changes them; a room
-  // never styled has no key, and opening one would create it and rewrite
-  // the whole file for every new tab.
-  stored_ = s;
-  if (!reg.KeyExists(FramesKeyPath(RoomName))) return;
-  try {
-    ::LoadFrameSettings(reg, RoomName, s);
-  } catch (...) {
-    ContainedFailure("TMainFrame::LoadFrameSettings");
-    return;  // a room name that cannot be a key keeps the defaults
-  }
-  stored_ = s;
-  SetStyle(s);
-  if (!s.Topic.empty()) {
-    RichTopic->clear();
-    ShowHTMLInRichEdit(RichTopic, s.Topic);
-  }
-}
-
-void TMainFrame::SaveFrameSettings(TRegistry& reg) {
-  TFrameSettings now = Style();
-  // The focus leaves a frame often; the file is written only for a change.
-  if (stored_ && *stored_ == now) return;
-  try {
-    if (::SaveFrameSettings(reg, IsSystem ? std::string() : RoomName, now)) stored_ = now;
-  } catch (...) {
-    ContainedFailure("TMainFrame::SaveFrameSettings");  // the style is written at the next change
-  }
+  if (room_) room_->SendTopic(FromQ(RichTopic->toPlainText()));
 }
 
 bool TMainFrame::UserTextKey(const QKeyEvent& key) {
@@ -528,7 +463,7 @@ bool TMainFrame::UserTextKey(const QKeyEvent& key) {
 
 void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
   QModelIndex index = UserList->indexAt(pos);
-  if (!index.isValid() || IsSystem || RoomName.empty()) {
+  if (!index.isValid() || !room_) {
     Hint->Withdraw();
     return;
   }
@@ -536,8 +471,8 @@ void TMainFrame::UserListMouseMove(const QPoint& pos, const QPoint& globalPos) {
   if (row != HintIndex) {
     HintIndex = row;
     try {
-      std::string nick = userModel_->EntryAt(row);
-      if (ChatClient && !nick.empty()) Hint->SetMarkup(BuildUserHint(ChatClient->Model.FindUser(nick, RoomName)));
+      std::string markup = room_->HintOf(userModel_->EntryAt(row));
+      if (!markup.empty()) Hint->SetMarkup(markup);
     } catch (...) {
       // The previous hint stays.
       ContainedFailure("TMainFrame::UserListMouseMove");

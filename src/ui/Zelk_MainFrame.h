@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,10 @@ class TUserListView;
 class QToolButton;
 class TChatView;
 class THintWindow;
-class TRegistry;
 class TStyleBar;
-class TTavolin;
 class TUserListDelegate;
 
-class TMainFrame : public QWidget {
+class TMainFrame : public QWidget, public TRoomTabView {
   Q_OBJECT
  public:
   explicit TMainFrame(QWidget* parent = nullptr);
@@ -40,10 +37,17 @@ class TMainFrame : public QWidget {
   /// style box, only the rooms panel below the list.
   void SetupSystem();
 
-  /// Shows a room's user list (the logic's store, which outlives the frame's
-  /// use of it). The list changes in the store first; the frame hears of
-  /// each change with its row and shows the changes of a turn together.
-  void BindUsers(const TUserListStore* store);
+  /// Makes the frame the page of a room tab (which outlives the frame's use
+  /// of it) and shows the tab's user list. The list changes in the tab's
+  /// store first; the frame hears of each change with its row and shows
+  /// the changes of a turn together.
+  void BindRoom(TRoomTabLogic* room);
+  /// The room tab shown; null for the System tab.
+  TRoomTabLogic* RoomLogic() const { return room_; }
+  /// The room tab's room; empty for the System tab.
+  std::string RoomName() const;
+  /// Whether the client is in the page's room (never for the System tab).
+  bool InRoom() const { return room_ && room_->InRoom; }
   void UserInserted(int row);
   void UserRemoved(int row);
   /// Removes a buddy (case ignored) from the System tab's list; false when
@@ -63,10 +67,13 @@ class TMainFrame : public QWidget {
   void SetBuddies(const std::vector<std::string>& nicks);
   /// Fills BuddyRooms with the rooms of nick from BuddyListText.
   void ShowBuddyRooms(const std::string& nick);
+  // TRoomTabView.
+  void ShowStyle(const TTextStyle& style) override;
+  void ShowInputLimit(int limit) override;
+  void ShowTopic(const std::string& html) override;
   /// Repaints the user list (records changed in the model).
-  void RepaintUsers();
+  void RepaintUsers() override;
 
-  void SetTopic(const std::string& html);
   void SetRoomCaption(const std::string& text);
 
   /// The selected list entry; empty when none.
@@ -75,21 +82,6 @@ class TMainFrame : public QWidget {
   void SelectEntry(const std::string& nick);
   /// The line data of a list row.
   TUserLine LineOf(int row) const;
-  /// The hint markup of a user.
-  std::string BuildUserHint(const TZelkUser& user) const;
-
-  /// The style controls as stored settings (Topic from TopicText).
-  TFrameSettings Style() const;
-  /// Sets the style controls (and the input limit) from settings.
-  void SetStyle(const TFrameSettings& style);
-  /// Hands the style controls to the protocol client's text effects.
-  void ApplyTextStyle();
-  /// Reads "Frames\<room>" (never for the System tab); failures leave the
-  /// controls as they are.
-  void LoadFrameSettings(TRegistry& reg);
-  /// Writes the controls, and the topic when known, unless they equal what
-  /// was loaded or last written; the System tab writes into "Frames" itself.
-  void SaveFrameSettings(TRegistry& reg);
   /// The input history (the combo box's items).
   const TInputHistory& History() const;
 
@@ -112,32 +104,20 @@ class TMainFrame : public QWidget {
   /// A key pressed in the input line, by its virtual-key code, with the
   /// line's text; the rule that comes back says what the line does.
   std::function<TInputKeyRule(TMainFrame* frame, int vk, bool ctrlOnly, const std::string& text)> OnKey;
-  /// A user or operator button with the selected entry (empty for none).
-  std::function<void(TMainFrame* frame, TUserAction action, const std::string& entry)> OnUserAction;
-  /// "Ustaw temat" with the topic field's text.
-  std::function<void(TMainFrame* frame, const std::string& topic)> OnSendTopic;
   /// Before the list's popup menu opens (BuildColorMenu).
   std::function<void()> OnBeforePopup;
-  /// Private conversation with a nick (the list's double click, ButtonPriv).
-  std::function<void(const std::string& nick)> OpenPrivate;
+  /// The System tab's list was double-clicked on an entry (empty for none).
+  std::function<void(const std::string& entry)> OnSystemPrivate;
+  /// A room of the System tab's buddy rooms was double-clicked.
+  std::function<void(const std::string& room)> OnJoinRoom;
 
-  TTavolin* ChatClient = nullptr;
-  /// Where the per-room settings go when the focus leaves the frame; may be
-  /// null (nothing is written then).
-  TRegistry* Registry = nullptr;
-  std::string RoomName;
-  std::string TopicText;
-  std::string LogFileName;
   /// The last clicked entry, capitalised (the System tab's buddy).
   std::string SelectedBuddy;
   /// The System tab's last "/buddies" answer.
   std::string BuddyListText;
   /// Row whose hint is prepared; -999 when none.
   int HintIndex = -999;
-  bool InRoom = false;
   bool IsSystem = false;
-  /// The page got text while another page was active.
-  bool Highlighted = false;
   /// The list's popup menu; null for none (SetOperatorMode).
   QMenu* PopupMenu = nullptr;
 
@@ -194,19 +174,19 @@ class TMainFrame : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  /// The record of the selected entry; empty without one or when not in-room.
-  bool Selected(std::string& entry, TZelkUser& record) const;
-  void SendFirst(const std::string& text, const std::string& room);
+  /// "Rozmowa prywatna" or a double click with the selected entry.
+  void PrivateWithSelected();
   /// Hands a button to the logic with the selected entry.
   void SendUserAction(TUserAction action);
-  void ChooseColorStyle(TColorStyle style);
   void UserListContextMenu(const QPoint& pos);
   void BuddyRoomsContextMenu(const QPoint& pos);
 
   /// After the list model published a turn's changes.
   void UsersFlushed(bool wasReset);
 
-  /// The room's list, or null for the System tab (buddies_ then).
+  /// The room tab, or null for the System tab (buddies_ then).
+  TRoomTabLogic* room_ = nullptr;
+  /// The room's list, or null for the System tab.
   const TUserListStore* store_ = nullptr;
   std::vector<std::string> buddies_;
   TUserListModel* userModel_;
@@ -214,7 +194,5 @@ class TMainFrame : public QWidget {
   std::string currentNick_;
   mutable std::vector<std::string> usersCopy_;
   mutable uint64_t usersCopyVersion_ = ~uint64_t{0};
-  /// The style as stored (or as a load found it); none until loaded.
-  std::optional<TFrameSettings> stored_;
   TUserListDelegate* delegate_;
 };

@@ -13,6 +13,7 @@
 #include "NetTestSupport.h"
 #include "TestEnv.h"
 #include "client/LogFiles.h"
+#include "client/ColorSchemes.h"
 #include "client/MainFormLogic.h"
 #include "client/TodayLines.h"
 #include "platform/Clock.h"
@@ -41,10 +42,11 @@ class TRecordingView : public TMainView {
   /// The connect controls as last shown.
   TConnectionControls Controls = ConnectionControls(TConnectionState::Disconnected, "", "Zelk");
 
-  void CreateTab(int tab, const std::string& room) override {
+  TRoomTabView* CreateTab(int tab, const std::string& room) override {
     Add("CreateTab", tab, room);
     ++Created;
     Active = tab;
+    return nullptr;
   }
   void SetTabVisible(int tab, bool visible) override {
     Add("SetTabVisible", tab, visible ? "1" : "0");
@@ -75,7 +77,6 @@ class TRecordingView : public TMainView {
   void SetBuddyList(const std::string& listText) override { Add("SetBuddyList", 0, listText); }
   void SetTopic(int tab, const std::string& html) override { Add("SetTopic", tab, html); }
   void SetRoomCaption(int tab, const std::string& text) override { Add("SetRoomCaption", tab, text); }
-  void ApplyTextStyle(int tab) override { Add("ApplyTextStyle", tab, ""); }
   void ShowConnection(const TConnectionControls& controls) override {
     Add("ShowConnection", controls.DisconnectItem ? 1 : 0, controls.Title);
     Controls = controls;
@@ -162,7 +163,7 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
   UserIn(0x02, "me", "Kuchnia");  // an operator the first time
   UserIn(0x00, "ala", "Kuchnia");
   UserIn(0x00, "ala", "Salon");
-  TRoomTabRecord* tab = logic.FindRoomTab("kuchnia");
+  TRoomTabLogic* tab = logic.FindRoomTab("kuchnia");
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(tab->Users.Entries(), (std::vector<std::string>{"ala", "me"}));
 
@@ -188,7 +189,7 @@ TEST_F(MainFormLogicTest, LeavingARoomDropsItsUsersSoARejoinFindsTheNewRecord) {
 
 TEST_F(MainFormLogicTest, TextForAClosedPageShowsItAgain) {
   RoomIn("Kuchnia");
-  TRoomTabRecord* tab = logic.FindRoomTab("Kuchnia");
+  TRoomTabLogic* tab = logic.FindRoomTab("Kuchnia");
   ASSERT_NE(tab, nullptr);
   logic.HideTab(tab->Id);
   ASSERT_TRUE(tab->Hidden);
@@ -281,8 +282,8 @@ TEST_F(MainFormLogicTest, RoomTextRulesFollowTheSettings) {
 TEST_F(MainFormLogicTest, ActivePageTextIsSpokenOtherPagesAreHighlighted) {
   std::vector<std::string> spoken;
   std::vector<int> sounds;
-  logic.Speak = [&](const std::string& text) { spoken.push_back(text); };
-  logic.PlaySoundEvent = [&](int event) { sounds.push_back(event); };
+  logic.Speak.Add([&](const std::string& text) { spoken.push_back(text); });
+  logic.PlaySoundEvent.Add([&](int event) { sounds.push_back(event); });
   logic.ShowRoomText("<b><font color=#000000>ala</b></font>: pierwszy", "Alfa");  // tab 1, made active
   logic.ShowRoomText("drugi", "Beta");                                              // tab 2, made active
   logic.ShowRoomText("do alfy", "ALFA");
@@ -316,7 +317,7 @@ TEST_F(MainFormLogicTest, TabsOfRoomsNeverEnteredAreBounded) {
   // A room the client enters always gets its tab, and existing tabs still
   // take their text.
   RoomIn("Salon");
-  TRoomTabRecord* salon = logic.FindRoomTab("Salon");
+  TRoomTabLogic* salon = logic.FindRoomTab("Salon");
   ASSERT_NE(salon, nullptr);
   EXPECT_TRUE(salon->InRoom);
   size_t before = view.Written(1).size();
@@ -436,7 +437,7 @@ TEST_F(MainFormLogicTest, AnErrorEmptiesTheListsResetsOnlyTheButtonAndShowsTheTe
 
   client.OnError(111, "CONNECTION Refused");
 
-  for (const TRoomTabRecord& t : logic.RoomTabs()) {
+  for (const TRoomTabLogic& t : logic.RoomTabs()) {
     EXPECT_TRUE(t.Users.Empty()) << t.Name;
     EXPECT_TRUE(t.InRoom) << t.Name << ": an error leaves the in-room mark to the disconnect";
   }
@@ -517,7 +518,7 @@ TEST_F(MainFormLogicTest, OtherWindowsHearEveryEventAfterTheMainWindow) {
   int first = logic.Events.UserIn.Add(
       [&](const std::string& nick, const std::string& room, uint32_t, bool op, bool) {
         // The main window has listed the user already.
-        TRoomTabRecord* t = logic.FindRoomTab(room);
+        TRoomTabLogic* t = logic.FindRoomTab(room);
         heard.push_back("1:" + nick + (op ? "@" : "") + (t && !t->Users.Empty() ? "+" : ""));
       });
   int second = 0;
@@ -756,10 +757,13 @@ TEST_F(MainFormLogicTest, KeysOfTheInputLineComeBackSendAndOpenTheLogin) {
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/back jestem"});
 
   client.SendQueue.Clear();
-  view.Calls.clear();
+  TTextStyle bold;
+  bold.Bold = true;
+  logic.Tab(1)->StyleChanged(bold);
+  ASSERT_FALSE(client.TextEffects.FontStyleBold);
   TInputKeyRule rule = logic.InputKey(1, VkReturn, false, "czesc");
   EXPECT_EQ(rule.Action, TInputKeyAction::Send);
-  EXPECT_EQ(view.Calls, std::vector<std::string>{"ApplyTextStyle:1:"}) << "the style goes before the line";
+  EXPECT_TRUE(client.TextEffects.FontStyleBold) << "the tab's style goes with the line";
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|czesc"});
 
   client.Connected = false;
@@ -773,7 +777,7 @@ TEST_F(MainFormLogicTest, KeysOfTheInputLineComeBackSendAndOpenTheLogin) {
 
 TEST_F(MainFormLogicTest, TheFirstShowingGreetsAndNamesTheWindow) {
   std::vector<int> sounds;
-  logic.PlaySoundEvent = [&](int event) { sounds.push_back(event); };
+  logic.PlaySoundEvent.Add([&](int event) { sounds.push_back(event); });
   logic.Sounds.Welcome = false;
   EXPECT_EQ(logic.FirstShow().rfind("Zelk - Belvane TavOlin Client Application ", 0), 0u);
   EXPECT_TRUE(sounds.empty());
@@ -835,10 +839,65 @@ TEST_F(MainFormLogicTest, RoomTabButtonsChangeTheModelAndSendTheirLine) {
   EXPECT_TRUE(ala.Ignored);
 
   client.SendQueue.Clear();
-  view.Calls.clear();
+  TTextStyle italic;
+  italic.Italic = true;
+  logic.Tab(1)->StyleChanged(italic);
   logic.SendTopic(1, "  nowy temat ");
-  EXPECT_EQ(view.Calls, std::vector<std::string>{"ApplyTextStyle:1:"});
+  EXPECT_TRUE(client.TextEffects.FontStyleItalic) << "the topic goes in the tab's style";
   EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/topic nowy temat"});
+}
+
+TEST_F(MainFormLogicTest, AChosenSchemeGoesThroughTheOwnerToEveryWindow) {
+  std::vector<TSettingsGroup> changed;
+  settings.Changed.Add([&](TSettingsGroup g) { changed.push_back(g); });
+  struct TCase {
+    int n;
+    int expected;
+  } cases[] = {{3, 3}, {11, 11}, {0, 0}, {12, 0}, {-1, 0}};
+  for (const TCase& c : cases) {
+    logic.SelectColorScheme(c.n);
+    EXPECT_EQ(settings.MainWindow.ColorScheme, ColorSchemeColors(c.expected)) << c.n;
+    TSettingsOwner fresh(reg, ExeDir());
+    fresh.Load(TSettingsGroup::MainWindow);
+    EXPECT_EQ(fresh.MainWindow.ColorScheme, ColorSchemeColors(c.expected)) << c.n << " is written";
+  }
+  // Told once per change: choosing the scheme already shown tells nobody.
+  EXPECT_EQ(changed, std::vector<TSettingsGroup>(3, TSettingsGroup::MainWindow));
+}
+
+TEST_F(MainFormLogicTest, TheWindowsPlaceIsStoredAndComesBackAtTheNextStart) {
+  struct TCase {
+    TWindowShowState state;
+    int32_t maximized;
+  } cases[] = {{TWindowShowState::Normal, 0},
+               {TWindowShowState::Minimized, 1},
+               {TWindowShowState::Maximized, 2}};
+  for (const TCase& c : cases) {
+    logic.StoreWindowPlace(c.state, 40, 30, 800, 500);
+    TSettingsOwner fresh(reg, ExeDir());
+    fresh.Load(TSettingsGroup::MainWindow);
+    EXPECT_EQ(fresh.MainWindow.Maximized, c.maximized);
+    TMainWindowStart start = MainWindowStart(fresh.MainWindow);
+    EXPECT_EQ(start.State, c.state);
+    EXPECT_EQ(start.Width, 800);
+    EXPECT_EQ(start.Height, 500);
+    // A maximised window keeps its restored bounds but is not moved by them.
+    EXPECT_EQ(start.Left, c.state == TWindowShowState::Maximized ? std::nullopt : std::optional<int>(40));
+    EXPECT_EQ(start.Top, c.state == TWindowShowState::Maximized ? std::nullopt : std::optional<int>(30));
+    EXPECT_EQ(logic.WindowStart(), start);
+  }
+}
+
+TEST_F(MainFormLogicTest, TheSystemTabsBuddiesOpenAConversationOnlyWhileConnected) {
+  std::vector<std::string> opened;
+  logic.OpenPrivate.Add([&](const std::string& nick) { opened.push_back(nick); });
+  logic.SystemPrivateWith("ewa");
+  EXPECT_TRUE(opened.empty()) << "not connected";
+  ConnectedWithoutSocket();
+  logic.SystemPrivateWith("");
+  EXPECT_TRUE(opened.empty()) << "nothing selected";
+  logic.SystemPrivateWith("ewa");
+  EXPECT_EQ(opened, std::vector<std::string>{"ewa"});
 }
 
 TEST(MenuItemCaption, AmpersandsStayVisible) {
@@ -890,7 +949,7 @@ TEST_F(MainFormLogicTest, UserListChangesReachTheViewWithTheirRows) {
   UserIn(0x00, "ADAM", "Kuchnia");  // already listed: nothing for the view
   Feed(BuildPacket(616, {}, {"ZOE", "Kuchnia"}));  // leaves with A-Z case ignored
   Feed(BuildPacket(616, {}, {"nobody", "Kuchnia"}));
-  TRoomTabRecord* tab = logic.FindRoomTab("Kuchnia");
+  TRoomTabLogic* tab = logic.FindRoomTab("Kuchnia");
   ASSERT_NE(tab, nullptr);
   const std::string id = std::to_string(tab->Id) + ":";
   EXPECT_EQ(view.With("AddUser:"),

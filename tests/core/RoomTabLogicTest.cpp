@@ -1,390 +1,323 @@
+// One room tab without widgets: its style kept through the settings owner,
+// its buttons, topic and private requests, its user lines, and how the main
+// window's logic hands each tab its own view and style.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+#include "client/MainFormLogic.h"
 #include "client/RoomTabLogic.h"
-#include "protocol/TavolinModel.h"
-#include "text/HintMarkup.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/QueueSynchronizer.h"
+#include "platform/Registry.h"
+#include "protocol/Tavolin.h"
+#include "protocol/TavolinCodec.h"
+#include "settings/SettingsOwner.h"
 
 namespace {
 
-TZelkUser User(const std::string& nick, const std::string& room = "Salon") {
-  TZelkUser u;
-  u.Nick = nick;
-  u.Room = room;
-  return u;
+/// Writes down what the tab shows, in order.
+class TRecordingTabView : public TRoomTabView {
+ public:
+  std::vector<std::string> Calls;
+  TTextStyle Shown;
+  int Limit = -1;
+
+  void ShowStyle(const TTextStyle& style) override {
+    Shown = style;
+    Calls.push_back("ShowStyle");
+  }
+  void ShowInputLimit(int limit) override {
+    Limit = limit;
+    Calls.push_back("ShowInputLimit:" + std::to_string(limit));
+  }
+  void ShowTopic(const std::string& html) override { Calls.push_back("ShowTopic:" + html); }
+  void RepaintUsers() override { Calls.push_back("RepaintUsers"); }
+};
+
+class RoomTabLogicTest : public ::testing::Test {
+ protected:
+  RoomTabLogicTest()
+      : clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0})),
+        client(sync, &clock),
+        reg(RegFile()),
+        settings(reg, ExeDir()) {
+    client.Nick = "me";
+    reg.BeforeRename = [this] {
+      ++writes;
+      return true;
+    };
+  }
+
+  static std::string RegFile() { return (zelk::test::HomeDir() / "zelk.reg").string(); }
+
+  /// A tab of room with its own recording view, styles loaded.
+  std::unique_ptr<TRoomTabLogic> MakeTab(const std::string& room, TRecordingTabView& tabView) {
+    auto tab = std::make_unique<TRoomTabLogic>(TRoomTabContext{client, settings, openPrivate}, 1, room, "log.htm");
+    tab->SetView(&tabView);
+    tab->LoadStyle();
+    return tab;
+  }
+
+  void Feed(const std::string& packet) { client.HandleChunk(packet); }
+  void UserIn(uint16_t status, const std::string& nick, const std::string& room) {
+    Feed(BuildPacket(615, {status}, {nick, room, "c"}));
+  }
+  std::vector<std::string> Queued() const {
+    std::vector<std::string> out;
+    for (const auto& item : client.SendQueue.Items()) out.push_back(item.Room + "|" + item.Text);
+    return out;
+  }
+
+  TManualClock clock;
+  TQueueSynchronizer sync;
+  TTavolin client;
+  TRegistry reg;
+  TSettingsOwner settings;
+  TEventList<const std::string&> openPrivate;
+  int writes = 0;
+};
+
+TEST_F(RoomTabLogicTest, ARoomNeverStyledShowsTheDefaultsAndWritesNothingUntilChanged) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Kuchnia", view);
+  EXPECT_EQ(view.Calls, (std::vector<std::string>{"ShowStyle", "ShowInputLimit:500"}));
+  EXPECT_EQ(view.Shown, TTextStyle{});
+  tab->FocusLost();
+  tab->FocusLost();
+  EXPECT_EQ(writes, 0);
+  EXPECT_FALSE(reg.KeyExists("SOFTWARE\\Zelk\\Frames\\Kuchnia"));
+
+  TTextStyle rainbow;
+  SetColorStyle(rainbow, TColorStyle::Rainbow);
+  rainbow.Underline = true;
+  rainbow.Color2 = 0x123456;
+  tab->StyleChanged(rainbow);
+  EXPECT_EQ(view.Limit, 150) << "the limit follows the colour style at once";
+  tab->FocusLost();
+  tab->FocusLost();
+  EXPECT_EQ(writes, 1) << "written once for one change";
+
+  TRegistry check(RegFile());
+  TRegistryKey key = check.OpenKey("SOFTWARE\\Zelk\\Frames\\Kuchnia");
+  EXPECT_TRUE(key.ReadBool("Underline"));
+  EXPECT_TRUE(key.ReadBool("Rainbow"));
+  EXPECT_FALSE(key.ReadBool("Normal"));
+}
+
+TEST_F(RoomTabLogicTest, AStoredStyleAndTopicComeBackInTheNextTabOfTheRoom) {
+  {
+    TRecordingTabView view;
+    auto tab = MakeTab("Salon", view);
+    TTextStyle blend;
+    SetColorStyle(blend, TColorStyle::Blend);
+    blend.Bold = true;
+    blend.Color3 = 0x00FF00;
+    tab->StyleChanged(blend);
+    tab->TopicText = "<b>Temat</b>";
+    tab->FocusLost();
+  }
+  TRecordingTabView view;
+  auto again = MakeTab("salon", view);
+  EXPECT_EQ(view.Calls,
+            (std::vector<std::string>{"ShowStyle", "ShowInputLimit:150", "ShowTopic:<b>Temat</b>"}));
+  EXPECT_TRUE(view.Shown.Bold);
+  EXPECT_TRUE(view.Shown.Blend);
+  EXPECT_FALSE(view.Shown.Normal);
+  EXPECT_EQ(view.Shown.Color3, 0x00FF00u);
+  EXPECT_EQ(again->Style(), view.Shown);
+  EXPECT_EQ(again->InputLimit(), 150);
+  EXPECT_EQ(again->TopicText, "<b>Temat</b>");
+
+  // What was loaded is what is stored: leaving the tab writes nothing.
+  const int before = writes;
+  again->FocusLost();
+  EXPECT_EQ(writes, before);
+}
+
+TEST_F(RoomTabLogicTest, ARoomNameThatCannotBeAKeyKeepsTheDefaultsAndNeverThrows) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Z\x01le", view);
+  EXPECT_EQ(view.Shown, TTextStyle{});
+  TTextStyle bold;
+  bold.Bold = true;
+  tab->StyleChanged(bold);
+  EXPECT_NO_THROW(tab->FocusLost());
+  EXPECT_EQ(writes, 0);
+  // The style still reaches what is sent.
+  tab->ApplyTextEffects();
+  EXPECT_TRUE(client.TextEffects.FontStyleBold);
+}
+
+TEST_F(RoomTabLogicTest, AFailedWriteIsTriedAgainAtTheNextFocusLoss) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Kuchnia", view);
+  TTextStyle italic;
+  italic.Italic = true;
+  tab->StyleChanged(italic);
+  reg.BeforeRename = [this] {
+    ++writes;
+    return false;
+  };
+  tab->FocusLost();
+  reg.BeforeRename = [this] {
+    ++writes;
+    return true;
+  };
+  tab->FocusLost();
+  EXPECT_EQ(writes, 2);
+  EXPECT_TRUE(TRegistry(RegFile()).OpenKey("SOFTWARE\\Zelk\\Frames\\Kuchnia").ReadBool("Italic"));
+}
+
+TEST_F(RoomTabLogicTest, ATabsStyleBecomesTheClientsTextEffects) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Kuchnia", view);
+  TTextStyle s;
+  s.Bold = true;
+  s.Underline = true;
+  SetColorStyle(s, TColorStyle::Rainbow);
+  s.Color1 = 0x0000FF;
+  tab->StyleChanged(s);
+  ASSERT_FALSE(client.TextEffects.FontStyleBold);
+  tab->ApplyTextEffects();
+  EXPECT_TRUE(client.TextEffects.FontStyleBold);
+  EXPECT_FALSE(client.TextEffects.FontStyleItalic);
+  EXPECT_TRUE(client.TextEffects.FontStyleUnderline);
+  EXPECT_TRUE(client.TextEffects.ColorStyleRainbow);
+  EXPECT_FALSE(client.TextEffects.ColorStyleNormal);
+  EXPECT_EQ(client.TextEffects.FontColor1, 0x0000FFu);
+}
+
+TEST_F(RoomTabLogicTest, PrivateConversationsAreAskedForOnlyInTheRoomWithAnEntry) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Kuchnia", view);
+  std::vector<std::string> opened;
+  openPrivate.Add([&](const std::string& nick) { opened.push_back(nick); });
+  struct TCase {
+    bool inRoom;
+    const char* entry;
+    bool opens;
+  } cases[] = {{true, "ala", true}, {true, "", false}, {false, "ala", false}};
+  for (const TCase& c : cases) {
+    opened.clear();
+    tab->InRoom = c.inRoom;
+    tab->PrivateWith(c.entry);
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.entry} : std::vector<std::string>{})
+        << c.inRoom << " " << c.entry;
+  }
+}
+
+TEST_F(RoomTabLogicTest, AButtonThatChangesTheModelRepaintsTheTabsList) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Kuchnia", view);
+  UserIn(0x00, "ala", "Kuchnia");
+  tab->InRoom = true;
+  client.Connected = true;
+  client.SendQueue.IsConnected = [] { return true; };
+  view.Calls.clear();
+  tab->UserButton(TUserAction::AddIgnore, "ala");
+  EXPECT_TRUE(client.Model.FindUser("ala", "Kuchnia").Ignored);
+  EXPECT_EQ(Queued(), std::vector<std::string>{"Kuchnia|/ignore ala"});
+  EXPECT_EQ(view.Calls, std::vector<std::string>{"RepaintUsers"});
+
+  // A button with nothing to send changes nothing and paints nothing.
+  client.SendQueue.Clear();
+  view.Calls.clear();
+  tab->UserButton(TUserAction::Kick, "me");
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_TRUE(view.Calls.empty());
+}
+
+TEST_F(RoomTabLogicTest, UserLinesAndHintsComeFromTheRecordInTheTabsRoom) {
+  TRecordingTabView view;
+  auto tab = MakeTab("Kuchnia", view);
+  UserIn(0x02, "ala", "Kuchnia");  // an operator here
+  UserIn(0x00, "bob", "Salon");    // known only in another room
+
+  TUserLine ala = tab->LineOf("ala");
+  EXPECT_EQ(ala.Nick, "ala");
+  ASSERT_FALSE(ala.Icons.empty());
+  EXPECT_EQ(ala.Icons.front(), ImgOperator);
+  EXPECT_NE(tab->HintOf("ala").find("Operator"), std::string::npos);
+
+  for (const char* entry : {"bob", ""}) {
+    TUserLine line = tab->LineOf(entry);
+    EXPECT_TRUE(line.Nick.empty()) << entry;
+    EXPECT_EQ(line.Icons, (std::vector<int>{ImgUser, ImgClientOther})) << entry;
+  }
+  EXPECT_TRUE(tab->HintOf("").empty());
+}
+
+/// Only what the room tabs' creation needs; every other call is ignored.
+class TTabsOnlyView : public TMainView {
+ public:
+  std::vector<std::unique_ptr<TRecordingTabView>> Tabs;
+  int Active = SystemTab;
+
+  TRoomTabView* CreateTab(int tab, const std::string&) override {
+    Active = tab;
+    Tabs.push_back(std::make_unique<TRecordingTabView>());
+    return Tabs.back().get();
+  }
+  void SetTabVisible(int, bool) override {}
+  void ActivateTab(int tab) override { Active = tab; }
+  void ActivateLastPage() override {}
+  int ActiveTab() const override { return Active; }
+  void WriteText(int, const std::string&) override {}
+  void SetHighlight(int, bool) override {}
+  void SetInRoom(int, bool) override {}
+  void SetOperatorMode(int, bool) override {}
+  void AddUser(int, int, const std::string&) override {}
+  void RemoveUser(int, int, const std::string&) override {}
+  void ClearUsers(int) override {}
+  void RepaintUsers(int) override {}
+  void SetBuddyList(const std::string&) override {}
+  void SetTopic(int, const std::string&) override {}
+  void SetRoomCaption(int, const std::string&) override {}
+  void ShowConnection(const TConnectionControls&) override {}
+  void ShowLoginDialog() override {}
+  bool StatisticsVisible() const override { return false; }
+  void SelectUser(int, const std::string&) override {}
+  void ShowAway(bool) override {}
+  int AskYesNo(const std::string&) override { return 0; }
+  void OpenLink(const std::string&) override {}
+};
+
+TEST_F(RoomTabLogicTest, EachTabIsMadeWithItsOwnViewAndSendsInItsOwnStyle) {
+  TTextStyle stored;
+  stored.Italic = true;
+  TFrameSettings salon;
+  static_cast<TTextStyle&>(salon) = stored;
+  ASSERT_TRUE(settings.SaveFrame("Salon", salon));
+
+  TTabsOnlyView view;
+  TMainFormLogic logic(client, settings, clock, view);
+  logic.ShowRoomText("tekst", "Kuchnia");
+  logic.ShowRoomText("tekst", "Salon");
+  ASSERT_EQ(view.Tabs.size(), 2u);
+  EXPECT_FALSE(view.Tabs[0]->Shown.Italic);
+  EXPECT_TRUE(view.Tabs[1]->Shown.Italic) << "the stored style reaches the new page";
+
+  client.Connected = true;
+  client.SendQueue.IsConnected = [] { return true; };
+  logic.InputKey(2, VkReturn, false, "w salonie");
+  EXPECT_TRUE(client.TextEffects.FontStyleItalic);
+  logic.InputKey(1, VkReturn, false, "w kuchni");
+  EXPECT_FALSE(client.TextEffects.FontStyleItalic) << "the kitchen's line leaves in the kitchen's style";
+  logic.Tab(1)->StyleChanged(stored);
+  logic.InputKey(SystemTab, VkReturn, false, "w systemie");
+  EXPECT_FALSE(client.TextEffects.FontStyleItalic) << "the System tab sends in the default style";
+
+  // The private requests of every tab reach the program's subscribers.
+  std::vector<std::string> opened;
+  logic.OpenPrivate.Add([&](const std::string& nick) { opened.push_back(nick); });
+  logic.Tab(2)->InRoom = true;
+  logic.Tab(2)->PrivateWith("ala");
+  EXPECT_EQ(opened, std::vector<std::string>{"ala"});
 }
 
 }  // namespace
-
-TEST(RoomTabLogic, ClientIconFollowsTheOrderOfTheRules) {
-  struct {
-    const char* Client;
-    int Icon;
-  } cases[] = {
-      {"Zelk 3.0.0.96", ImgClientZelk},
-      {"zelk", ImgClientZelk},
-      {"ZedaChat", ImgClientZeda},
-      {"vov 2", ImgClientVov},
-      {"p3 client", ImgClientP3},
-      {"Tavolin Java", ImgClientOther},
-      {"", ImgClientOther},
-      {"Mini-Belvane", ImgClientBelva},
-      // "BELVA" anywhere wins over a prefix rule.
-      {"Zelk Belvane", ImgClientBelva},
-      {"xZelk", ImgClientOther},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ClientIconIndex(c.Client), c.Icon) << c.Client;
-}
-
-TEST(RoomTabLogic, UserLineShowsRankClientMarksNickAndIPColour) {
-  TZelkUser u = User("Ala");
-  u.Op = true;
-  u.Client = "Zelk 3";
-  u.Buddy = true;
-  u.Muted = true;
-  u.Color = 0x00FF00;
-  u.Priv = true;
-  u.IP = "10.0.0.2";
-  TUserLine line = BuildUserLine(u, "10.0.0.1");
-  EXPECT_EQ(line.Icons, (std::vector<int>{ImgOperator, ImgClientZelk, ImgBuddy, ImgMuted}));
-  EXPECT_EQ(line.NickLeft(), 1 + 4 * 16 + 1);
-  EXPECT_EQ(line.Nick, "Ala");
-  EXPECT_EQ(line.NickColor, 0x00FF00u);
-  EXPECT_TRUE(line.NickBold);
-  EXPECT_EQ(line.IP, "10.0.0.2");
-  EXPECT_EQ(line.IPColor, UserIPOtherColor);
-
-  u.SharedIP = 1;
-  EXPECT_EQ(BuildUserLine(u, "10.0.0.1").IPColor, UserIPSharedColor);
-  // The own address is black even when shared.
-  EXPECT_EQ(BuildUserLine(u, "10.0.0.2").IPColor, UserIPOwnColor);
-
-  TZelkUser all = User("Bob");
-  all.Away = all.Ignored = all.Buddy = all.Muted = true;
-  EXPECT_EQ(BuildUserLine(all, "").Icons,
-            (std::vector<int>{ImgUser, ImgClientOther, ImgBuddy, ImgAway, ImgIgnored, ImgMuted}));
-  EXPECT_FALSE(BuildUserLine(all, "").NickBold);
-}
-
-TEST(RoomTabLogic, EntryWithoutARecordHasOnlyTheDefaultIcons) {
-  TUserLine line = BuildUserLine(TZelkUser{}, "");
-  EXPECT_EQ(line.Icons, (std::vector<int>{ImgUser, ImgClientOther}));
-  EXPECT_TRUE(line.Nick.empty());
-  EXPECT_TRUE(line.IP.empty());
-}
-
-TEST(RoomTabLogic, HintOfAPlainUser) {
-  TZelkUser u = User("Ala");
-  u.Color = 0x0000FF;  // red
-  u.Client = "Zeda 1";
-  EXPECT_EQ(BuildUserHint(u),
-            " <IND x=\"20\"><B><FONT COLOR=\"#ff0000\">Ala</FONT></B><HR>"
-            "<IMG src=\"idx:0\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
-            "COLOR=\"#00AA00\">U\xBFytkownik</FONT></B><BR>"
-            "<IMG src=\"idx:3\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">Zeda 1<BR>");
-}
-
-TEST(RoomTabLogic, HintOfAUserWithEveryPart) {
-  TZelkUser u = User("Op");
-  u.Color = 0x123456;
-  u.Op = true;
-  u.Client = "Belvane";
-  u.Buddy = u.Ignored = u.Away = u.Muted = true;
-  u.Rooms = "A\r\nB\r\n";
-  u.IP = "1.2.3.4";
-  u.Host = "h.example";
-  u.OtherNicks = "x\r\n";
-  EXPECT_EQ(BuildUserHint(u),
-            " <IND x=\"20\"><B><FONT COLOR=\"#563412\">Op</FONT></B><HR>"
-            "<IMG src=\"idx:1\"><IND x=\"20\"><B>Funkcja: <IND x=\"90\"><FONT "
-            "COLOR=\"#FF0000\">Operator</FONT></B><BR>"
-            "<IMG src=\"idx:11\"><IND x=\"20\"><B>Program: </B><IND x=\"90\">Belvane<BR>"
-            "<IMG src=\"idx:6\"><IND x=\"20\"><B>Buddy: </B><IND x=\"90\">Przyjaciel<BR>"
-            "<IMG src=\"idx:8\"><IND x=\"20\"><B>Ignored: </B><IND x=\"90\">Ignorowany<BR>"
-            "<IMG src=\"idx:7\"><IND x=\"20\"><B>Status: </B><IND x=\"90\">Jest Away<BR>"
-            "<IMG src=\"idx:9\"><IND x=\"20\"><B>Muted: </B><IND x=\"90\">Wyciszony<BR>"
-            "<IMG src=\"idx:12\"><IND x=\"20\"><B>Pokoje: <IND x=\"90\"><FONT COLOR=\"#666666\">"
-            "A,<BR><IND x=\"90\">B,<BR><IND x=\"90\"></FONT></B><BR>"
-            "<IMG src=\"idx:14\"><IND x=\"20\"><B>IP: </B><IND x=\"90\">1.2.3.4<BR>"
-            "<IND x=\"20\"><B>Host: </B><IND x=\"90\"><U><FONT COLOR=\"#0000FF\">h.example</FONT></U><BR>"
-            "<IMG src=\"idx:13\"><IND x=\"20\"><B>Inni z IP: <IND x=\"90\"><FONT COLOR=\"#666666\">"
-            "x,<BR><IND x=\"90\"></FONT></B><BR>");
-}
-
-TEST(RoomTabLogic, HintRoomsStandOneAPerLineAtNinety) {
-  TZelkUser u = User("Ala");
-  u.Rooms = "A\r\nB\r\n";
-  std::vector<THintRun> runs = ParseHintMarkup(BuildUserHint(u));
-  // Find "A," and check that B follows a break and an indent to 90.
-  size_t a = 0;
-  while (a < runs.size() && !(runs[a].Kind == THintRun::Words && runs[a].Text == "A,")) ++a;
-  ASSERT_LT(a + 3, runs.size());
-  EXPECT_EQ(runs[a - 1].Kind, THintRun::Indent);
-  EXPECT_EQ(runs[a - 1].Value, 90);
-  EXPECT_EQ(runs[a + 1].Kind, THintRun::Break);
-  EXPECT_EQ(runs[a + 2].Kind, THintRun::Indent);
-  EXPECT_EQ(runs[a + 2].Value, 90);
-  EXPECT_EQ(runs[a + 3].Text, "B,");
-  EXPECT_TRUE(runs[a + 3].Bold);
-  EXPECT_TRUE(runs[a + 3].HasColor);
-  EXPECT_EQ(runs[a + 3].Color, 0x666666u);
-}
-
-TEST(RoomTabLogic, HintMarkupRunsCarryTheirStyle) {
-  std::vector<THintRun> runs = ParseHintMarkup(
-      " <IND x=\"20\"><B><FONT COLOR=\"#ff0000\">Ala</FONT></B><HR><IMG src=\"idx:14\">"
-      "<u>h<font color=\"#0000FF\">x</font></U><BR>t<zzz>e");
-  ASSERT_EQ(runs.size(), 10u);
-  EXPECT_EQ(runs[0].Text, " ");
-  EXPECT_FALSE(runs[0].Bold);
-  EXPECT_EQ(runs[1].Kind, THintRun::Indent);
-  EXPECT_EQ(runs[1].Value, 20);
-  EXPECT_EQ(runs[2].Text, "Ala");
-  EXPECT_TRUE(runs[2].Bold);
-  EXPECT_EQ(runs[2].Color, 0x0000FFu);
-  EXPECT_EQ(runs[3].Kind, THintRun::Rule);
-  EXPECT_EQ(runs[4].Kind, THintRun::Image);
-  EXPECT_EQ(runs[4].Value, 14);
-  EXPECT_TRUE(runs[5].Underline);
-  EXPECT_FALSE(runs[5].HasColor);
-  EXPECT_EQ(runs[6].Text, "x");
-  EXPECT_EQ(runs[6].Color, 0xFF0000u);
-  EXPECT_EQ(runs[7].Kind, THintRun::Break);
-  EXPECT_EQ(runs[8].Text, "t");
-  EXPECT_FALSE(runs[8].Underline);
-  EXPECT_EQ(runs[9].Text, "e");  // the unknown tag is skipped
-}
-
-TEST(RoomTabLogic, HintMarkupSurvivesBrokenInput) {
-  EXPECT_TRUE(ParseHintMarkup("").empty());
-  EXPECT_EQ(ParseHintMarkup("ab<B").size(), 1u);  // the unclosed tag ends the text
-  auto runs = ParseHintMarkup("<IND x=\"99999999999\"><IMG src=\"idx:\"><IMG src=\"x.png\"></B></FONT>");
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].Value, 4096);
-  EXPECT_EQ(runs[1].Value, 0);
-  std::string many;
-  for (int i = 0; i < 10000; ++i) many += "<BR>";
-  EXPECT_EQ(ParseHintMarkup(many).size(), MaxHintRuns);
-}
-
-TEST(RoomTabLogic, HistoryKeepsTheLastNineteenTextsAndThePlaceholder) {
-  TInputHistory h;
-  h.Add("t1");
-  EXPECT_EQ(h.Items, (std::vector<std::string>{"t1", ""}));
-  for (int i = 2; i <= 25; ++i) h.Add("t" + std::to_string(i));
-  ASSERT_EQ(h.Items.size(), 20u);
-  EXPECT_EQ(h.Items.front(), "t7");
-  EXPECT_EQ(h.Items[18], "t25");
-  EXPECT_EQ(h.Items.back(), "");
-}
-
-TEST(RoomTabLogic, StyleSetsTheInputLimitAndTheEffects) {
-  EXPECT_EQ(InputLimit(TColorStyle::Normal), 500);
-  EXPECT_EQ(InputLimit(TColorStyle::Rainbow), 150);
-  EXPECT_EQ(InputLimit(TColorStyle::Blend), 150);
-
-  TFrameSettings s;
-  s.Bold = true;
-  s.Underline = true;
-  SetColorStyle(s, TColorStyle::Blend);
-  EXPECT_FALSE(s.Normal);
-  EXPECT_FALSE(s.Rainbow);
-  EXPECT_EQ(ColorStyleOf(s), TColorStyle::Blend);
-  s.Color1 = 0x010203;
-  s.Color2 = 0x0000FF;
-  s.Color3 = 0xFF0000;
-  TTextEffects e = TextEffectsOfStyle(s);
-  EXPECT_TRUE(e.FontStyleBold);
-  EXPECT_FALSE(e.FontStyleItalic);
-  EXPECT_TRUE(e.FontStyleUnderline);
-  EXPECT_TRUE(e.ColorStyleBlend);
-  EXPECT_FALSE(e.ColorStyleNormal);
-  EXPECT_EQ(e.FontColor1, 0x010203u);
-  // A blend from red towards blue: one tag per letter, starting at red.
-  std::string line = ApplyTextEffect("abcdef", e);
-  EXPECT_EQ(line.rfind("<B><U><#FF0000>a<#", 0), 0u) << line;
-  size_t tags = 0;
-  for (size_t at = line.find("<#"); at != std::string::npos; at = line.find("<#", at + 1)) ++tags;
-  EXPECT_EQ(tags, 6u) << line;
-
-  SetColorStyle(s, TColorStyle::Normal);
-  EXPECT_EQ(ApplyTextEffect("x", TextEffectsOfStyle(s)), "<B><U><#030201>x");
-}
-
-TEST(RoomTabLogic, ComeBackKeysAreTheVirtualKeyCodes49To90) {
-  EXPECT_FALSE(IsComeBackKey('0'));
-  EXPECT_TRUE(IsComeBackKey('1'));
-  EXPECT_TRUE(IsComeBackKey('9'));
-  EXPECT_TRUE(IsComeBackKey('A'));
-  EXPECT_TRUE(IsComeBackKey('Z'));
-  EXPECT_FALSE(IsComeBackKey(13));
-  EXPECT_FALSE(IsComeBackKey(48));
-  EXPECT_TRUE(IsComeBackKey(49));
-  EXPECT_TRUE(IsComeBackKey(90));
-  EXPECT_FALSE(IsComeBackKey(91));
-  EXPECT_FALSE(IsComeBackKey(97)) << "keypad 1 has a code of its own";
-  EXPECT_FALSE(IsComeBackKey('a'));  // key codes name upper-case letters
-}
-
-TEST(RoomTabLogic, EveryInputKeyRuleIsDecidedOnTheVirtualKeyCode) {
-  using A = TInputKeyAction;
-  struct TCase {
-    const char* name;
-    int vk;
-    bool ctrlOnly, away, connected, system, empty;
-    TInputKeyRule rule;
-  } cases[] = {
-      {"letter while away", 'K', false, true, true, false, false, {false, true, A::None, false}},
-      {"Shift+1 while away", '1', false, true, true, false, false, {false, true, A::None, false}},
-      {"zero while away", '0', false, true, true, false, false, {false, false, A::None, false}},
-      {"letter, not away", 'K', false, false, true, false, false, {false, false, A::None, false}},
-      {"Ctrl+V while away", VkV, true, true, true, false, false, {true, true, A::None, false}},
-      {"Ctrl+V", VkV, true, false, true, false, false, {true, false, A::None, false}},
-      {"Ctrl+Shift+V", VkV, false, false, true, false, false, {false, false, A::None, false}},
-      {"Enter", VkReturn, false, false, true, false, false, {false, false, A::Send, true}},
-      {"Enter while away", VkReturn, false, true, true, false, false, {false, false, A::Send, true}},
-      {"Enter on an empty line", VkReturn, false, false, true, false, true, {false, false, A::None, true}},
-      {"Enter disconnected", VkReturn, false, false, false, false, false, {false, false, A::None, true}},
-      {"Enter disconnected, System", VkReturn, false, false, false, true, true, {false, false, A::OpenLogin, true}},
-      {"Enter connected, System", VkReturn, false, false, true, true, false, {false, false, A::Send, true}},
-  };
-  for (const TCase& c : cases)
-    EXPECT_EQ(DecideInputKey(c.vk, c.ctrlOnly, c.away, c.connected, c.system, c.empty), c.rule) << c.name;
-}
-
-TEST(RoomTabLogic, ALimitStopsTypingButNeverCutsWhatIsThere) {
-  struct TCase {
-    size_t before, after;
-    int limit;
-    bool fits;
-  } cases[] = {
-      {0, 150, 150, true},  {150, 151, 150, false}, {200, 201, 150, false}, {200, 199, 150, true},
-      {200, 200, 150, true}, {0, 500, 500, true},   {499, 501, 500, false},
-  };
-  for (const TCase& c : cases)
-    EXPECT_EQ(InputFits(c.before, c.after, c.limit), c.fits) << c.before << "->" << c.after << " of " << c.limit;
-}
-
-TEST(RoomTabLogic, GuestColourCyclesThroughNoColourAndEachGuestColour) {
-  EXPECT_EQ(NextGuestColor(10, 10), 0);
-  EXPECT_EQ(NextGuestColor(0, 10), 1);
-  EXPECT_EQ(NextGuestColor(5, 10), 6);
-  EXPECT_EQ(NextGuestColor(255, 255), 0);  // 256 mod 256, as a byte
-  EXPECT_EQ(NextGuestColor(3, 0), 0);
-}
-
-TEST(RoomTabLogic, ButtonCommandsForTheSelectedEntry) {
-  TZelkUser rec = User("Ala");
-  rec.ColorIndex = 10;
-  rec.IP = "10.1.1.1";
-  struct {
-    TUserAction Action;
-    std::string Entry;
-    std::string Expected;
-  } cases[] = {
-      {TUserAction::Guest, "Ala", "/guest Ala 0"},
-      {TUserAction::NoColor, "Ala", "/unguest Ala"},
-      {TUserAction::Mute, "Ala", "/mute Ala"},
-      {TUserAction::Kick, "Ala", "/kick Ala"},
-      {TUserAction::Ban, "Ala", "/ban Ala"},
-      {TUserAction::BanIP, "Ala", "/banip 10.1.1.1"},
-      {TUserAction::Info, "Ala", "/info Ala"},
-      {TUserAction::AddFriend, "Ala", "/buddy Ala"},
-      {TUserAction::AddIgnore, "Ala", "/ignore Ala"},
-      // The own nick is never kicked or banned; the comparison is exact.
-      {TUserAction::Kick, "ja", ""},
-      {TUserAction::Ban, "ja", ""},
-      {TUserAction::BanIP, "ja", ""},
-      {TUserAction::Kick, "JA", "/kick JA"},
-      {TUserAction::Info, "", ""},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(UserActionCommand(c.Action, c.Entry, "ja", rec, 10), c.Expected) << c.Expected;
-
-  rec.Muted = rec.Buddy = rec.Ignored = true;
-  EXPECT_EQ(UserActionCommand(TUserAction::Mute, "Ala", "ja", rec, 10), "/unmute Ala");
-  EXPECT_EQ(UserActionCommand(TUserAction::AddFriend, "Ala", "ja", rec, 10), "/unbuddy Ala");
-  EXPECT_EQ(UserActionCommand(TUserAction::AddIgnore, "Ala", "ja", rec, 10), "/unignore Ala");
-
-  // Without a record nothing names a user or an address.
-  for (TUserAction a :
-       {TUserAction::Mute, TUserAction::AddFriend, TUserAction::AddIgnore, TUserAction::BanIP})
-    EXPECT_EQ(UserActionCommand(a, "Ala", "ja", TZelkUser{}, 10), "");
-  rec.IP.clear();
-  EXPECT_EQ(UserActionCommand(TUserAction::BanIP, "Ala", "ja", rec, 10), "");
-}
-
-TEST(RoomTabLogic, OperatorStartUpSteps) {
-  TOperatorSettings s;
-  std::vector<TOperatorStep> steps = OperatorStartSteps("ja", s);
-  ASSERT_EQ(steps.size(), 1u);
-  EXPECT_EQ(steps[0].Kind, TOperatorStep::RequestList);
-  EXPECT_EQ(steps[0].Text, "/muted");
-
-  s.OpColorChange = true;
-  s.OpColorList = {"#0000DF", "#00BFBF", "#DF00DF"};
-  s.OpColor = "#00bfbf";
-  s.BanTime = 15;
-  s.StartCommand = true;
-  s.StartCommandText = "/topic witam";
-  steps = OperatorStartSteps("ja", s);
-  ASSERT_EQ(steps.size(), 4u);
-  EXPECT_EQ(steps[0].Kind, TOperatorStep::SendNow);
-  EXPECT_EQ(steps[0].Text, "/guest ja 2");
-  EXPECT_EQ(steps[1].Kind, TOperatorStep::SendFirst);
-  EXPECT_EQ(steps[1].Text, "/bantime 15");
-  EXPECT_EQ(steps[2].Kind, TOperatorStep::RequestList);
-  EXPECT_EQ(steps[3].Text, "/topic witam");
-
-  s.OpColor.clear();  // nothing chosen: colour number 0
-  EXPECT_EQ(OperatorStartSteps("ja", s)[0].Text, "/guest ja 0");
-}
-
-TEST(RoomTabLogic, ColourMenuHasOneItemPerGuestColour) {
-  TZelkModel model;
-  model.GuestColorCount = 3;
-  std::vector<TColorMenuItem> items = ColorMenuItems(model);
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].Caption, "Kolor 1");
-  EXPECT_EQ(items[0].Tag, 1);
-  EXPECT_EQ(items[0].Color, model.ColorTable[0]);
-  EXPECT_EQ(items[2].Caption, "Kolor 3");
-  EXPECT_EQ(items[2].Color, model.ColorTable[2]);
-  model.GuestColorCount = 60000;  // never past the table
-  EXPECT_EQ(ColorMenuItems(model).size(), static_cast<size_t>(MaxGuestColors));
-}
-
-TEST(RoomTabLogic, BuddyListNamesAndRooms) {
-  const std::string list = "ala (pokoj1) (pokoj2)\r\nbob\r\nCEZARY  x\r\n  y\r\nzenek (KUCHNIA)\r\n";
-  // A line starting with a blank names nobody and is left out.
-  EXPECT_EQ(BuddyNames(list), (std::vector<std::string>{"Ala", "Cezary", "Zenek"}));
-  EXPECT_EQ(BuddyRoomsOf(list, "Ala"), (std::vector<std::string>{"Pokoj1", "Pokoj2"}));
-  EXPECT_EQ(BuddyRoomsOf(list, "ZENEK"), (std::vector<std::string>{"Kuchnia"}));
-  EXPECT_TRUE(BuddyRoomsOf(list, "Bob").empty());  // listed without rooms
-  EXPECT_TRUE(BuddyRoomsOf(list, "nikt").empty());
-  EXPECT_TRUE(BuddyRoomsOf("(a)\r\n", "a").empty());
-  EXPECT_EQ(BuddyRoomsOf("x () (b)\r\n", "X"), (std::vector<std::string>{"B"}));  // empty rooms skipped
-  EXPECT_TRUE(BuddyNames("").empty());
-}
-
-TEST(RoomTabLogic, SpokenEntrySaysNickFunctionAndMarksInTheLinesOrder) {
-  struct TCase {
-    const char* Name;
-    TZelkUser Record;
-    const char* Entry;
-    const char* Said;
-  };
-  TZelkUser op = User("Ala");
-  op.Op = true;
-  TZelkUser all = User("Bob");
-  all.Buddy = all.Away = all.Ignored = all.Muted = true;
-  TZelkUser away = User("Ewa");
-  away.Away = true;
-  const TCase cases[] = {
-      {"operator", op, "Ala", "Ala, Operator"},
-      {"user", User("Celina"), "Celina", "Celina, U\xBFytkownik"},
-      {"every mark, as the icons stand", all, "Bob", "Bob, U\xBFytkownik, Przyjaciel, Jest Away, Ignorowany, Wyciszony"},
-      {"one mark", away, "Ewa", "Ewa, U\xBFytkownik, Jest Away"},
-      {"no record: the entry alone", TZelkUser{}, "~go\x9C\xE6", "~go\x9C\xE6"},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(UserSpokenText(c.Record, c.Entry), c.Said) << c.Name;
-}

@@ -73,7 +73,7 @@ struct ListWindowsMain : ::testing::Test {
     TMainFrame* tab = nullptr;
     SpinUntil([&] {
       tab = main->FindRoomTab(room);
-      return tab && tab->InRoom;
+      return tab && tab->InRoom();
     });
     return tab;
   }
@@ -188,7 +188,7 @@ TEST_F(ListWindowsMain, RoomListFillsFromTheServerAndJoinsTheChosenRoom) {
   DrainQueue();
   ASSERT_TRUE(SpinUntil([&] {
     TMainFrame* tab = main->FindRoomTab("Pod Lipa");
-    return tab && tab->InRoom;
+    return tab && tab->InRoom();
   }));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ListWindowsMain, BuddyButtonShowsTheLastPolledListWithoutAsking) {
   EXPECT_TRUE(shown);
 
   // Out of the room the button does nothing.
-  kuchnia->InRoom = false;
+  kuchnia->RoomLogic()->InRoom = false;
   shown = false;
   WhenShown(*buddies, [&] {
     shown = true;

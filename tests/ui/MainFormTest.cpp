@@ -127,7 +127,7 @@ TEST_F(TMainFormFixture, TypedLinesWaitInTheSendQueueUntilTheWindowsTimerSendsTh
   TMainFrame* tab = nullptr;
   ASSERT_TRUE(SpinUntil([&] {
     tab = main->FindRoomTab("Kuchnia");
-    return tab && tab->InRoom;
+    return tab && tab->InRoom();
   }));
   main->ChatClient().QueueText("/tlo", "Kuchnia");
   tab->UserText->setEditText(QStringLiteral("cze\u015B\u0107 wszystkim"));
@@ -210,17 +210,17 @@ TEST_F(TMainFormFixture, TextForAnInactivePageHighlightsIt) {
   ASSERT_TRUE(alfa && beta);
   ASSERT_EQ(main->PageControl()->currentWidget(), beta);
   int spoken = 0;
-  main->Logic().Speak = [&](const std::string&) { ++spoken; };
+  main->Logic().Speak.Add([&](const std::string&) { ++spoken; });
   main->ShowRoomText("do alfy", "Alfa");
-  EXPECT_TRUE(alfa->Highlighted);
+  EXPECT_TRUE(alfa->RoomLogic()->Highlighted);
   EXPECT_EQ(spoken, 0);
   main->ShowRoomText("do bety", "beta");  // found regardless of ASCII case
-  EXPECT_FALSE(beta->Highlighted);
+  EXPECT_FALSE(beta->RoomLogic()->Highlighted);
   EXPECT_EQ(spoken, 1);
   main->PageControl()->setCurrentWidget(alfa);
-  EXPECT_FALSE(alfa->Highlighted);
+  EXPECT_FALSE(alfa->RoomLogic()->Highlighted);
   main->ShowRoomText("** systemowy", "");
-  EXPECT_TRUE(main->SystemFrame()->Highlighted);
+  EXPECT_TRUE(main->Logic().SystemHighlighted());
 }
 
 TEST_F(TMainFormFixture, LostConnectionReconnectsAfterTheSetTimeAndRejoinsOnlyVisibleOtherTabs) {
@@ -229,9 +229,9 @@ TEST_F(TMainFormFixture, LostConnectionReconnectsAfterTheSetTimeAndRejoinsOnlyVi
   TPeer observer(server.Port(), "obserwator", "Salon");
   ASSERT_TRUE(SpinUntil([&] { return observer.InRoom; }));
   LoginThroughDialog("tester", "Kuchnia");
-  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Kuchnia") && main->FindRoomTab("Kuchnia")->InRoom; }));
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Kuchnia") && main->FindRoomTab("Kuchnia")->InRoom(); }));
   main->SendNow("/join Salon", "Kuchnia");
-  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Salon") && main->FindRoomTab("Salon")->InRoom; }));
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Salon") && main->FindRoomTab("Salon")->InRoom(); }));
   main->ShowRoomText("stary tekst", "Ukryty");
   TMainFrame* hidden = main->FindRoomTab("Ukryty");
   main->PageControl()->setTabVisible(Index(hidden), false);
@@ -239,7 +239,7 @@ TEST_F(TMainFormFixture, LostConnectionReconnectsAfterTheSetTimeAndRejoinsOnlyVi
   main->SendNow("/quit", "Kuchnia");  // the server drops us
   ASSERT_TRUE(SpinUntil([&] { return !main->ChatClient().Connected; }));
   TMainFrame* salon = main->FindRoomTab("Salon");
-  EXPECT_FALSE(salon->InRoom);
+  EXPECT_FALSE(salon->InRoom());
   const std::string line = "** Zelk wznawianie po\xB3\xB9\x63zenia...";
   for (int i = 0; i < 30; ++i) {
     clock.Advance(1000);
@@ -249,11 +249,11 @@ TEST_F(TMainFormFixture, LostConnectionReconnectsAfterTheSetTimeAndRejoinsOnlyVi
   clock.Advance(1000);
   main->Timer().Tick();
   EXPECT_TRUE(Contains(main->SystemFrame(), line));
-  ASSERT_TRUE(SpinUntil([&] { return salon->InRoom; }));
+  ASSERT_TRUE(SpinUntil([&] { return salon->InRoom(); }));
   // A line said after the re-join arrives after any join of the hidden tab.
   observer.Client.SendText("koniec", "Salon");
   ASSERT_TRUE(SpinUntil([&] { return Contains(salon, "koniec"); }));
-  EXPECT_FALSE(hidden->InRoom);
+  EXPECT_FALSE(hidden->InRoom());
   EXPECT_FALSE(main->PageControl()->isTabVisible(Index(hidden)));
   EXPECT_TRUE(main->Timer().RejoinDone);
 }
@@ -354,14 +354,14 @@ TEST_F(TMainFormFixture, CreatingTabsNeverWritesTheSettingsFile) {
   main->SystemFrame()->UserText->setFocus();
   Spin(5);
   TMainFrame* first = main->RoomTabs()[0];
-  first->SaveFrameSettings(*reg);
+  first->RoomLogic()->FocusLost();
   EXPECT_EQ(writes, 0);
   EXPECT_FALSE(reg->KeyExists("SOFTWARE\\Zelk\\Frames\\Pok\xF3j0"));
 
   // A style the user changed is written, once.
   first->FontStyleBold->click();
-  first->SaveFrameSettings(*reg);
-  first->SaveFrameSettings(*reg);
+  first->RoomLogic()->FocusLost();
+  first->RoomLogic()->FocusLost();
   EXPECT_EQ(writes, 1);
   TRegistry check(RegistryFileName());
   EXPECT_TRUE(check.OpenKey("SOFTWARE\\Zelk\\Frames\\Pok\xF3j0").ReadBool("Bold"));

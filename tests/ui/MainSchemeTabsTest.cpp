@@ -245,7 +245,7 @@ TEST_F(TMainWindowLook, CloseBoxOfAJoinedRoomSendsPartAndWaitsForTheServer) {
   TMainFrame* tab = nullptr;
   ASSERT_TRUE(SpinUntil([&] {
     tab = main->FindRoomTab("Kuchnia");
-    return tab && tab->InRoom;
+    return tab && tab->InRoom();
   }));
   int index = main->PageControl()->indexOf(tab);
   main->PageControl()->setCurrentIndex(index);
@@ -262,7 +262,7 @@ TEST_F(TMainWindowLook, CloseBoxOfAJoinedRoomSendsPartAndWaitsForTheServer) {
     Spin(60);
   }
   EXPECT_FALSE(main->PageControl()->isTabVisible(index));
-  EXPECT_FALSE(tab->InRoom);
+  EXPECT_FALSE(tab->InRoom());
 
   // The System tab's close box closes the window, asking first while connected.
   ClickCloseBox(0);

@@ -83,7 +83,7 @@ TEST(NetToolsWiring, OpenersReachTheStatisticsAndWhoisWindows) {
   TMainFrame* tab = nullptr;
   ASSERT_TRUE(SpinUntil([&] {
     tab = main->FindRoomTab("Kuchnia");
-    return tab && tab->InRoom && tab->Users().size() > 1;
+    return tab && tab->InRoom() && tab->Users().size() > 1;
   }));
   const std::string nick = "ala";
   client.Model.ApplyUserIPHost({nick, "Kuchnia", "10.5.5.5", ""});

@@ -239,7 +239,7 @@ struct MainPrivTest : ::testing::Test {
     reg = std::make_unique<TRegistry>(RegistryFileName());
     main = std::make_unique<TMainForm>(*reg, clock);
     main->Ask = [](const std::string&) { return 7; };
-    main->Logic().PlaySoundEvent = [this](int e) { sounds.push_back(e); };
+    main->Logic().PlaySoundEvent.Add([this](int e) { sounds.push_back(e); });
     main->show();
   }
   void TearDown() override {
@@ -251,7 +251,7 @@ struct MainPrivTest : ::testing::Test {
     TMainFrame* tab = nullptr;
     bool ok = SpinUntil([&] {
       tab = main->FindRoomTab(room);
-      return tab && tab->InRoom && tab->Users().size() == users;
+      return tab && tab->InRoom() && tab->Users().size() == users;
     });
     return ok ? tab : nullptr;
   }

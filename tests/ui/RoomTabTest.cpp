@@ -81,7 +81,7 @@ struct TRoomTabFixture : ::testing::Test {
     TMainFrame* tab = nullptr;
     bool ok = SpinUntil([&] {
       tab = main->FindRoomTab(room);
-      return tab && tab->InRoom && tab->Users().size() == users;
+      return tab && tab->InRoom() && tab->Users().size() == users;
     });
     return ok ? tab : nullptr;
   }
@@ -262,10 +262,11 @@ TEST_F(TRoomTabFixture, EnterSendsWithTheTabsStyleAndKeepsTwentyHistoryEntries) 
   TMainFrame* tab = Login("Kuchnia", 2);
   ASSERT_NE(tab, nullptr);
   main->Autochange.Autozamiana = false;
-  TFrameSettings style = tab->Style();
+  TTextStyle style = tab->RoomLogic()->Style();
   style.Bold = true;
   style.Color1 = 0x00FF00;  // green
-  tab->SetStyle(style);
+  tab->ShowStyle(style);
+  tab->RoomLogic()->StyleChanged(style);
   TypeLine(tab, QStringLiteral("pierwszy"));
   EXPECT_TRUE(Queued("pierwszy", "Kuchnia"));
   SendQueued();
@@ -313,7 +314,7 @@ TEST_F(TRoomTabFixture, TypingALetterWhileAwayComesBackInEveryRoomButZeroDoesNot
   TMainFrame* kuchnia = Login("Kuchnia", 2);
   ASSERT_NE(kuchnia, nullptr);
   main->SendNow("/join Salon", "Kuchnia");
-  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Salon") && main->FindRoomTab("Salon")->InRoom; }));
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Salon") && main->FindRoomTab("Salon")->InRoom(); }));
   TMainFrame* salon = main->FindRoomTab("Salon");
   main->General.Away = "odchodze";
   main->General.AwayBack = "powrocilem";
@@ -428,7 +429,7 @@ TEST_F(TRoomTabFixture, DoubleClickOnABuddysRoomJoinsIt) {
   QTest::mouseDClick(sys->BuddyRooms->viewport(), Qt::LeftButton, {}, r.center());
   EXPECT_TRUE(Queued("/join Pokoj1", ""));
   SendQueued();
-  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Pokoj1") && main->FindRoomTab("Pokoj1")->InRoom; }));
+  ASSERT_TRUE(SpinUntil([&] { return main->FindRoomTab("Pokoj1") && main->FindRoomTab("Pokoj1")->InRoom(); }));
 }
 
 TEST_F(TRoomTabFixture, OperatorButtonsFollowTheServersStatusAndStartUpRuns) {
@@ -505,7 +506,7 @@ TEST_F(TRoomTabFixture, PerRoomStyleSurvivesARestart) {
     return true;
   };
   QTest::mousePress(tab->FontColor2, Qt::LeftButton);
-  tab->SetTopic("<b>Temat</b> dnia");
+  main->ChatClient().OnTopic("<b>Temat</b> dnia", "Salon");
   // The settings are written when the focus leaves the frame.
   main->activateWindow();
   tab->UserText->setFocus();
@@ -525,7 +526,7 @@ TEST_F(TRoomTabFixture, PerRoomStyleSurvivesARestart) {
   EXPECT_TRUE(again->ColorStyleRainbow->isChecked());
   EXPECT_FALSE(again->ColorStyleNormal->isChecked());
   EXPECT_EQ(again->UserText->Limit(), 150);
-  TFrameSettings s = again->Style();
+  TTextStyle s = again->RoomLogic()->Style();
   EXPECT_EQ(s.Color2, 0x123456u);
   EXPECT_EQ(s.Color1, 0xFF0000u);
   EXPECT_NE(again->RichTopic->toPlainText().indexOf(QStringLiteral("Temat")), -1);
@@ -666,8 +667,8 @@ TEST_F(TRoomTabFixture, ARoomNameThatCannotBeAKeyKeepsTheDefaultStyle) {
   ASSERT_NE(tab, nullptr);
   EXPECT_TRUE(tab->ColorStyleNormal->isChecked());
   tab->FontStyleBold->click();
-  EXPECT_NO_THROW(tab->SaveFrameSettings(*reg));
-  EXPECT_EQ(tab->Style().Color1, 0xFF0000u);
+  EXPECT_NO_THROW(tab->RoomLogic()->FocusLost());
+  EXPECT_EQ(tab->RoomLogic()->Style().Color1, 0xFF0000u);
 }
 
 TEST_F(TRoomTabFixture, ContextMenuSelectsTheEntryUnderThePointerAndOpensOnlyOverOne) {

@@ -134,7 +134,7 @@ TEST_F(TSpeechTrayFixture, ThePlayerItemSendsFirstToTheActivePageOnlyWhileConnec
   zelk::test::LoginThroughDialog(*main, server.Port(), "tester", "Kuchnia");
   ASSERT_TRUE(zelk::test::SpinUntil([&] {
     TMainFrame* f = main->FindRoomTab("Kuchnia");
-    return f && f->InRoom && main->ChatClient().SendQueue.Count() == 0;
+    return f && f->InRoom() && main->ChatClient().SendQueue.Count() == 0;
   }));
   main->PageControl()->setCurrentWidget(main->FindRoomTab("Kuchnia"));
   main->General.WinAmp = false;

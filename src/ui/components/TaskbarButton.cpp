@@ -6,9 +6,8 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
+#include "ui/components/X11Window.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,19 +17,6 @@ namespace {
 
 constexpr char kWantedProperty[] = "zelkTaskbarButton";
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
-}
-
-xcb_connection_t* X11Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
 // A window the window manager does not manage yet (not mapped) carries its
 // states in its own property; Qt adds its states to what it finds there when
 // it maps the window. A managed window asks the window manager.
@@ -38,8 +24,8 @@ void ApplySkipTaskbar(QWidget* window, bool skip, bool mapped) {
   xcb_connection_t* c = X11Connection();
   if (!c || !window->windowHandle()) return;
   const xcb_window_t id = static_cast<xcb_window_t>(window->winId());
-  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-  const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  const xcb_atom_t state = X11Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skipTaskbar = X11Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) return;
   if (mapped) {
     xcb_client_message_event_t event{};

@@ -39,7 +39,7 @@ TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main),
       main_.ShowRoomText(t, r);
     });
   };
-  logic.PlaySoundEvent = [this](int event) { service_->PlaySoundEvent(event, main_.Logic().Sounds); };
+  soundId_ = logic.PlaySoundEvent.Add([this](int event) { service_->PlaySoundEvent(event, main_.Logic().Sounds); });
   main_.installEventFilter(this);
 
   TPrivWindows& privs = main_.PrivWindows();
@@ -64,7 +64,7 @@ TPicturesUi::~TPicturesUi() {
   // The logic may outlive us by a moment: it must not call into a service
   // that is gone.
   main_.Logic().EnrichRoomText = nullptr;
-  main_.Logic().PlaySoundEvent = nullptr;
+  main_.Logic().PlaySoundEvent.Remove(soundId_);
   TPrivWindows& privs = main_.PrivWindows();
   privs.OnActivated = nullptr;
   privs.OnPicker = nullptr;

@@ -70,4 +70,6 @@ class TPicturesUi : public QObject {
   std::unique_ptr<TPicturesService> service_;
   std::unique_ptr<TImagesForm> images_;
   std::unique_ptr<TEffectsForm> effects_;
+  /// The logic's sound subscription.
+  int soundId_ = 0;
 };

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "ui/QtText.h"
+#include "ui/components/BorderIcons.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TStatisticsForm::TStatisticsForm(std::shared_ptr<TOwnerLink> owner, TStats* stat
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       logic_(std::make_unique<TStatisticsLogic>(std::move(owner), stats, std::move(resolver))) {
   setWindowTitle(QStringLiteral("Zelk Statystyki"));
+  RemoveBorderIcons(this);
   setMinimumSize(300, 320);
   resize(560, 440);
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/QtText.h"
+#include "ui/components/BorderIcons.h"
 
 TListFormBase::TListFormBase(const QString& caption, const QString& area, const QStringList& columns,
                              const std::vector<int>& widths, int windowWidth, bool toolWindow,
@@ -18,10 +19,12 @@ TListFormBase::TListFormBase(const QString& caption, const QString& area, const 
     : QDialog(parent) {
   setWindowTitle(caption);
   setModal(true);
-  // X11 window managers only drop the minimise and maximise buttons when the
-  // window names the one button it wants, so the close button stays.
-  if (toolWindow)
+  // A tool window has no minimise or maximise button; the close button
+  // stays beside "Zamknij".
+  if (toolWindow) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    RemoveBorderIcons(this);
+  }
   setFixedWidth(windowWidth);
   resize(windowWidth, 380);
 

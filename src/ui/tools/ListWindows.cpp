@@ -8,7 +8,6 @@
 #include "client/MainFormLogic.h"
 #include "protocol/Tavolin.h"
 #include "ui/QtText.h"
-#include "ui/Zelk_Main.h"
 #include "ui/Zelk_MainFrame.h"
 #include "ui/tools/Zelk_About.h"
 #include "ui/tools/Zelk_Bans.h"
@@ -36,35 +35,33 @@ void ShowLater(TListFormBase* form, QObject* context, const std::string& text, c
 
 }  // namespace
 
-TListWindows::TListWindows(TMainForm& main) : QObject(&main), main_(main) {
-  bans_ = new TBansForm(&main);
-  ops_ = new TOpsForm(&main);
-  ignored_ = new TIgnoredForm(&main);
-  buddies_ = new TBuddiesForm(&main);
-  rooms_ = new TRoomsForm(&main);
-  about_ = new TAboutForm(&main);
+TListWindows::TListWindows(TMainFormLogic& logic, QWidget* parent) : QObject(parent), logic_(logic) {
+  bans_ = new TBansForm(parent);
+  ops_ = new TOpsForm(parent);
+  ignored_ = new TIgnoredForm(parent);
+  buddies_ = new TBuddiesForm(parent);
+  rooms_ = new TRoomsForm(parent);
+  about_ = new TAboutForm(parent);
 
   auto queue = [this](const std::string& text, const std::string& room) {
-    main_.ChatClient().QueueText(text, room);
+    logic_.Client().QueueText(text, room);
   };
   bans_->Logic().QueueText = queue;
   ops_->Logic().QueueText = queue;
   ignored_->Logic().QueueText = queue;
   buddies_->Logic().QueueText = queue;
   rooms_->Logic().QueueText = queue;
-  buddies_->BuddiesLogic().OpenPrivate = [this](const std::string& nick) {
-    if (main_.Logic().OpenPrivate) main_.Logic().OpenPrivate(nick);
-  };
+  buddies_->BuddiesLogic().OpenPrivate = [this](const std::string& nick) { logic_.OpenPrivate(nick); };
   rooms_->Logic().RequestRoomList = [this](const std::string& category) {
-    if (main_.ChatClient().Connected) main_.ChatClient().RequestRoomList(category);
+    if (logic_.Client().Connected) logic_.Client().RequestRoomList(category);
   };
   about_->OpenUrl = [this](const std::string& url) {
-    if (main_.OpenUrl) main_.OpenUrl(url);
+    if (OpenUrl) OpenUrl(url);
   };
 
   // The windows live as long as the main window and its logic, so the
   // subscriptions are never taken back.
-  TSessionEvents& events = main_.Logic().Events;
+  TSessionEvents& events = logic_.Events;
   events.ListRequest.Add(
       [this](const std::string& name, const std::string& text) { ListRequest(name, text); });
   events.ListRooms.Add([this](const std::string& rooms) { ListRooms(rooms); });
@@ -78,7 +75,7 @@ void TListWindows::AddListMenuItems(QMenu* menu) {
           QStringLiteral("Lista osób ignorowanych ..."), this,
           [this] {
             // The System tab is no room to send the window's commands to.
-            RequestIgnored(main_.ActiveTab() == SystemTab ? std::string() : main_.Logic().ActiveCaption());
+            RequestIgnored(logic_.ActiveTab() == SystemTab ? std::string() : logic_.ActiveCaption());
           })
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   menu->addAction(QStringLiteral("Lista osób zbanowanych ..."), this, [this] { RequestRoomList("/bans"); })
@@ -99,31 +96,31 @@ void TListWindows::AddAboutMenuItem(QMenu* menu) {
 
 void TListWindows::WireFrame(TMainFrame* frame) {
   connect(frame->ButtonBuddies, &QToolButton::clicked, this, [this, frame] {
-    if (frame->InRoom) ShowBuddies();
+    if (frame->InRoom()) ShowBuddies();
   });
   connect(frame->ButtonIgnored, &QToolButton::clicked, this,
-          [this, frame] { RequestIgnored(frame->RoomName); });
+          [this, frame] { RequestIgnored(frame->RoomName()); });
 }
 
-void TListWindows::ShowBuddies() { buddies_->ShowList(main_.BuddyListText, std::string()); }
+void TListWindows::ShowBuddies() { buddies_->ShowList(logic_.BuddyListText, std::string()); }
 
 void TListWindows::RequestIgnored(const std::string& room) {
-  if (!main_.ChatClient().Connected) return;
+  if (!logic_.Client().Connected) return;
   ignoredRoom_ = room;
-  main_.ChatClient().RequestList("/ignored", std::string());
+  logic_.Client().RequestList("/ignored", std::string());
 }
 
 void TListWindows::RequestRoomList(const std::string& command) {
-  const int active = main_.ActiveTab();
-  if (!main_.ChatClient().Connected || active == SystemTab || active < 0) return;
-  const std::string room = main_.Logic().ActiveCaption();
+  const int active = logic_.ActiveTab();
+  if (!logic_.Client().Connected || active == SystemTab || active < 0) return;
+  const std::string room = logic_.ActiveCaption();
   if (room.empty()) return;
   (command == "/bans" ? bansRoom_ : opsRoom_) = room;
-  main_.ChatClient().RequestList(command, room);
+  logic_.Client().RequestList(command, room);
 }
 
 void TListWindows::ShowRoomList() {
-  if (!main_.ChatClient().Connected) return;
+  if (!logic_.Client().Connected) return;
   rooms_->show();
   rooms_->raise();
   rooms_->activateWindow();

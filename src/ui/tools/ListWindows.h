@@ -15,7 +15,8 @@ class TAboutForm;
 class TBansForm;
 class TBuddiesForm;
 class TIgnoredForm;
-class TMainForm;
+class QWidget;
+class TMainFormLogic;
 class TMainFrame;
 class TOpsForm;
 class TRoomsForm;
@@ -23,7 +24,12 @@ class TRoomsForm;
 class TListWindows : public QObject {
   Q_OBJECT
  public:
-  explicit TListWindows(TMainForm& main);
+  /// The windows are made as children of parent; logic must outlive them
+  /// (it gives the session's events, the protocol client and the tabs).
+  TListWindows(TMainFormLogic& logic, QWidget* parent);
+
+  /// Opens an address in the browser (the about box's links).
+  std::function<void(const std::string& url)> OpenUrl;
 
   /// Adds the list items to a menu (with their shortcuts).
   void AddListMenuItems(QMenu* menu);
@@ -55,7 +61,7 @@ class TListWindows : public QObject {
   TAboutForm* About() const { return about_; }
 
  private:
-  TMainForm& main_;
+  TMainFormLogic& logic_;
   TBansForm* bans_;
   TOpsForm* ops_;
   TIgnoredForm* ignored_;

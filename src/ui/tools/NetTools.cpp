@@ -71,7 +71,7 @@ void TNetTools::WireFrame(TMainFrame* frame) {
   connect(frame->ButtonWhois, &QToolButton::clicked, this, [this, frame] {
     const std::string nick = frame->SelectedEntry();
     if (!nick.empty()) {
-      Whois()->Logic().WhoisAddress(UserIP(nick, frame->RoomName));
+      Whois()->Logic().WhoisAddress(UserIP(nick, frame->RoomName()));
       Whois()->show();
       Whois()->raise();
       return;

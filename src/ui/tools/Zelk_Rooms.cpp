@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/QtText.h"
+#include "ui/components/BorderIcons.h"
 #include "ui/tools/ListFormBase.h"
 
 TRoomsForm::TRoomsForm(QWidget* parent) : QDialog(parent) {
@@ -20,6 +21,7 @@ TRoomsForm::TRoomsForm(QWidget* parent) : QDialog(parent) {
   // As a tool window without minimise and maximise buttons (see TListFormBase).
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
+  RemoveBorderIcons(this);
   setFixedWidth(FixedWidth);
   resize(FixedWidth, 440);
 

@@ -1,0 +1,68 @@
+#include "ui/components/BorderIcons.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include "ui/components/X11Window.h"
+
+namespace {
+
+constexpr char kRemovedProperty[] = "zelkNoBorderIcons";
+
+void ApplyWindowType(QWidget* window) {
+  xcb_connection_t* c = X11Connection();
+  if (!c || !window->windowHandle()) return;
+  std::vector<xcb_atom_t> atoms;
+  for (const std::string& name : NoBorderIconWindowTypes()) {
+    xcb_atom_t atom = X11Atom(c, name.c_str());
+    if (atom != XCB_ATOM_NONE) atoms.push_back(atom);
+  }
+  const xcb_atom_t type = X11Atom(c, "_NET_WM_WINDOW_TYPE");
+  if (type == XCB_ATOM_NONE || atoms.empty()) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), type, XCB_ATOM_ATOM,
+                      32, static_cast<uint32_t>(atoms.size()), atoms.data());
+  xcb_flush(c);
+}
+
+/// Puts the window type back each time the window is shown: Qt writes the
+/// type of its flags whenever it makes the native window again.
+class TBorderIconsKeeper : public QObject {
+ public:
+  explicit TBorderIconsKeeper(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* w = static_cast<QWidget*>(watched);
+      // Before the map request (the window manager reads the type when it
+      // takes the window) and after it, in case Qt wrote its own meanwhile;
+      // openbox follows a changed type on a mapped window as well.
+      ApplyWindowType(w);
+      QPointer<QWidget> guard(w);
+      QTimer::singleShot(0, this, [guard] {
+        if (guard && guard->isVisible()) ApplyWindowType(guard);
+      });
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+const std::vector<std::string>& NoBorderIconWindowTypes() {
+  static const std::vector<std::string> types = {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_UTILITY"};
+  return types;
+}
+
+void RemoveBorderIcons(QWidget* window) {
+  if (!window || BorderIconsRemoved(window)) return;
+  window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint) &
+                         ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  window->setProperty(kRemovedProperty, true);
+  new TBorderIconsKeeper(window);
+}
+
+bool BorderIconsRemoved(const QWidget* window) {
+  return window && window->property(kRemovedProperty).toBool();
+}
