@@ -64,6 +64,10 @@ std::string TRoomTabLogic::HintOf(const std::string& entry) const {
   return BuildUserHint(client_.Model.FindUser(entry, Name));
 }
 
+std::string TRoomTabLogic::SpokenTextOf(const std::string& entry) const {
+  return UserSpokenText(client_.Model.FindUser(entry, Name), entry);
+}
+
 void TRoomTabLogic::UserButton(TUserAction action, const std::string& entry) {
   if (!InRoom || entry.empty()) return;
   const std::string room = Name;

@@ -89,6 +89,8 @@ class TRoomTabLogic {
   TUserLine LineOf(const std::string& entry) const;
   /// The hint markup of a list entry; empty for an empty entry.
   std::string HintOf(const std::string& entry) const;
+  /// What a screen reader says for a list entry (UserSpokenText).
+  std::string SpokenTextOf(const std::string& entry) const;
 
   // What the user does.
   /// A user or operator button for the selected entry (empty when none):

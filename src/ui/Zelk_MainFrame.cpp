@@ -121,7 +121,7 @@ TMainFrame::TMainFrame(QWidget* parent) : QWidget(parent) {
   delegate_ = new TUserListDelegate(UserList);
   delegate_->LineOf = [this](int row) { return LineOf(row); };
   userModel_->SpokenTextOf = [this](const std::string& nick) {
-    return ChatClient ? UserSpokenText(ChatClient->Model.FindUser(nick, RoomName), nick) : nick;
+    return room_ ? room_->SpokenTextOf(nick) : nick;
   };
   UserList->setItemDelegate(delegate_);
 
