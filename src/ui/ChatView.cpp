@@ -150,7 +150,7 @@ qreal StyleLineHeight(const QFont& font, int lineHeight) { return font.pixelSize
 // style's line height around its text (the leading split above and below the
 // glyphs, the base font's among them) and grows for taller glyphs and for
 // pictures standing on the baseline. Width receives how wide the
-// paragraph's widest line is.
+// paragraph's widest line is when that is wider than width, else 0.
 void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal width, int lineHeight) {
   p.Chunks.clear();
   p.ChunkStart.clear();
@@ -279,7 +279,9 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
     const qreal below = m.Descent + leading;
     qreal baseline = top + above;
     qreal used = line.Frags.empty() ? 0 : line.Frags.back().X + line.Frags.back().Width;
-    p.Width = std::max(p.Width, used);
+    // Only a picture reaches past the width (text wraps), and as far at
+    // any narrower width.
+    if (used > width) p.Width = std::max(p.Width, used);
     qreal shift = 0;
     if (p.Align == TChatAlign::Center)
       shift = std::max<qreal>(0, (width - used) / 2);
@@ -354,8 +356,8 @@ struct TChatView::TPiece {
   uint64_t Serial = 0;
   int Top = 0;
   int Height = 0;
-  /// How wide it is drawn (wider than the view for a wide picture or
-  /// table); kept, as the height, when its layout goes.
+  /// How wide it is drawn when wider than the layout width (a wide
+  /// picture or table), else 0; kept, as the height, when its layout goes.
   int Width = 0;
   /// Height was measured at the current width and font; else it is the
   /// height at an earlier width, good enough for a piece nobody looks at.
@@ -429,6 +431,7 @@ void TChatView::Initialise() {
   pieces_.clear();
   laidOut_.clear();
   heldLayoutBytes_ = 0;
+  contentWidth_ = 0;
   measured_ = 0;
   nextTop_ = originY_;
   initialised_ = true;
@@ -541,7 +544,8 @@ void TChatView::EnsureLayout(TPiece& piece) const {
     piece.Doc->setDefaultFont(font_);
     piece.Doc->setTextWidth(layoutWidth_);
     piece.Height = static_cast<int>(std::ceil(piece.Doc->size().height()));
-    piece.Width = static_cast<int>(std::ceil(piece.Doc->size().width()));
+    const int wide = static_cast<int>(std::ceil(piece.Doc->size().width()));
+    SetPieceWidth(piece, wide > layoutWidth_ ? wide : 0);
   } else {
     int top = 0;
     qreal width = 0;
@@ -552,10 +556,16 @@ void TChatView::EnsureLayout(TPiece& piece) const {
       width = std::max(width, p.Width);
     }
     piece.Height = top;
-    piece.Width = static_cast<int>(std::ceil(width));
+    SetPieceWidth(piece, static_cast<int>(std::ceil(width)));
   }
   piece.HasLayout = true;
   piece.Exact = true;
+}
+
+void TChatView::SetPieceWidth(TPiece& piece, int width) const {
+  if (piece.Width == contentWidth_ && width < piece.Width) widthStale_ = true;
+  piece.Width = width;
+  contentWidth_ = std::max(contentWidth_, width);
 }
 
 int TChatView::TextLineHeight() const {
@@ -697,8 +707,12 @@ void TChatView::UpdateScrollRange() {
   bar->setSingleStep(std::max(1, QFontMetrics(font_).height()));
   bar->setRange(0, std::max(0, content - page));
   // A picture or table wider than the view can be scrolled to.
-  int wide = 0;
-  for (size_t i = 0; i < measured_; ++i) wide = std::max(wide, pieces_[i]->Width);
+  if (widthStale_) {
+    widthStale_ = false;
+    contentWidth_ = 0;
+    for (const auto& piece : pieces_) contentWidth_ = std::max(contentWidth_, piece->Width);
+  }
+  const int wide = contentWidth_;
   QScrollBar* across = horizontalScrollBar();
   across->setPageStep(viewport()->width());
   across->setSingleStep(std::max(1, QFontMetrics(font_).averageCharWidth() * 4));
@@ -739,6 +753,7 @@ void TChatView::DropFront(size_t count, bool notice) {
       --measured_;
     }
     if (first.Held) heldLayoutBytes_ -= std::min(heldLayoutBytes_, first.LayoutBytes);
+    if (first.Width > 0 && first.Width >= contentWidth_) widthStale_ = true;
     pieces_.pop_front();
   }
   if (measured_ == 0) originY_ = nextTop_;
@@ -804,6 +819,7 @@ void TChatView::ClearContent() {
   pieces_.clear();
   laidOut_.clear();
   heldLayoutBytes_ = 0;
+  contentWidth_ = 0;
   measured_ = 0;
   nextTop_ = originY_;
   selecting_ = false;
@@ -875,6 +891,9 @@ void TChatView::Settle() {
   // Pieces that came on screen with only an estimated height (after a
   // resize) are laid out now.
   FixShown(bar->value() >= bar->maximum(), 0, 0);
+  // Pieces laid out since (on screen again) may reach further sideways.
+  if (widthStale_ || horizontalScrollBar()->maximum() != std::max(0, contentWidth_ + 2 * Margin - viewport()->width()))
+    UpdateScrollRange();
   if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
   inWrite_ = wasInWrite;
 }

@@ -161,6 +161,8 @@ class TChatView : public QAbstractScrollArea {
   /// EnsureParsed for a reader going through many pieces.
   void ReadPiece(TPiece& piece) const;
   void EnsureLayout(TPiece& piece) const;
+  /// Sets how far a piece reaches past the layout width, keeping the widest.
+  void SetPieceWidth(TPiece& piece, int width) const;
   /// EnsureLayout that keeps a measured height.
   void LayoutKeepingHeight(TPiece& piece) const;
   /// Drops every layout (the width or font changed); heights stay as
@@ -216,6 +218,9 @@ class TChatView : public QAbstractScrollArea {
   /// Bytes of what the pieces holding paragraphs or layouts hold.
   mutable size_t heldLayoutBytes_ = 0;
   mutable int nextTop_ = 0;
+  /// The widest piece's Width (recounted when widthStale_).
+  mutable int contentWidth_ = 0;
+  mutable bool widthStale_ = false;
   int layoutWidth_ = 0;
   /// Pieces holding paragraphs or layouts, to release those far from the
   /// screen.
