@@ -237,7 +237,8 @@ class TChatView : public QAbstractScrollArea {
   QString statusText_;
 
   bool inWrite_ = false;
-  /// The view scrolls to the end at the next frame.
+  /// The view went to its end after the last piece it measured, and keeps
+  /// to it while the pieces written since wait for the frame.
   bool followEnd_ = true;
   /// Pieces went without the scroll bar being told yet.
   bool rangeStale_ = false;
