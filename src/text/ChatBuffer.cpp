@@ -55,7 +55,8 @@ bool IsChatWordChar(char16_t unit) {
     // and the micro sign have none and are letters too).
     if (FoldChatChar(unit) != unit || byte == 0xDF || byte == 0xB5) return true;
     for (int b = 0x80; b < 256; ++b)
-      if (FoldTable().Byte[static_cast<size_t>(b)] == unit && Cp1250ToUnicode(static_cast<unsigned char>(b)) != unit)
+      if (FoldTable().Byte[static_cast<size_t>(b)] == unit &&
+          Cp1250ToUnicode(static_cast<unsigned char>(b)) != unit)
         return true;
     return false;
   }
@@ -95,8 +96,8 @@ TChatAppend TChatBuffer::Append(std::string_view html, bool privateView) {
   const size_t noticeBytes =
       skip ? entries_.front().Bytes : (privateView ? ChatPieceHeldBytes(kNoticeHtml.size()) : 0);
   const size_t drop =
-      ChatPiecesToDrop(entries_.size() - skip, heldBytes_ - (skip ? noticeBytes : 0), entry.Bytes + noticeBytes,
-                       bounds, [&](size_t k) { return entries_[k + skip].Bytes; });
+      ChatPiecesToDrop(entries_.size() - skip, heldBytes_ - (skip ? noticeBytes : 0),
+                       entry.Bytes + noticeBytes, bounds, [&](size_t k) { return entries_[k + skip].Bytes; });
   if (drop > 0) {
     uint64_t lastSerial = 0;
     for (size_t k = 0; k < skip + drop; ++k) {
@@ -317,7 +318,9 @@ TChatRange TChatBuffer::WordAt(TChatPos pos) const {
   if (entries_.empty()) return {};
   pos = Clamp(pos);
   const std::u16string& text = Paragraphs(pos.Serial)[static_cast<size_t>(pos.Para)];
-  auto word = [&](int i) { return i >= 0 && i < static_cast<int>(text.size()) && IsChatWordChar(text[static_cast<size_t>(i)]); };
+  auto word = [&](int i) {
+    return i >= 0 && i < static_cast<int>(text.size()) && IsChatWordChar(text[static_cast<size_t>(i)]);
+  };
   int s = pos.Offset, t = pos.Offset;
   if (!word(s)) return {pos, pos};
   while (word(s - 1)) --s;

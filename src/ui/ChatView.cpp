@@ -704,7 +704,8 @@ void TChatView::UpdateScrollRange() {
   int page = viewport()->height();
   QScrollBar* bar = verticalScrollBar();
   bar->setPageStep(page);
-  bar->setSingleStep(std::max(1, QFontMetrics(font_).height()));
+  const int step = std::max(1, QFontMetrics(font_).height());
+  bar->setSingleStep(step);
   bar->setRange(0, std::max(0, content - page));
   // A picture or table wider than the view can be scrolled to.
   if (widthStale_) {
@@ -715,7 +716,7 @@ void TChatView::UpdateScrollRange() {
   const int wide = contentWidth_;
   QScrollBar* across = horizontalScrollBar();
   across->setPageStep(viewport()->width());
-  across->setSingleStep(std::max(1, QFontMetrics(font_).averageCharWidth() * 4));
+  across->setSingleStep(step);
   across->setRange(0, std::max(0, wide + 2 * Margin - viewport()->width()));
 }
 
@@ -967,7 +968,7 @@ void TChatView::paintEvent(QPaintEvent* e) {
   // Content scrolled sideways is drawn shifted; pieces see the clip in
   // their own unshifted coordinates.
   const int left = horizontalScrollBar()->value();
-  painter.translate(-left, 0);
+  if (left != 0) painter.translate(-left, 0);
   const QRect shifted = clip.translated(left, 0);
   for (size_t i = static_cast<size_t>(index); i < measured_; ++i) {
     TPiece& piece = *pieces_[i];

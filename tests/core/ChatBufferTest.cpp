@@ -105,8 +105,9 @@ TEST(ChatBuffer, APrivateViewAtItsBudgetShowsOneNoticeInPlaceOfWhatLeft) {
 }
 
 TEST(ChatBuffer, CopyTextLeavesOutWhatOnlyTheLayoutNeeds) {
-  TChatBuffer b = Holding({"<b>ala</b>: first <font color=red>line</font>",
-                           "second&nbsp;line with a&#8203;break<br>and a row", "pic <img src=\"Images/a.gif\"> end"});
+  TChatBuffer b =
+      Holding({"<b>ala</b>: first <font color=red>line</font>",
+               "second&nbsp;line with a&#8203;break<br>and a row", "pic <img src=\"Images/a.gif\"> end"});
   const uint64_t s0 = SerialAt(b, 0), s1 = SerialAt(b, 1), s2 = SerialAt(b, 2);
   struct TCase {
     const char* name;
@@ -117,7 +118,10 @@ TEST(ChatBuffer, CopyTextLeavesOutWhatOnlyTheLayoutNeeds) {
       {"backwards gives the same", {s1, 1, 3}, {s0, 0, 5}, "first line\nsecond line with abreak\nand"},
       {"inside one paragraph", {s1, 0, 0}, {s1, 0, 6}, "second"},
       {"a picture is left out", {s2, 0, 0}, {s2, 0, 9}, "pic  end"},
-      {"places beyond the text are clamped", {0, 0, 0}, {s2 + 5, 9, 99}, "ala: first line\nsecond line with abreak\nand a row\npic  end"},
+      {"places beyond the text are clamped",
+       {0, 0, 0},
+       {s2 + 5, 9, 99},
+       "ala: first line\nsecond line with abreak\nand a row\npic  end"},
   };
   for (const TCase& c : cases) {
     b.Select(c.from, c.to);
@@ -179,7 +183,8 @@ TEST(ChatBuffer, SelectionEndsInPiecesThatLeftMoveToTheFirstPieceLeft) {
 
 TEST(ChatBuffer, DoubleAndTripleClickBoundaries) {
   // "Zażółć gęślą_jaźń, 2024r.; 東京 x"
-  TChatBuffer b = Holding({"Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9_ja\x9F\xF1, 2024r.; &#26481;&#20140; x<br>next"});
+  TChatBuffer b =
+      Holding({"Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9_ja\x9F\xF1, 2024r.; &#26481;&#20140; x<br>next"});
   const uint64_t s = SerialAt(b, 0);
   struct TCase {
     int offset;
@@ -207,7 +212,8 @@ TEST(ChatBuffer, DoubleAndTripleClickBoundaries) {
 
 TEST(ChatBuffer, FindGoesBothWaysAndFoldsPolishLetters) {
   // "Łódź", "ŁÓDŹ", "łódź" in three pieces; "lodz" in a fourth.
-  TChatBuffer b = Holding({"a \xA3\xF3\x64\x9F b", "x<br>\xA3\xD3\x44\x8F", "\xB3\xF3\x64\x9F \xB3\xF3\x64\x9F", "lodz"});
+  TChatBuffer b =
+      Holding({"a \xA3\xF3\x64\x9F b", "x<br>\xA3\xD3\x44\x8F", "\xB3\xF3\x64\x9F \xB3\xF3\x64\x9F", "lodz"});
   const uint64_t s0 = SerialAt(b, 0), s1 = SerialAt(b, 1), s2 = SerialAt(b, 2);
   const std::u16string needle = AnsiToWide("\xB3\xF3\x64\x9F");  // łódź
   struct TCase {
@@ -228,7 +234,8 @@ TEST(ChatBuffer, FindGoesBothWaysAndFoldsPolishLetters) {
   };
   for (const TCase& c : cases) EXPECT_EQ(b.Find(needle, c.from, c.forward, c.matchCase), c.found) << c.name;
   // Without diacritics nothing folds into them; an empty search finds nothing.
-  EXPECT_EQ(b.Find(u"LODZ", b.Begin(), true, false), (TChatRange{{SerialAt(b, 3), 0, 0}, {SerialAt(b, 3), 0, 4}}));
+  EXPECT_EQ(b.Find(u"LODZ", b.Begin(), true, false),
+            (TChatRange{{SerialAt(b, 3), 0, 0}, {SerialAt(b, 3), 0, 4}}));
   EXPECT_FALSE(b.Find(u"", b.Begin(), true, false).has_value());
   // A search does not run across paragraphs.
   EXPECT_FALSE(b.Find(u"x\n\u0141", b.Begin(), true, false).has_value());

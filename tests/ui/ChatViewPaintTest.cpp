@@ -33,7 +33,8 @@ class TTestPictures {
     const std::string folder = ExeDir() + "Images/";
     std::filesystem::create_directories(folder);
     const QSize sizes[] = {{16, 16}, {40, 24}, {12, 30}, {90, 60}};
-    const QColor colors[] = {QColor(200, 30, 30), QColor(30, 160, 40), QColor(40, 60, 210), QColor(220, 180, 20)};
+    const QColor colors[] = {QColor(200, 30, 30), QColor(30, 160, 40), QColor(40, 60, 210),
+                             QColor(220, 180, 20)};
     for (int i = 0; i < 4; ++i) {
       QImage image(sizes[i], QImage::Format_ARGB32);
       image.fill(colors[i]);
@@ -56,8 +57,9 @@ class TTestPictures {
 };
 
 // Windows-1250 words, Polish letters among them.
-const char* const kWords[] = {"ala",  "ma",     "kota", "Krak\xF3w", "\xBF\xF3\xB3w", "g\xEA\x9Cl\xB9", "zwyk\xB3y",
-                              "tekst", "pokoju", "x",    "www",      "dobry",          "wiecz\xF3r",       "123"};
+const char* const kWords[] = {"ala",        "ma",    "kota",   "Krak\xF3w", "\xBF\xF3\xB3w", "g\xEA\x9Cl\xB9",
+                              "zwyk\xB3y",  "tekst", "pokoju", "x",         "www",           "dobry",
+                              "wiecz\xF3r", "123"};
 
 class TPieceMaker {
  public:
@@ -68,10 +70,11 @@ class TPieceMaker {
       case 0:
         return Picture() + " " + Words(3);
       case 1:
-        return "<table border=1><tr><td>" + Words(2) + "</td><td>" + Picture() + Words(1) + "</td></tr><tr><td>" +
-               Words(4) + "</td><td><b>" + Words(1) + "</b></td></tr></table>";
+        return "<table border=1><tr><td>" + Words(2) + "</td><td>" + Picture() + Words(1) +
+               "</td></tr><tr><td>" + Words(4) + "</td><td><b>" + Words(1) + "</b></td></tr></table>";
       case 2:
-        return "<img src=\"" + pictures_.Src(Pick(4)) + "\" width=" + std::to_string(350 + Pick(300)) + " height=20>";
+        return "<img src=\"" + pictures_.Src(Pick(4)) + "\" width=" + std::to_string(350 + Pick(300)) +
+               " height=20>";
       case 3:
         return std::string(40 + Pick(60), 'w') + " " + Words(2);
       case 4:
@@ -87,10 +90,13 @@ class TPieceMaker {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   std::string Words(int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += (i ? " " : "") + std::string(kWords[Pick(static_cast<int>(std::size(kWords)))]);
+    for (int i = 0; i < n; ++i)
+      out += (i ? " " : "") + std::string(kWords[Pick(static_cast<int>(std::size(kWords)))]);
     return out;
   }
-  std::string Picture() { return "<img src=\"" + pictures_.Src(Pick(static_cast<int>(pictures_.Count()))) + "\">"; }
+  std::string Picture() {
+    return "<img src=\"" + pictures_.Src(Pick(static_cast<int>(pictures_.Count()))) + "\">";
+  }
   std::string Line() {
     std::string out = "<b>" + Words(1) + "</b>: ";
     const int parts = 1 + Pick(5);
@@ -151,8 +157,8 @@ std::string Difference(const QImage& a, const QImage& b) {
         box |= QRect(x, y, 1, 1);
       }
   if (count == 0) return {};
-  return std::to_string(count) + " pixels in " + std::to_string(box.x()) + "," + std::to_string(box.y()) + " " +
-         std::to_string(box.width()) + "x" + std::to_string(box.height());
+  return std::to_string(count) + " pixels in " + std::to_string(box.x()) + "," + std::to_string(box.y()) +
+         " " + std::to_string(box.width()) + "x" + std::to_string(box.height());
 }
 
 void RunStream(unsigned seed, int steps, bool privateView) {

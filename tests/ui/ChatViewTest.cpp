@@ -355,7 +355,8 @@ TEST(ChatView, PicturesAndLinksAreListedAndPictureLinksReportTheirAddress) {
               "<a href=\"http://127.0.0.1/p\"><img src=\"file:///nowhere/a.png\" width=16 height=16></a> and "
               "<a href=\"/join Kuchnia\">Kuchnia</a>");
   EXPECT_EQ(view->PictureSources(), QStringList{QStringLiteral("file:///nowhere/a.png")});
-  EXPECT_EQ(view->Buffer().LinkTargets(), (std::vector<std::u16string>{u"http://127.0.0.1/p", u"/join Kuchnia"}));
+  EXPECT_EQ(view->Buffer().LinkTargets(),
+            (std::vector<std::u16string>{u"http://127.0.0.1/p", u"/join Kuchnia"}));
   EXPECT_EQ(view->LinkAt(QPoint(5 + 8, 5 + 8)), QStringLiteral("http://127.0.0.1/p"));
   EXPECT_EQ(view->LinkAt(view->TextRect(QStringLiteral("Kuchnia")).center()),
             QStringLiteral("/join Kuchnia"));
@@ -425,8 +426,10 @@ TEST(ChatView, LinesStandTheStyleLineHeightApart) {
     WriteToView(&view, "first");
     WriteToView(&view, "second<br>third");
     const int first = view.TextRect(QStringLiteral("first")).center().y();
-    EXPECT_EQ(view.TextRect(QStringLiteral("second")).center().y() - first, c.spacing) << c.size << " " << c.percent;
-    EXPECT_EQ(view.TextRect(QStringLiteral("third")).center().y() - first, 2 * c.spacing) << c.size << " " << c.percent;
+    EXPECT_EQ(view.TextRect(QStringLiteral("second")).center().y() - first, c.spacing)
+        << c.size << " " << c.percent;
+    EXPECT_EQ(view.TextRect(QStringLiteral("third")).center().y() - first, 2 * c.spacing)
+        << c.size << " " << c.percent;
   }
 }
 
@@ -490,10 +493,12 @@ TEST(ChatView, DraggingPastTheBottomEdgeScrollsAndSelectsOn) {
   const int afterMove = bar->value();
   EXPECT_GT(afterMove, 0);
   // With the pointer resting below the view, the text goes on scrolling.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 5000)) << afterMove << " " << bar->value() << " " << bar->maximum();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 5000))
+      << afterMove << " " << bar->value() << " " << bar->maximum();
   Mouse(view.get(), QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
   EXPECT_TRUE(view->SelectedText().startsWith(QStringLiteral("line 0\nline 1\n")));
-  EXPECT_TRUE(view->SelectedText().endsWith(QStringLiteral("line 59"))) << view->SelectedText().right(20).toStdString();
+  EXPECT_TRUE(view->SelectedText().endsWith(QStringLiteral("line 59")))
+      << view->SelectedText().right(20).toStdString();
   // Released, nothing scrolls any more.
   bar->setValue(0);
   QTest::qWait(200);
@@ -513,7 +518,8 @@ TEST(ChatView, ContentWiderThanTheViewScrollsSideways) {
   across->setValue(100);
   EXPECT_EQ(view->TextRect(QStringLiteral("narrow")), before.translated(-100, 0));
   // Hit testing follows the shift.
-  Drag(view.get(), StartOf(view.get(), QStringLiteral("narrow")), EndOf(view.get(), QStringLiteral("narrow")));
+  Drag(view.get(), StartOf(view.get(), QStringLiteral("narrow")),
+       EndOf(view.get(), QStringLiteral("narrow")));
   EXPECT_EQ(view->SelectedText(), QStringLiteral("narrow"));
   // Once the wide piece has left, the bar goes.
   ClearView(view.get());
