@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/ByteBudget.h"
 #include "platform/ChatResources.h"
@@ -490,7 +491,8 @@ void TChatView::EnsureParsed(TPiece& piece) const {
   piece.Parsed = true;
   try {
     const long index = buffer_.IndexOf(piece.Serial);
-    const std::string& html = buffer_[static_cast<size_t>(std::max(0L, index))].Html;
+    if (index < 0) throw std::logic_error("a piece the buffer does not hold");
+    const std::string& html = buffer_[static_cast<size_t>(index)].Html;
     TChatPiece data = ChatPieceFromFiltered(html);
     size_t chars = 0;
     if (data.HasTable) {
