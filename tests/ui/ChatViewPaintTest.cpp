@@ -172,15 +172,22 @@ void RunStream(unsigned seed, int steps, bool privateView) {
   view.resize(320, 240);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  WriteToView(&view, PageTemplate());
+  // Pieces written since the view was last cleared; past 100 a room view
+  // trims one for each new one.
   int writtenSinceClear = 0;
+  bool trimmed = false;
   auto write = [&](const std::string& html) {
-    ++writtenSinceClear;
-    if (privateView)
+    if (privateView) {
       WriteToPrivView(&view, html);
-    else
-      WriteToView(&view, html);
+      return;
+    }
+    WriteToView(&view, html);
+    if (++writtenSinceClear > 100) {
+      trimmed = true;
+      EXPECT_EQ(view.PieceCount(), 100);
+    }
   };
-  write(PageTemplate());
   const std::string dump = QDir::tempPath().toStdString() + "/zelk_paint_" + std::to_string(seed);
   QScrollBar* bar = view.verticalScrollBar();
   std::string what;
@@ -233,8 +240,7 @@ void RunStream(unsigned seed, int steps, bool privateView) {
   }
   // The stream went through trimming.
   if (!privateView) {
-    ASSERT_GT(writtenSinceClear, 100);
-    EXPECT_EQ(view.PieceCount(), 100);
+    EXPECT_TRUE(trimmed);
   }
 }
 
