@@ -16,9 +16,11 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/ByteBudget.h"
 #include "platform/ChatResources.h"
@@ -124,6 +126,7 @@ struct TPara {
 
   int Top = 0;
   int Height = 0;
+  qreal Width = 0;
   std::vector<std::unique_ptr<QTextLayout>> Chunks;
   std::vector<int> ChunkStart;
   std::vector<TPicBox> Pictures;
@@ -139,31 +142,41 @@ struct TPara {
 
 bool BreakAfter(QChar c) { return c.isSpace() || c == QChar(0x200B) || c == QLatin1Char('-'); }
 
-// Lays a paragraph out to width; every line also holds the base font's
-// height, as a browser's line does.
+// The page style's line height: the font size times the percentage, for
+// every line of text whatever its fonts (as a browser inherits a percentage
+// line height from the body).
+qreal StyleLineHeight(const QFont& font, int lineHeight) { return font.pixelSize() * lineHeight / 100.0; }
+
+// Lays a paragraph out to width. As a browser's line box, each line is the
+// style's line height around its text (the leading split above and below the
+// glyphs, the base font's among them) and grows for taller glyphs and for
+// pictures standing on the baseline. Width receives how wide the
+// paragraph's widest line is when that is wider than width, else 0.
 void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal width, int lineHeight) {
   p.Chunks.clear();
   p.ChunkStart.clear();
   p.Pictures.clear();
   p.Lines.clear();
+  p.Width = 0;
   const QFontMetricsF fm(font);
-  const qreal scale = lineHeight / 100.0;
+  const qreal styleHeight = StyleLineHeight(font, lineHeight);
   if (p.Rule) {
-    p.Height = std::max(10, static_cast<int>(std::ceil(fm.height() * scale / 2)));
+    p.Height = std::max(10, static_cast<int>(std::ceil(styleHeight / 2)));
     return;
   }
   struct TMetrics {
-    qreal Ascent, Descent;
+    // Of the text (the base font's included) and of the pictures.
+    qreal Ascent, Descent, Picture;
   };
   std::vector<TMetrics> metrics;
   TScreenLine cur;
-  TMetrics curM{fm.ascent(), fm.descent()};
+  TMetrics curM{fm.ascent(), fm.descent(), 0};
   qreal x = 0;
   auto newLine = [&] {
     p.Lines.push_back(std::move(cur));
     metrics.push_back(curM);
     cur = TScreenLine{};
-    curM = TMetrics{fm.ascent(), fm.descent()};
+    curM = TMetrics{fm.ascent(), fm.descent(), 0};
     x = 0;
   };
   QTextOption option;
@@ -191,7 +204,7 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
       frag.Start = p.RunStart[r];
       frag.End = frag.Start + 1;
       cur.Frags.push_back(frag);
-      curM.Ascent = std::max(curM.Ascent, h);
+      curM.Picture = std::max(curM.Picture, h);
       x += w;
       ++r;
       continue;
@@ -258,9 +271,18 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
   for (size_t i = 0; i < p.Lines.size(); ++i) {
     TScreenLine& line = p.Lines[i];
     const TMetrics& m = metrics[i];
-    qreal natural = m.Ascent + m.Descent;
-    qreal baseline = top + m.Ascent;
+    // The text's box: the style's height centred on its glyphs, but never
+    // lower than the glyphs (a browser lets a big font overlap the next
+    // line, and pixels drawn outside their line would survive a partial
+    // repaint); a picture reaches from the baseline up by its height.
+    const qreal leading = std::max<qreal>(0, (styleHeight - (m.Ascent + m.Descent)) / 2);
+    const qreal above = std::max(m.Ascent + leading, m.Picture);
+    const qreal below = m.Descent + leading;
+    qreal baseline = top + above;
     qreal used = line.Frags.empty() ? 0 : line.Frags.back().X + line.Frags.back().Width;
+    // Only a picture reaches past the width (text wraps), and as far at
+    // any narrower width.
+    if (used > width) p.Width = std::max(p.Width, used);
     qreal shift = 0;
     if (p.Align == TChatAlign::Center)
       shift = std::max<qreal>(0, (width - used) / 2);
@@ -277,7 +299,7 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
       }
     }
     line.Top = top;
-    line.Height = natural * scale;
+    line.Height = above + below;
     line.Start = line.Frags.empty() ? (i > 0 ? p.Lines[i - 1].End : 0) : line.Frags.front().Start;
     line.End = line.Frags.empty() ? line.Start : line.Frags.back().End;
     top += line.Height;
@@ -327,27 +349,25 @@ QRectF CharRect(const TPara& p, int from, int to) {
 
 }  // namespace
 
-// A piece is kept as its filtered HTML, about the size of its text. Its
-// paragraphs (or its table's document) and their layouts exist only while it
-// is on screen or near it, or while something reads it; they are read and
-// laid out again when it comes back.
+// The layout of one piece of the buffer (the buffer keeps its filtered
+// HTML). Its paragraphs (or its table's document) and their layouts exist
+// only while it is on screen or near it, or while something reads it; they
+// are read and laid out again when it comes back.
 struct TChatView::TPiece {
   uint64_t Serial = 0;
   int Top = 0;
   int Height = 0;
+  /// How wide it is drawn when wider than the layout width (a wide
+  /// picture or table), else 0; kept, as the height, when its layout goes.
+  int Width = 0;
   /// Height was measured at the current width and font; else it is the
   /// height at an earlier width, good enough for a piece nobody looks at.
   bool Exact = false;
   bool HasLayout = false;
-  /// The line saying that older pieces left a private view.
-  bool Notice = false;
-  std::string Html;
-  /// What the piece costs the view while not laid out.
-  size_t Bytes = 0;
   /// What its paragraphs and layouts are reckoned to cost.
   size_t LayoutBytes = 0;
-  /// Paragraphs it is reckoned to have before it is read.
-  size_t ParaGuess = 1;
+  /// The document block of a table piece's first paragraph of text.
+  int TableFirst = 0;
 
   /// Paragraphs (or Doc) are present.
   bool Parsed = false;
@@ -380,10 +400,11 @@ TChatView::TChatView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   viewport()->setCursor(Qt::ArrowCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   frameTimer_.setSingleShot(true);
   connect(&frameTimer_, &QTimer::timeout, this, &TChatView::Flush);
+  buffer_.TableText = [this](std::string_view filtered) { return TableParagraphs(filtered); };
   ReadFont();
   pictureListener_ =
       PictureChanges().Add([this](const QString& src, bool arrived) { PictureChanged(src, arrived); });
@@ -396,7 +417,9 @@ void TChatView::PictureChanged(const QString& src, bool arrived) {
     for (const TPara& p : piece.Paras)
       for (const TPicBox& pic : p.Pictures)
         if (pic.Src == src) return true;
-    return piece.Doc && piece.Html.find(src.toStdString()) != std::string::npos;
+    if (!piece.Doc) return false;
+    const long index = buffer_.IndexOf(piece.Serial);
+    return index >= 0 && buffer_[static_cast<size_t>(index)].Html.find(src.toStdString()) != std::string::npos;
   };
   if (arrived) {
     // Its size was unknown when laid out: every layout holding it goes.
@@ -449,13 +472,13 @@ void TChatView::Initialise() {
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
   }
+  buffer_.Clear();
   pieces_.clear();
   laidOut_.clear();
   heldLayoutBytes_ = 0;
-  viewBytes_ = 0;
+  contentWidth_ = 0;
   measured_ = 0;
   nextTop_ = originY_;
-  hasSelection_ = false;
   initialised_ = true;
   Relayout();
 }
@@ -511,19 +534,25 @@ void TChatView::EnsureParsed(TPiece& piece) const {
   if (piece.Parsed) return;
   piece.Parsed = true;
   try {
-    TChatPiece data = ChatPieceFromFiltered(piece.Html);
+    const long index = buffer_.IndexOf(piece.Serial);
+    if (index < 0) throw std::logic_error("a piece the buffer does not hold");
+    const std::string& html = buffer_[static_cast<size_t>(index)].Html;
+    TChatPiece data = ChatPieceFromFiltered(html);
     size_t chars = 0;
     if (data.HasTable) {
       piece.Doc = std::make_unique<TPieceDocument>();
       piece.Doc->setUndoRedoEnabled(false);
       piece.Doc->setDocumentMargin(0);
       piece.Doc->setDefaultFont(font_);
-      piece.Doc->setHtml(ToQ(piece.Html));
+      piece.Doc->setHtml(ToQ(html));
       QTextCursor all(piece.Doc.get());
       all.select(QTextCursor::Document);
       QTextBlockFormat line;
-      line.setLineHeight(lineHeight_, QTextBlockFormat::ProportionalHeight);
+      line.setLineHeight(StyleLineHeight(font_, lineHeight_), QTextBlockFormat::MinimumHeight);
       all.mergeBlockFormat(line);
+      piece.TableFirst = 0;
+      for (QTextBlock b = piece.Doc->begin(); b.isValid() && b.text().isEmpty(); b = b.next())
+        piece.TableFirst = b.blockNumber() + 1;
       chars = static_cast<size_t>(piece.Doc->characterCount());
     } else {
       piece.Paras.reserve(data.Paragraphs.size());
@@ -561,21 +590,32 @@ void TChatView::EnsureLayout(TPiece& piece) const {
     piece.Doc->setDefaultFont(font_);
     piece.Doc->setTextWidth(layoutWidth_);
     piece.Height = static_cast<int>(std::ceil(piece.Doc->size().height()));
+    const int wide = static_cast<int>(std::ceil(piece.Doc->size().width()));
+    SetPieceWidth(piece, wide > layoutWidth_ ? wide : 0);
   } else {
     int top = 0;
+    qreal width = 0;
     for (TPara& p : piece.Paras) {
       LayoutPara(p, font_, palette(), layoutWidth_, lineHeight_);
       p.Top = top;
       top += p.Height;
+      width = std::max(width, p.Width);
     }
     piece.Height = top;
+    SetPieceWidth(piece, static_cast<int>(std::ceil(width)));
   }
   piece.HasLayout = true;
   piece.Exact = true;
 }
 
+void TChatView::SetPieceWidth(TPiece& piece, int width) const {
+  if (piece.Width == contentWidth_ && width < piece.Width) widthStale_ = true;
+  piece.Width = width;
+  contentWidth_ = std::max(contentWidth_, width);
+}
+
 int TChatView::TextLineHeight() const {
-  return static_cast<int>(std::ceil(QFontMetricsF(font_).height() * lineHeight_ / 100.0));
+  return static_cast<int>(std::ceil(std::max(StyleLineHeight(font_, lineHeight_), QFontMetricsF(font_).height())));
 }
 
 void TChatView::EnsureMeasured() const {
@@ -594,7 +634,8 @@ void TChatView::EnsureMeasured() const {
   while (measured_ < pieces_.size()) {
     TPiece& piece = *pieces_[measured_];
     if (measured_ < exactFrom && !piece.HasLayout) {
-      piece.Height = ChatHeightGuess(piece.ParaGuess, piece.Html.size(), lineHeight, charWidth, layoutWidth_);
+      const TChatEntry& entry = buffer_[measured_];
+      piece.Height = ChatHeightGuess(entry.ParaGuess, entry.Html.size(), lineHeight, charWidth, layoutWidth_);
       piece.Exact = false;
     } else {
       EnsureLayout(piece);
@@ -709,8 +750,20 @@ void TChatView::UpdateScrollRange() {
   int page = viewport()->height();
   QScrollBar* bar = verticalScrollBar();
   bar->setPageStep(page);
-  bar->setSingleStep(std::max(1, QFontMetrics(font_).height()));
+  const int step = std::max(1, QFontMetrics(font_).height());
+  bar->setSingleStep(step);
   bar->setRange(0, std::max(0, content - page));
+  // A picture or table wider than the view can be scrolled to.
+  if (widthStale_) {
+    widthStale_ = false;
+    contentWidth_ = 0;
+    for (const auto& piece : pieces_) contentWidth_ = std::max(contentWidth_, piece->Width);
+  }
+  const int wide = contentWidth_;
+  QScrollBar* across = horizontalScrollBar();
+  across->setPageStep(viewport()->width());
+  across->setSingleStep(step);
+  across->setRange(0, std::max(0, wide + 2 * Margin - viewport()->width()));
 }
 
 int TChatView::ViewTop() const { return originY_ - Margin + verticalScrollBar()->value(); }
@@ -730,24 +783,14 @@ TChatView::TPiece* TChatView::PieceBySerial(uint64_t serial) const {
   return index < pieces_.size() ? pieces_[index].get() : nullptr;
 }
 
-void TChatView::DropOldest(size_t newBytes, bool privateView) {
-  const TChatViewBounds& bounds = privateView ? kPrivateViewBounds : kRoomViewBounds;
-  // The notice stays at the top; room is kept for it.
-  const size_t skip = !pieces_.empty() && pieces_.front()->Notice ? 1 : 0;
-  const size_t noticeBytes =
-      skip ? pieces_.front()->Bytes : (privateView ? ChatPieceHeldBytes(kChatTrimmedNotice.size()) : 0);
-  const size_t drop = ChatPiecesToDrop(pieces_.size() - skip, viewBytes_ - (skip ? noticeBytes : 0),
-                                       newBytes + noticeBytes, bounds,
-                                       [&](size_t k) { return pieces_[k + skip]->Bytes; });
-  if (drop == 0) return;
+void TChatView::DropFront(size_t count, bool notice) {
   // A reader who has scrolled back keeps his place: the height removed
   // above him is taken off his position.
   QScrollBar* bar = verticalScrollBar();
-  bool atEnd = followEnd_;
+  bool atEnd = bar->value() >= bar->maximum();
   int removed = 0;
   int viewTop = ViewTop();
-  uint64_t lastSerial = 0;
-  for (size_t k = 0; k < skip + drop; ++k) {
+  for (size_t k = 0; k < count && !pieces_.empty(); ++k) {
     TPiece& first = *pieces_.front();
     if (measured_ > 0) {
       // A removed piece on screen changes what is shown.
@@ -756,40 +799,30 @@ void TChatView::DropOldest(size_t newBytes, bool privateView) {
       originY_ += first.Height;
       --measured_;
     }
-    if (hasSelection_ && anchor_.Serial <= first.Serial && cursor_.Serial <= first.Serial) hasSelection_ = false;
     if (first.Held) heldLayoutBytes_ -= std::min(heldLayoutBytes_, first.LayoutBytes);
-    viewBytes_ -= std::min(viewBytes_, first.Bytes);
-    lastSerial = first.Serial;
+    if (first.Width > 0 && first.Width >= contentWidth_) widthStale_ = true;
     pieces_.pop_front();
   }
   if (measured_ == 0) originY_ = nextTop_;
-  if (privateView) {
-    // One line in place of what went; it takes the serial of the last
-    // piece removed, so serials stay consecutive.
-    auto notice = std::make_unique<TPiece>();
-    notice->Serial = lastSerial;
-    notice->Notice = true;
-    // Filtered once: a private view at its bound replaces it on every write.
-    static const std::string kNoticeHtml = CloseOpenTags(SanitizeChatHtml(kChatTrimmedNotice));
-    notice->Html = kNoticeHtml;
-    notice->Bytes = ChatPieceHeldBytes(notice->Html.size());
-    notice->LayoutBytes = ChatLayoutBytes(1, notice->Html.size());
+  if (notice) {
+    auto line = std::make_unique<TPiece>();
+    line->Serial = buffer_[0].Serial;
+    line->LayoutBytes = ChatLayoutBytes(1, buffer_[0].Html.size());
     if (measured_ > 0) {
       // Measured when it is first shown; one line of text until then.
-      notice->Height = TextLineHeight();
-      notice->Top = originY_ - notice->Height;
-      originY_ = notice->Top;
-      removed -= notice->Height;
+      line->Height = TextLineHeight();
+      line->Top = originY_ - line->Height;
+      originY_ = line->Top;
+      removed -= line->Height;
       ++measured_;
     }
-    viewBytes_ += notice->Bytes;
-    pieces_.push_front(std::move(notice));
+    pieces_.push_front(std::move(line));
   }
   std::deque<uint64_t> held;
   for (uint64_t serial : laidOut_)
     if (TPiece* piece = PieceBySerial(serial); piece && piece->Held) held.push_back(serial);
   laidOut_.swap(held);
-  emit PiecesDropped(static_cast<int>(skip + drop), privateView ? 1 : 0);
+  emit PiecesDropped(static_cast<int>(count), notice ? 1 : 0);
   // A view that follows the end gets its range at the frame, once: a
   // scroll bar whose range moves back and forth repaints every time.
   if (removed != 0 && !atEnd) {
@@ -798,6 +831,7 @@ void TChatView::DropOldest(size_t newBytes, bool privateView) {
     bar->setValue(std::max(0, value - removed));
   } else if (removed != 0) {
     rangeStale_ = true;
+    removedAtEnd_ += removed;
   }
 }
 
@@ -808,22 +842,18 @@ void TChatView::Write(std::string_view html, bool trim) {
     if (!initialised_) {
       Initialise();
     } else {
-      QScrollBar* bar = verticalScrollBar();
-      // Whether the view follows the end is decided by where the reader was
-      // when the first of the lines waiting for the frame came.
-      if (measured_ == pieces_.size()) followEnd_ = bar->maximum() - bar->value() < bar->pageStep();
       auto piece = std::make_unique<TPiece>();
-      piece->Html = CloseOpenTags(SanitizeChatHtml(html));
-      piece->Bytes = ChatPieceHeldBytes(piece->Html.size());
-      piece->ParaGuess = ChatParagraphGuess(piece->Html);
-      piece->LayoutBytes = ChatLayoutBytes(piece->ParaGuess, piece->Html.size());
-      DropOldest(piece->Bytes, !trim);
-      piece->Serial = nextSerial_++;
-      viewBytes_ += piece->Bytes;
-      // Read and laid out when the frame comes: in a flood most pieces are
-      // dropped again before anybody could see them.
-      pieces_.push_back(std::move(piece));
-      emit PieceAppended();
+      const TChatAppend added = buffer_.Append(html, !trim);
+      if (added.Added) {
+        DropFront(added.Dropped, added.Notice);
+        const TChatEntry& entry = buffer_[buffer_.Count() - 1];
+        piece->Serial = entry.Serial;
+        piece->LayoutBytes = ChatLayoutBytes(entry.ParaGuess, entry.Html.size());
+        // Read and laid out when the frame comes: in a flood most pieces are
+        // dropped again before anybody could see them.
+        pieces_.push_back(std::move(piece));
+        emit PieceAppended();
+      }
     }
   } catch (...) {
     // A piece that cannot be shown is lost; the view stays usable.
@@ -834,15 +864,16 @@ void TChatView::Write(std::string_view html, bool trim) {
 }
 
 void TChatView::ClearContent() {
+  buffer_.Clear();
   pieces_.clear();
   laidOut_.clear();
   heldLayoutBytes_ = 0;
-  viewBytes_ = 0;
+  contentWidth_ = 0;
   measured_ = 0;
   nextTop_ = originY_;
-  hasSelection_ = false;
   selecting_ = false;
   followEnd_ = true;
+  removedAtEnd_ = 0;
   inWrite_ = true;
   UpdateScrollRange();
   inWrite_ = false;
@@ -880,15 +911,39 @@ void TChatView::Settle() {
   QScrollBar* bar = verticalScrollBar();
   if (measured_ < pieces_.size() || rangeStale_) {
     rangeStale_ = false;
+    // How far the reader was from the end before the new pieces (the
+    // range and value both still from then).
+    const int valueBefore = bar->value();
+    const long distance = static_cast<long>(bar->maximum()) - valueBefore;
+    const size_t from = measured_;
     int top = nextTop_;
     EnsureMeasured();
     if (appendedFrom_ < 0 || top < appendedFrom_) appendedFrom_ = top;
     UpdateScrollRange();
-    if (followEnd_) bar->setValue(bar->maximum());
+    // After each new piece the view goes to its end when the reader is
+    // within one screen of it then; a view without height has no reader.
+    const int page = viewport()->height();
+    int followedEnd = -1;
+    if (page > 0 && from < measured_) {
+      TChatFollow follow(distance);
+      for (size_t i = from; i < measured_; ++i)
+        if (follow.Add(pieces_[i]->Height, page)) followedEnd = pieces_[i]->Top + pieces_[i]->Height;
+      followEnd_ = follow.Distance() == 0;
+    }
+    if (followEnd_)
+      bar->setValue(bar->maximum());
+    else if (followedEnd >= 0)
+      bar->setValue(followedEnd - originY_ + 2 * Margin - page);
+    else
+      bar->setValue(std::max(0, valueBefore - removedAtEnd_));
+    removedAtEnd_ = 0;
   }
   // Pieces that came on screen with only an estimated height (after a
   // resize) are laid out now.
   FixShown(bar->value() >= bar->maximum(), 0, 0);
+  // Pieces laid out since (on screen again) may reach further sideways.
+  if (widthStale_ || horizontalScrollBar()->maximum() != std::max(0, contentWidth_ + 2 * Margin - viewport()->width()))
+    UpdateScrollRange();
   if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
   inWrite_ = wasInWrite;
 }
@@ -918,7 +973,8 @@ void TChatView::Flush() {
   int top = ViewTop();
   int dy = top - shownTop_;
   int height = viewport()->height();
-  if (fullRepaint_ || std::abs(dy) >= height) {
+  const int left = horizontalScrollBar()->value();
+  if (fullRepaint_ || std::abs(dy) >= height || left != shownLeft_) {
     viewport()->update();
   } else {
     // The lines already shown only move up: the window system moves their
@@ -931,6 +987,7 @@ void TChatView::Flush() {
     }
   }
   shownTop_ = top;
+  shownLeft_ = left;
   fullRepaint_ = false;
   appendedFrom_ = -1;
 }
@@ -957,11 +1014,16 @@ void TChatView::paintEvent(QPaintEvent* e) {
   if (index < 0) return;
   painter.setPen(palette().color(QPalette::Text));
   painter.setFont(font_);
+  // Content scrolled sideways is drawn shifted; pieces see the clip in
+  // their own unshifted coordinates.
+  const int left = horizontalScrollBar()->value();
+  if (left != 0) painter.translate(-left, 0);
+  const QRect shifted = clip.translated(left, 0);
   for (size_t i = static_cast<size_t>(index); i < measured_; ++i) {
     TPiece& piece = *pieces_[i];
     int y = piece.Top - top;
     if (y >= clip.bottom() + 1) break;
-    PaintPiece(painter, piece, y, clip);
+    PaintPiece(painter, piece, y, shifted);
   }
   if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
 }
@@ -970,8 +1032,9 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
   LayoutKeepingHeight(piece);
   const QColor highlight = palette().color(QPalette::Highlight);
   const QColor highlightedText = palette().color(QPalette::HighlightedText);
-  TPos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-  bool selected = hasSelection_ && from != to && from.Serial <= piece.Serial && to.Serial >= piece.Serial;
+  const TChatRange range = buffer_.Selection();
+  const TPos from = range.From, to = range.To;
+  bool selected = buffer_.HasSelection() && from.Serial <= piece.Serial && to.Serial >= piece.Serial;
   if (piece.Doc) {
     painter.save();
     painter.translate(Margin, y);
@@ -980,8 +1043,8 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
     ctx.clip = QRectF(clip.translated(-Margin, -y));
     if (selected) {
       int chars = piece.Doc->characterCount() - 1;
-      int s = from.Serial == piece.Serial ? from.Offset : 0;
-      int e = to.Serial == piece.Serial ? to.Offset : chars;
+      int s = from.Serial == piece.Serial ? DocPosition(piece, from) : 0;
+      int e = to.Serial == piece.Serial ? DocPosition(piece, to) : chars;
       QTextCursor c(piece.Doc.get());
       c.setPosition(std::clamp(s, 0, chars));
       c.setPosition(std::clamp(e, 0, chars), QTextCursor::KeepAnchor);
@@ -1006,7 +1069,7 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
       c.setAlpha(110);
       painter.setPen(QPen(c, 1));
       int my = py + p.Height / 2;
-      painter.drawLine(Margin, my, viewport()->width() - Margin, my);
+      painter.drawLine(Margin, my, Margin + layoutWidth_, my);
       painter.restore();
       continue;
     }
@@ -1115,14 +1178,14 @@ TChatView::TPos TChatView::PosAt(const QPoint& point, bool exact, bool* hit) con
   if (y < first.Top) return {first.Serial, 0, 0};
   TPiece& piece = *pieces_[static_cast<size_t>(index)];
   if (y >= piece.Top + piece.Height) {
-    if (static_cast<size_t>(index) + 1 == measured_) return EndPos();
+    if (static_cast<size_t>(index) + 1 == measured_) return buffer_.End();
   }
   LayoutKeepingHeight(piece);
-  QPointF local(point.x() - Margin, y - piece.Top);
+  QPointF local(point.x() - Margin + horizontalScrollBar()->value(), y - piece.Top);
   if (piece.Doc) {
     int pos = piece.Doc->documentLayout()->hitTest(local, exact ? Qt::ExactHit : Qt::FuzzyHit);
     if (hit) *hit = pos >= 0;
-    return {piece.Serial, 0, std::max(0, pos)};
+    return DocPos(piece, std::max(0, pos));
   }
   if (piece.Paras.empty()) return {piece.Serial, 0, 0};
   int k = piece.ParaAt(static_cast<int>(local.y()));
@@ -1131,93 +1194,63 @@ TChatView::TPos TChatView::PosAt(const QPoint& point, bool exact, bool* hit) con
   return {piece.Serial, k, offset};
 }
 
-TChatView::TPos TChatView::EndPos() const {
-  if (pieces_.empty()) return {};
-  TPiece& last = *pieces_.back();
-  EnsureParsed(last);
-  if (last.Doc) return {last.Serial, 0, last.Doc->characterCount() - 1};
-  if (last.Paras.empty()) return {last.Serial, 0, 0};
-  return {last.Serial, static_cast<int>(last.Paras.size()) - 1,
-          static_cast<int>(last.Paras.back().Text.size())};
-}
-
-QString TChatView::TextBetween(TPos from, TPos to, bool forCopy) const {
-  QString out;
-  bool first = true;
-  auto add = [&](const QString& text) {
-    if (!first) out += QLatin1Char('\n');
-    first = false;
-    out += text;
-  };
-  for (const auto& ptr : pieces_) {
-    TPiece& piece = *ptr;
-    if (piece.Serial < from.Serial) continue;
-    if (piece.Serial > to.Serial) break;
-    ReadPiece(piece);
-    if (piece.Doc) {
-      int chars = piece.Doc->characterCount() - 1;
-      int s = piece.Serial == from.Serial ? std::clamp(from.Offset, 0, chars) : 0;
-      int e = piece.Serial == to.Serial ? std::clamp(to.Offset, 0, chars) : chars;
-      QTextCursor c(piece.Doc.get());
-      c.setPosition(s);
-      c.setPosition(std::max(s, e), QTextCursor::KeepAnchor);
-      // The empty blocks a document keeps around a table are no lines of the chat.
-      QString text = c.selection().toPlainText();
-      while (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
-      while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-      add(text);
-      continue;
+std::vector<std::u16string> TChatView::TableParagraphs(std::string_view filtered) const {
+  // Read as the document that draws the table reads it: a block per
+  // paragraph, without the empty ones a document keeps around a table (no
+  // lines of the chat), a line break inside a cell as a line end.
+  std::vector<std::u16string> out;
+  try {
+    TPieceDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setHtml(ToQ(filtered));
+    QTextBlock first = doc.begin();
+    while (first.isValid() && first.text().isEmpty()) first = first.next();
+    QTextBlock last = doc.lastBlock();
+    while (last.isValid() && last.text().isEmpty() && last != first) last = last.previous();
+    if (!first.isValid()) return out;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+      QString text = b.text();
+      text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+      out.push_back(text.toStdU16String());
+      if (b == last) break;
     }
-    if (piece.Paras.empty()) {
-      add(QString());
-      continue;
-    }
-    for (size_t k = 0; k < piece.Paras.size(); ++k) {
-      const int para = static_cast<int>(k);
-      if (piece.Serial == from.Serial && para < from.Para) continue;
-      if (piece.Serial == to.Serial && para > to.Para) break;
-      const QString& text = piece.Paras[k].Text;
-      const int size = static_cast<int>(text.size());
-      int s = piece.Serial == from.Serial && para == from.Para ? from.Offset : 0;
-      int e = piece.Serial == to.Serial && para == to.Para ? to.Offset : size;
-      s = std::clamp(s, 0, size);
-      e = std::clamp(e, s, size);
-      add(text.mid(s, e - s));
-    }
-  }
-  // As a text document gives its plain text; a copy leaves out what only
-  // the layout needs: the filter's break opportunities and the pictures.
-  out.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
-  if (forCopy) {
-    out.remove(QChar(0x200B));
-    out.remove(QChar(QChar::ObjectReplacementCharacter));
+  } catch (...) {
+    ContainedFailure("TChatView::TableParagraphs");
+    out.clear();
   }
   return out;
 }
 
-QString TChatView::toPlainText() const {
-  if (pieces_.empty()) return {};
-  return TextBetween({pieces_.front()->Serial, 0, 0}, EndPos(), false);
+TChatView::TPos TChatView::DocPos(const TPiece& piece, int position) const {
+  const QTextBlock block = piece.Doc->findBlock(position);
+  const int count = static_cast<int>(buffer_.Paragraphs(piece.Serial).size());
+  const int para = block.blockNumber() - piece.TableFirst;
+  if (para < 0) return {piece.Serial, 0, 0};
+  if (para >= count) return buffer_.Clamp({piece.Serial, count - 1, INT32_MAX});
+  return buffer_.Clamp({piece.Serial, para, position - block.position()});
 }
 
-bool TChatView::HasSelection() const { return hasSelection_ && anchor_ != cursor_; }
-
-QString TChatView::SelectedText() const {
-  if (!HasSelection()) return {};
-  return TextBetween(std::min(anchor_, cursor_), std::max(anchor_, cursor_), true);
+int TChatView::DocPosition(const TPiece& piece, TPos pos) const {
+  const QTextBlock block = piece.Doc->findBlockByNumber(piece.TableFirst + pos.Para);
+  if (!block.isValid()) return piece.Doc->characterCount() - 1;
+  return block.position() + std::clamp(pos.Offset, 0, static_cast<int>(block.length()) - 1);
 }
+
+QString TChatView::toPlainText() const { return QString::fromStdU16String(buffer_.PlainText()); }
+
+bool TChatView::HasSelection() const { return buffer_.HasSelection(); }
+
+QString TChatView::SelectedText() const { return QString::fromStdU16String(buffer_.SelectedText()); }
 
 void TChatView::SetSelection(TPos anchor, TPos cursor) {
-  bool changed = !hasSelection_ || anchor != anchor_ || cursor != cursor_;
-  anchor_ = anchor;
-  cursor_ = cursor;
-  hasSelection_ = true;
+  bool changed = !buffer_.SelectionSet() || anchor != buffer_.Anchor() || cursor != buffer_.Cursor();
+  buffer_.Select(anchor, cursor);
   if (changed) viewport()->update();
 }
 
 void TChatView::SelectAll() {
-  if (pieces_.empty()) return;
-  SetSelection({pieces_.front()->Serial, 0, 0}, EndPos());
+  if (buffer_.Empty()) return;
+  SetSelection(buffer_.Begin(), buffer_.End());
 }
 
 void TChatView::Copy() const {
@@ -1227,43 +1260,7 @@ void TChatView::Copy() const {
 
 QStringList TChatView::PictureSources() const {
   QStringList out;
-  for (const auto& piece : pieces_) {
-    ReadPiece(*piece);
-    if (piece->Doc) {
-      for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-          if (it.fragment().charFormat().isImageFormat())
-            out << it.fragment().charFormat().toImageFormat().name();
-      continue;
-    }
-    for (const TPara& p : piece->Paras)
-      for (const TChatRun& r : p.Runs)
-        if (r.Picture) out << QString::fromStdU16String(r.Src);
-  }
-  return out;
-}
-
-QStringList TChatView::LinkTargets() const {
-  QStringList out;
-  for (const auto& piece : pieces_) {
-    ReadPiece(*piece);
-    if (piece->Doc) {
-      for (QTextBlock b = piece->Doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-          QString href = it.fragment().charFormat().anchorHref();
-          if (!href.isEmpty() && (out.isEmpty() || out.back() != href)) out << href;
-        }
-      continue;
-    }
-    for (const TPara& p : piece->Paras) {
-      QString last;
-      for (const TChatRun& r : p.Runs) {
-        QString href = QString::fromStdU16String(r.Href);
-        if (!href.isEmpty() && href != last) out << href;
-        last = href;
-      }
-    }
-  }
+  for (const std::u16string& src : buffer_.PictureSources()) out << QString::fromStdU16String(src);
   return out;
 }
 
@@ -1286,9 +1283,10 @@ QString TChatView::LineAt(const QPoint& point) const {
   TPiece* piece = PieceBySerial(pos.Serial);
   if (!piece) return {};
   if (piece->Doc) {
-    QTextBlock block = piece->Doc->findBlock(pos.Offset);
+    const int at = DocPosition(*piece, pos);
+    QTextBlock block = piece->Doc->findBlock(at);
     QTextLayout* layout = block.layout();
-    QTextLine line = layout ? layout->lineForTextPosition(pos.Offset - block.position()) : QTextLine();
+    QTextLine line = layout ? layout->lineForTextPosition(at - block.position()) : QTextLine();
     if (!line.isValid()) return block.text();
     return block.text().mid(line.textStart(), line.textLength());
   }
@@ -1317,14 +1315,14 @@ QRect TChatView::TextRect(const QString& text) const {
       qreal x1 = line.cursorToX(c.selectionStart() - block.position());
       qreal x2 = line.cursorToX(c.selectionEnd() - block.position());
       QRectF r(br.left() + x1, br.top() + line.y(), x2 - x1, line.height());
-      return r.translated(Margin, piece.Top - top).toAlignedRect();
+      return r.translated(Margin - horizontalScrollBar()->value(), piece.Top - top).toAlignedRect();
     }
     for (TPara& p : piece.Paras) {
       int at = p.Text.indexOf(text);
       if (at < 0) continue;
       LayoutKeepingHeight(piece);
       QRectF r = CharRect(p, at, at + static_cast<int>(text.size()));
-      return r.translated(Margin, piece.Top + p.Top - top).toAlignedRect();
+      return r.translated(Margin - horizontalScrollBar()->value(), piece.Top + p.Top - top).toAlignedRect();
     }
   }
   return {};
@@ -1353,84 +1351,39 @@ QTextCharFormat TChatView::FormatOf(const QString& text) const {
 }
 
 // --- Reading piece by piece ---
+// A screen reader's questions, answered from the buffer with offsets counted
+// within one piece (its paragraphs joined by "\n"), so a reader that keeps
+// the text piece by piece never needs the whole view's text.
 
 namespace {
 
-// How many characters of a table piece's text lie before a place in its
-// document: the text runs from the document's start, without the line breaks
-// the document keeps before the table.
-int DocTextLength(QTextDocument& doc, int position) {
-  QTextCursor c(&doc);
-  c.setPosition(0);
-  c.setPosition(position, QTextCursor::KeepAnchor);
-  const QString text = c.selection().toPlainText();
-  int lead = 0;
-  while (lead < text.size() && text[lead] == QLatin1Char('\n')) ++lead;
-  return static_cast<int>(text.size()) - lead;
-}
-
-// The first place in a table piece's document with offset characters of its
-// text before it (the length grows with the place, so it is looked for by
-// halves).
-int DocPosition(QTextDocument& doc, int offset) {
-  int lo = 0, hi = std::max(0, doc.characterCount() - 1);
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (DocTextLength(doc, mid) >= offset)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
-}
-
-// A character of a (read) piece's text as a place in the piece, and back.
-TChatView::TPos PosOfOffset(TChatView::TPiece& piece, int offset) {
-  offset = std::max(0, offset);
-  if (piece.Doc) return {piece.Serial, 0, DocPosition(*piece.Doc, offset)};
-  for (size_t k = 0; k < piece.Paras.size(); ++k) {
-    const int size = static_cast<int>(piece.Paras[k].Text.size());
-    if (offset <= size || k + 1 == piece.Paras.size())
-      return {piece.Serial, static_cast<int>(k), std::min(offset, size)};
-    offset -= size + 1;
-  }
-  return {piece.Serial, 0, 0};
-}
-
-int OffsetOfPos(TChatView::TPiece& piece, const TChatView::TPos& pos) {
-  if (piece.Doc) return DocTextLength(*piece.Doc, std::clamp(pos.Offset, 0, std::max(0, piece.Doc->characterCount() - 1)));
-  int offset = 0;
-  for (size_t k = 0; k < piece.Paras.size() && static_cast<int>(k) < pos.Para; ++k)
-    offset += static_cast<int>(piece.Paras[k].Text.size()) + 1;
-  return offset + pos.Offset;
-}
+TChatPos PieceStart(uint64_t serial) { return {serial, 0, 0}; }
 
 }  // namespace
 
 QString TChatView::PieceText(int index) const {
-  if (index < 0 || index >= PieceCount()) return {};
-  TPiece& piece = *pieces_[static_cast<size_t>(index)];
-  ReadPiece(piece);
-  TPos end{piece.Serial, 0, 0};
-  if (piece.Doc)
-    end.Offset = piece.Doc->characterCount() - 1;
-  else if (!piece.Paras.empty())
-    end = {piece.Serial, static_cast<int>(piece.Paras.size()) - 1, static_cast<int>(piece.Paras.back().Text.size())};
-  return TextBetween({piece.Serial, 0, 0}, end, false);
+  if (index < 0 || static_cast<size_t>(index) >= buffer_.Count()) return {};
+  const uint64_t serial = buffer_[static_cast<size_t>(index)].Serial;
+  const std::vector<std::u16string>& paras = buffer_.Paragraphs(serial);
+  const TChatPos end{serial, static_cast<int>(paras.size()) - 1, static_cast<int>(paras.back().size())};
+  const std::u16string text = buffer_.Text(PieceStart(serial), end, false);
+  return QString::fromStdU16String(text);
 }
 
 QTextCharFormat TChatView::PieceCharFormat(int index, int offset) const {
-  if (index < 0 || index >= PieceCount()) return {};
+  if (index < 0 || index >= PieceCount() || static_cast<size_t>(index) >= buffer_.Count()) return {};
   TPiece& piece = *pieces_[static_cast<size_t>(index)];
   ReadPiece(piece);
-  TPos pos = PosOfOffset(piece, offset);
+  const uint64_t serial = buffer_[static_cast<size_t>(index)].Serial;
+  const TChatPos pos =
+      buffer_.Clamp(buffer_.PosOfOffset(buffer_.OffsetOf(PieceStart(serial)) + static_cast<size_t>(std::max(0, offset))));
   if (piece.Doc) {
     QTextCursor c(piece.Doc.get());
     // A cursor's format is that of the character before it.
-    c.setPosition(std::min(pos.Offset + 1, std::max(0, piece.Doc->characterCount() - 1)));
+    c.setPosition(std::min(DocPosition(piece, pos) + 1, std::max(0, piece.Doc->characterCount() - 1)));
     return c.charFormat();
   }
-  if (piece.Paras.empty()) return {};
+  if (piece.Paras.empty() || pos.Serial != serial || static_cast<size_t>(pos.Para) >= piece.Paras.size()) return {};
   const TChatRun* run = piece.Paras[static_cast<size_t>(pos.Para)].RunAt(pos.Offset);
   if (!run) return {};
   QTextCharFormat f = RunFormat(*run, font_, palette());
@@ -1439,29 +1392,28 @@ QTextCharFormat TChatView::PieceCharFormat(int index, int offset) const {
 }
 
 bool TChatView::PieceSelection(int* fromPiece, int* fromOffset, int* toPiece, int* toOffset) const {
-  if (!HasSelection() || pieces_.empty()) return false;
-  const uint64_t base = pieces_.front()->Serial;
-  auto place = [&](TPos pos, int* index, int* offset) {
-    if (pos.Serial < base) pos = {base, 0, 0};
-    TPiece* piece = PieceBySerial(pos.Serial);
-    if (!piece) piece = pieces_.back().get();
-    ReadPiece(*piece);
-    *index = static_cast<int>(piece->Serial - base);
-    *offset = piece->Serial == pos.Serial ? OffsetOfPos(*piece, pos) : 0;
+  if (!buffer_.HasSelection() || buffer_.Empty()) return false;
+  auto place = [&](TChatPos pos, int* index, int* offset) {
+    pos = buffer_.Clamp(pos);
+    const long i = buffer_.IndexOf(pos.Serial);
+    *index = static_cast<int>(std::max(0L, i));
+    *offset = static_cast<int>(buffer_.OffsetOf(pos) - buffer_.OffsetOf(PieceStart(pos.Serial)));
   };
-  place(std::min(anchor_, cursor_), fromPiece, fromOffset);
-  place(std::max(anchor_, cursor_), toPiece, toOffset);
+  const TChatRange range = buffer_.Selection();
+  place(range.From, fromPiece, fromOffset);
+  place(range.To, toPiece, toOffset);
   return true;
 }
 
 void TChatView::SelectPieces(int fromPiece, int fromOffset, int toPiece, int toOffset) {
-  if (pieces_.empty()) return;
-  const int last = PieceCount() - 1;
-  TPiece& a = *pieces_[static_cast<size_t>(std::clamp(fromPiece, 0, last))];
-  TPiece& b = *pieces_[static_cast<size_t>(std::clamp(toPiece, 0, last))];
-  ReadPiece(a);
-  ReadPiece(b);
-  TPos from = PosOfOffset(a, fromOffset), to = PosOfOffset(b, toOffset);
+  if (buffer_.Empty()) return;
+  const int last = static_cast<int>(buffer_.Count()) - 1;
+  auto pos = [&](int index, int offset) {
+    const uint64_t serial = buffer_[static_cast<size_t>(std::clamp(index, 0, last))].Serial;
+    return buffer_.Clamp(
+        buffer_.PosOfOffset(buffer_.OffsetOf(PieceStart(serial)) + static_cast<size_t>(std::max(0, offset))));
+  };
+  const TChatPos from = pos(fromPiece, fromOffset), to = pos(toPiece, toOffset);
   if (from == to) {
     ClearSelection();
     return;
@@ -1470,8 +1422,8 @@ void TChatView::SelectPieces(int fromPiece, int fromOffset, int toPiece, int toO
 }
 
 void TChatView::ClearSelection() {
-  if (!hasSelection_) return;
-  hasSelection_ = false;
+  if (!buffer_.SelectionSet()) return;
+  buffer_.ClearSelection();
   viewport()->update();
 }
 
@@ -1485,7 +1437,7 @@ QString TChatView::LinkAt(const QPoint& point) const {
   if (!piece) return {};
   if (piece->Doc) {
     int y = ViewTop() + point.y() - piece->Top;
-    return piece->Doc->documentLayout()->anchorAt(QPointF(point.x() - Margin, y));
+    return piece->Doc->documentLayout()->anchorAt(QPointF(point.x() - Margin + horizontalScrollBar()->value(), y));
   }
   if (piece->Paras.empty()) return {};
   const TChatRun* run = piece->Paras[static_cast<size_t>(pos.Para)].RunAt(pos.Offset);
@@ -1494,7 +1446,9 @@ QString TChatView::LinkAt(const QPoint& point) const {
 
 QTextDocument* TChatView::PieceDocument(int index) const {
   if (index < 0 || index >= PieceCount()) return nullptr;
-  return pieces_[static_cast<size_t>(index)]->Doc.get();
+  TPiece& piece = *pieces_[static_cast<size_t>(index)];
+  ReadPiece(piece);
+  return piece.Doc.get();
 }
 
 void TChatView::SetStatusText(const QString& text) {
@@ -1509,14 +1463,38 @@ void TChatView::mouseMoveEvent(QMouseEvent* e) {
   SetStatusText(link);
   viewport()->setCursor(link.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
   if (selecting_ && (e->buttons() & Qt::LeftButton)) {
-    // Dragging past the edge scrolls the text along.
-    QScrollBar* bar = verticalScrollBar();
-    if (at.y() < 0)
-      bar->setValue(bar->value() + at.y());
-    else if (at.y() >= viewport()->height())
-      bar->setValue(bar->value() + at.y() - viewport()->height() + 1);
-    SetSelection(anchor_, PosAt(at, false));
+    dragAt_ = at;
+    DragScroll();
+    // Past the edge the text goes on scrolling while the pointer rests.
+    const bool outside = at.y() < 0 || at.y() >= viewport()->height();
+    if (outside && dragTimer_ == 0) dragTimer_ = startTimer(50);
   }
+}
+
+void TChatView::DragScroll() {
+  const int height = viewport()->height();
+  const bool outside = dragAt_.y() < 0 || dragAt_.y() >= height;
+  if (!selecting_ || !outside) {
+    if (dragTimer_ != 0) killTimer(dragTimer_);
+    dragTimer_ = 0;
+  }
+  if (!selecting_) return;
+  // The further past the edge, the faster, up to a screen at a time.
+  QScrollBar* bar = verticalScrollBar();
+  if (dragAt_.y() < 0)
+    bar->setValue(bar->value() - std::min(-dragAt_.y(), height));
+  else if (dragAt_.y() >= height)
+    bar->setValue(bar->value() + std::min(dragAt_.y() - height + 1, height));
+  const QPoint inside(dragAt_.x(), std::clamp(dragAt_.y(), 0, std::max(0, height - 1)));
+  SetSelection(buffer_.Anchor(), PosAt(outside ? inside : dragAt_, false));
+}
+
+void TChatView::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != dragTimer_) {
+    QAbstractScrollArea::timerEvent(e);
+    return;
+  }
+  DragScroll();
 }
 
 void TChatView::mousePressEvent(QMouseEvent* e) {
@@ -1526,13 +1504,23 @@ void TChatView::mousePressEvent(QMouseEvent* e) {
   // Right clicks open no menu and do not move the selection.
   if (e->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
+  // A third click soon after a double click selects the paragraph.
+  if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+      (at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+    sinceDoubleClick_.invalidate();
+    const TChatRange para = buffer_.ParagraphAt(PosAt(at, false));
+    SetSelection(para.From, para.To);
+    selecting_ = false;
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
+    return;
+  }
   TPos pos = PosAt(at, false);
-  if (e->modifiers() & Qt::ShiftModifier && hasSelection_) {
-    SetSelection(anchor_, pos);
+  if (e->modifiers() & Qt::ShiftModifier && buffer_.SelectionSet()) {
+    SetSelection(buffer_.Anchor(), pos);
   } else {
     bool had = HasSelection();
-    anchor_ = cursor_ = pos;
-    hasSelection_ = true;
+    buffer_.Select(pos, pos);
     if (had) viewport()->update();
   }
   selecting_ = true;
@@ -1541,6 +1529,8 @@ void TChatView::mousePressEvent(QMouseEvent* e) {
 void TChatView::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !selecting_) return;
   selecting_ = false;
+  if (dragTimer_ != 0) killTimer(dragTimer_);
+  dragTimer_ = 0;
   QClipboard* clipboard = QApplication::clipboard();
   if (HasSelection() && clipboard->supportsSelection())
     clipboard->setText(SelectedText(), QClipboard::Selection);
@@ -1551,21 +1541,13 @@ void TChatView::mouseDoubleClickEvent(QMouseEvent* e) {
   SetStatusText(LinkAt(at));
   emit ViewMousePress(e->button());
   if (e->button() != Qt::LeftButton) return;
+  sinceDoubleClick_.start();
+  doubleClickAt_ = at;
   // A double click selects the word under the pointer.
-  TPos pos = PosAt(at, true);
-  TPiece* piece = PieceBySerial(pos.Serial);
-  if (!piece) return;
-  QString text = piece->Doc             ? piece->Doc->toRawText()
-                 : piece->Paras.empty() ? QString()
-                                        : piece->Paras[static_cast<size_t>(pos.Para)].Text;
-  auto word = [&](int i) {
-    return i >= 0 && i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
-  };
-  int s = pos.Offset, t = pos.Offset;
-  while (word(s - 1)) --s;
-  while (word(t)) ++t;
-  if (s == t) return;
-  SetSelection({pos.Serial, pos.Para, s}, {pos.Serial, pos.Para, t});
+  if (buffer_.Empty()) return;
+  const TChatRange word = buffer_.WordAt(PosAt(at, true));
+  if (word.From == word.To) return;
+  SetSelection(word.From, word.To);
   selecting_ = false;
   QClipboard* clipboard = QApplication::clipboard();
   if (clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);

@@ -1,11 +1,12 @@
 #pragma once
 // The chat view: a scroll area that is never navigated and only receives
 // HTML pieces at its end, through WriteToView, WriteToPrivView, ClearView and
-// ScrollToEnd. Texts arrive as Windows-1250 HTML. Each piece is kept as its
-// filtered HTML and read into paragraphs of styled runs and laid out on its
-// own, only while it is on screen or near it, so a new line costs the layout
-// of that line only, dropping the oldest costs nothing else, and what a view
-// holds grows with its text, not with its layouts.
+// ScrollToEnd. Texts arrive as Windows-1250 HTML. The pieces, the selection
+// and everything said about the text live in a TChatBuffer; the view reads
+// each piece into paragraphs of styled runs and lays it out on its own, only
+// while it is on screen or near it, so a new line costs the layout of that
+// line only, dropping the oldest costs nothing else, and what a view holds
+// grows with its text, not with its layouts.
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <utility>
 
+#include "text/ChatBuffer.h"
 #include "text/ChatViewBudget.h"
 
 class QTextDocument;
@@ -54,11 +56,13 @@ class TChatView : public QAbstractScrollArea {
   /// Where the font of the first write comes from (read at that write).
   std::function<TViewFont()> FontSource;
 
+  /// The pieces, the selection and the text they make.
+  const TChatBuffer& Buffer() const { return buffer_; }
   /// Pieces currently shown.
-  int PieceCount() const { return static_cast<int>(pieces_.size()); }
+  int PieceCount() const { return static_cast<int>(buffer_.Count()); }
   /// Bytes the pieces cost while not laid out (counted against the view's
   /// bounds: kRoomViewBounds, kPrivateViewBounds).
-  size_t HeldBytes() const { return viewBytes_; }
+  size_t HeldBytes() const { return buffer_.HeldBytes(); }
   /// Bytes the paragraphs and layouts held now are reckoned to cost.
   size_t LayoutBytesHeld() const { return heldLayoutBytes_; }
   /// Text layouts alive now (a table piece's document counts as one).
@@ -97,12 +101,8 @@ class TChatView : public QAbstractScrollArea {
   QString toPlainText() const;
   /// The font plain text is drawn in.
   const QFont& ViewFont() const { return font_; }
-  /// Line height in percent.
-  int LineHeightPercent() const { return lineHeight_; }
   /// The addresses of the pictures shown, in order.
   QStringList PictureSources() const;
-  /// The link addresses shown, in order.
-  QStringList LinkTargets() const;
   /// The picture the view holds for an address (a 1x1 blank for a refused
   /// one); a null image when the view never asked for it.
   QImage ShownPicture(const QString& src) const;
@@ -164,6 +164,7 @@ class TChatView : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -171,12 +172,7 @@ class TChatView : public QAbstractScrollArea {
   struct TPiece;
   /// A place in the text: the piece (by its serial number), its paragraph
   /// and the character in it.
-  struct TPos {
-    uint64_t Serial = 0;
-    int Para = 0;
-    int Offset = 0;
-    auto operator<=>(const TPos&) const = default;
-  };
+  using TPos = TChatPos;
 
  private:
   void Initialise();
@@ -190,6 +186,8 @@ class TChatView : public QAbstractScrollArea {
   /// EnsureParsed for a reader going through many pieces.
   void ReadPiece(TPiece& piece) const;
   void EnsureLayout(TPiece& piece) const;
+  /// Sets how far a piece reaches past the layout width, keeping the widest.
+  void SetPieceWidth(TPiece& piece, int width) const;
   /// EnsureLayout that keeps a measured height.
   void LayoutKeepingHeight(TPiece& piece) const;
   /// Drops every layout (the width or font changed); heights stay as
@@ -208,16 +206,22 @@ class TChatView : public QAbstractScrollArea {
   std::pair<size_t, size_t> ShownRange() const;
   /// Drops the paragraphs and layouts of pieces far from the screen.
   void TrimLayouts() const;
-  /// Drops the oldest pieces so that one of newBytes fits the view's bounds.
-  void DropOldest(size_t newBytes, bool privateView);
+  /// Follows the buffer: count pieces left the front, and the notice line
+  /// came in their place.
+  void DropFront(size_t count, bool notice);
+  /// The paragraphs of a table piece as its document reads them.
+  std::vector<std::u16string> TableParagraphs(std::string_view filtered) const;
+  /// Places in a table piece and in its document.
+  TPos DocPos(const TPiece& piece, int position) const;
+  int DocPosition(const TPiece& piece, TPos pos) const;
+  /// Scrolls while a drag selects past the top or bottom edge.
+  void DragScroll();
   void UpdateScrollRange();
   /// Absolute y of the viewport's top edge.
   int ViewTop() const;
   int PieceIndexAt(int absoluteY) const;
   TPiece* PieceBySerial(uint64_t serial) const;
   TPos PosAt(const QPoint& point, bool exact, bool* hit = nullptr) const;
-  QString TextBetween(TPos from, TPos to, bool forCopy) const;
-  TPos EndPos() const;
   void SetSelection(TPos anchor, TPos cursor);
   /// Asks for the written lines to be drawn: now after a quiet spell, else
   /// when the frame is over.
@@ -232,33 +236,47 @@ class TChatView : public QAbstractScrollArea {
   bool initialised_ = false;
   QFont font_;
   int lineHeight_ = 120;
+  /// The text; pieces_[i] is the layout of buffer_[i].
+  TChatBuffer buffer_;
   std::deque<std::unique_ptr<TPiece>> pieces_;
-  uint64_t nextSerial_ = 1;
   /// Pieces [0, measured_) have their place and height at the layout width.
   mutable size_t measured_ = 0;
   /// Absolute y of the first piece, and where the next measured one goes.
   mutable int originY_ = 0;
-  /// Bytes of the pieces (TPiece::Bytes) and of what the held ones hold.
-  size_t viewBytes_ = 0;
+  /// Bytes of what the pieces holding paragraphs or layouts hold.
   mutable size_t heldLayoutBytes_ = 0;
   mutable int nextTop_ = 0;
+  /// The widest piece's Width (recounted when widthStale_).
+  mutable int contentWidth_ = 0;
+  mutable bool widthStale_ = false;
   int layoutWidth_ = 0;
   /// Pieces holding paragraphs or layouts, to release those far from the
   /// screen.
   mutable std::deque<uint64_t> laidOut_;
 
   bool selecting_ = false;
-  bool hasSelection_ = false;
-  TPos anchor_, cursor_;
+  /// Where the pointer is while a drag selects past an edge, and the timer
+  /// that scrolls then.
+  QPoint dragAt_;
+  int dragTimer_ = 0;
+  /// A press this soon after a double click near it selects the paragraph.
+  QElapsedTimer sinceDoubleClick_;
+  QPoint doubleClickAt_;
   QString statusText_;
 
   bool inWrite_ = false;
-  /// The view scrolls to the end at the next frame.
+  /// The view went to its end after the last piece it measured, and keeps
+  /// to it while the pieces written since wait for the frame.
   bool followEnd_ = true;
   /// Pieces went without the scroll bar being told yet.
   bool rangeStale_ = false;
-  /// Absolute y of the viewport top when the screen was last brought up to date.
+  /// Pixels that left above a reader at the end since the scroll bar was
+  /// last told (his place, should the new pieces not be followed).
+  int removedAtEnd_ = 0;
+  /// Absolute y of the viewport top and the horizontal scroll when the
+  /// screen was last brought up to date.
   int shownTop_ = 0;
+  int shownLeft_ = 0;
   bool fullRepaint_ = true;
   /// Absolute y from which pieces were added since the last frame.
   int appendedFrom_ = -1;

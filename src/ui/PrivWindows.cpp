@@ -21,6 +21,9 @@ TPrivWindows::TPrivWindows(TTavolin& client, TSettingsOwner& settings, TRegistry
     form->OnStatusLink = [this](const std::string& link) {
       if (OnStatusLink) OnStatusLink(link);
     };
+    form->OnViewPress = [this](Qt::MouseButton button) {
+      if (OnViewPress) OnViewPress(button);
+    };
     form->OnActivated = [this](const std::string& partner) {
       if (OnActivated) OnActivated(partner);
     };

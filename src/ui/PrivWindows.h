@@ -3,6 +3,8 @@
 // the settings owner's "Private" group, the registry and real windows behind
 // it. The main
 // window owns one and passes it the private messages and its openers.
+#include <Qt>
+
 #include <functional>
 #include <string>
 
@@ -28,4 +30,6 @@ class TPrivWindows {
   std::function<void(bool sounds)> OnPicker;
   /// The link under the pointer in a private view.
   std::function<void(const std::string& link)> OnStatusLink;
+  /// A mouse button went down in a private view (after its OnStatusLink).
+  std::function<void(Qt::MouseButton button)> OnViewPress;
 };

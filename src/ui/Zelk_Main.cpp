@@ -521,6 +521,8 @@ void TMainForm::WirePrivate() {
     logic_->ShowUnderName(partner, text);
   };
   privWindows_->OnStatusLink = [this](const std::string& link) { logic_->StatusLinkText = link; };
+  // A link in a private view opens through the same handler as in a room.
+  privWindows_->OnViewPress = [this](Qt::MouseButton button) { ViewPressed(button); };
   logic_->Events.HTMLPriv.Add([this](const std::string& text, const std::string& from, const std::string& to) {
     privWindows_->Router.HTMLPriv(text, from, to);
   });

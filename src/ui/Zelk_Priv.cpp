@@ -44,6 +44,9 @@ TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
   connect(Frame->WebBrowser, &TChatView::StatusTextChange, this, [this](const QString& text) {
     if (OnStatusLink) OnStatusLink(FromQ(text));
   });
+  connect(Frame->WebBrowser, &TChatView::ViewMousePress, this, [this](Qt::MouseButton button) {
+    if (OnViewPress) OnViewPress(button);
+  });
   // The frame losing the focus writes the per-partner settings.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     bool wasIn = old && Frame->isAncestorOf(old), isIn = now && Frame->isAncestorOf(now);

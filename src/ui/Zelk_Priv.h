@@ -36,6 +36,8 @@ class TPrivForm : public QWidget, public TPrivView {
 
   /// The link under the pointer in the view (the main window's status link).
   std::function<void(const std::string& link)> OnStatusLink;
+  /// A mouse button went down in the view (links open as in a room view).
+  std::function<void(Qt::MouseButton button)> OnViewPress;
   /// The window became active (the pickers then send to its partner).
   std::function<void(const std::string& partner)> OnActivated;
   /// ImgImages (false) or ImgSounds (true) was clicked.

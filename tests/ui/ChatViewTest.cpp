@@ -51,27 +51,11 @@ TEST(ChatView, FirstWriteOnlyInitialises) {
   EXPECT_EQ(view.PieceCount(), 0);
   EXPECT_EQ(view.ViewFont().pixelSize(), 15);
   WriteToView(&view, "hello");
-  EXPECT_EQ(view.toPlainText().trimmed(), QStringLiteral("hello"));
-  EXPECT_EQ(view.LineHeightPercent(), 130);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("hello"));
   // The text stands 5 pixels from the view's edges.
   view.resize(300, 200);
   view.show();
   EXPECT_EQ(view.TextRect(QStringLiteral("hello")).topLeft(), QPoint(5, 5));
-}
-
-TEST(ChatView, BlankTextWritesNothing) {
-  auto view = MakeView();
-  WriteToView(view.get(), "first");
-  QString before = view->toPlainText();
-  WriteToView(view.get(), "  \t \r\n ");
-  EXPECT_EQ(view->toPlainText(), before);
-  EXPECT_EQ(view->PieceCount(), 1);
-}
-
-TEST(ChatView, WindowsCodePageIsConvertedAtTheBoundary) {
-  auto view = MakeView();
-  WriteToView(view.get(), "Krak\xF3w \xB9\x9C\xBF");  // Kraków ąśż in Windows-1250
-  EXPECT_EQ(view->toPlainText().trimmed(), QStringLiteral("Kraków ąśż"));
 }
 
 TEST(ChatView, UnclosedTagsDoNotLeakIntoTheNextPiece) {
@@ -87,23 +71,6 @@ TEST(ChatView, UnclosedTagsDoNotLeakIntoTheNextPiece) {
   EXPECT_EQ(l.fontWeight(), QFont::Bold);
   EXPECT_TRUE(l.fontItalic());
   EXPECT_EQ(l.foreground().color(), QColor(Qt::red));
-}
-
-TEST(ChatView, RoomViewKeepsTheLastHundredPiecesAndPrivateViewKeepsAll) {
-  auto room = MakeView();
-  auto priv = MakeView();
-  for (int i = 0; i < 150; ++i) {
-    WriteToView(room.get(), "line " + std::to_string(i) + (i % 7 == 0 ? "<br>second row" : ""));
-    WriteToPrivView(priv.get(), "line " + std::to_string(i));
-  }
-  EXPECT_EQ(room->PieceCount(), 100);
-  QString text = room->toPlainText();
-  EXPECT_TRUE(text.startsWith(QStringLiteral("line 50\n"))) << text.left(40).toStdString();
-  EXPECT_EQ(text.count(QStringLiteral("line ")), 100);
-  EXPECT_FALSE(text.contains(QStringLiteral("line 49\n")));
-  EXPECT_TRUE(text.contains(QStringLiteral("line 149")));
-  EXPECT_EQ(priv->PieceCount(), 150);
-  EXPECT_TRUE(priv->toPlainText().startsWith(QStringLiteral("line 0\n")));
 }
 
 TEST(ChatView, FollowsTheEndButKeepsAReaderWhoScrolledBack) {
@@ -388,8 +355,8 @@ TEST(ChatView, PicturesAndLinksAreListedAndPictureLinksReportTheirAddress) {
               "<a href=\"http://127.0.0.1/p\"><img src=\"file:///nowhere/a.png\" width=16 height=16></a> and "
               "<a href=\"/join Kuchnia\">Kuchnia</a>");
   EXPECT_EQ(view->PictureSources(), QStringList{QStringLiteral("file:///nowhere/a.png")});
-  EXPECT_EQ(view->LinkTargets(),
-            (QStringList{QStringLiteral("http://127.0.0.1/p"), QStringLiteral("/join Kuchnia")}));
+  EXPECT_EQ(view->Buffer().LinkTargets(),
+            (std::vector<std::u16string>{u"http://127.0.0.1/p", u"/join Kuchnia"}));
   EXPECT_EQ(view->LinkAt(QPoint(5 + 8, 5 + 8)), QStringLiteral("http://127.0.0.1/p"));
   EXPECT_EQ(view->LinkAt(view->TextRect(QStringLiteral("Kuchnia")).center()),
             QStringLiteral("/join Kuchnia"));
@@ -443,4 +410,120 @@ TEST(ChatView, AHiddenViewKeepsItsLinesAndShowsTheEndWhenShown) {
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_EQ(view->LineAt(QPoint(8, view->viewport()->height() - 8)), QStringLiteral("hidden 149"));
+}
+
+TEST(ChatView, LinesStandTheStyleLineHeightApart) {
+  // The font size times the percentage, rounded up to whole pixels per line.
+  struct TCase {
+    int size, percent, spacing;
+  } cases[] = {{13, 120, 16}, {15, 130, 20}, {12, 200, 24}, {20, 150, 30}};
+  for (const TCase& c : cases) {
+    TChatView view;
+    view.FontSource = [&c] { return TViewFont{"DejaVu Sans", c.size, c.percent}; };
+    view.resize(300, 400);
+    view.show();
+    WriteToView(&view, PageTemplate());
+    WriteToView(&view, "first");
+    WriteToView(&view, "second<br>third");
+    const int first = view.TextRect(QStringLiteral("first")).center().y();
+    EXPECT_EQ(view.TextRect(QStringLiteral("second")).center().y() - first, c.spacing)
+        << c.size << " " << c.percent;
+    EXPECT_EQ(view.TextRect(QStringLiteral("third")).center().y() - first, 2 * c.spacing)
+        << c.size << " " << c.percent;
+  }
+}
+
+TEST(ChatView, WhetherToFollowTheEndIsDecidedWithTheNewPieceIn) {
+  auto view = MakeView();
+  for (int i = 0; i < 40; ++i) WriteToView(view.get(), "line " + std::to_string(i));
+  QScrollBar* bar = SettledBar(view.get());
+  const int page = view->viewport()->height();
+  // Half a screen back: a short line brings the reader to the end.
+  bar->setValue(bar->maximum() - page / 2);
+  WriteToView(view.get(), "short");
+  view->Settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // At the end: a piece taller than the screen leaves the reader where he
+  // was, at the start of the piece.
+  const int before = bar->value();
+  std::string tall = "tall 0";
+  for (int i = 1; i < 30; ++i) tall += "<br>tall " + std::to_string(i);
+  WriteToView(view.get(), tall);
+  view->Settle();
+  EXPECT_EQ(bar->value(), before);
+  EXPECT_GT(bar->maximum() - bar->value(), page);
+  // A burst of short lines written before one frame is followed line by
+  // line, as when each is drawn at once.
+  bar->setValue(bar->maximum());
+  for (int i = 0; i < 30; ++i) WriteToView(view.get(), "burst " + std::to_string(i));
+  view->Settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(ChatView, TripleClickSelectsTheParagraph) {
+  auto view = MakeView();
+  WriteToView(view.get(), "one two three<br>next row");
+  const QPoint at = view->TextRect(QStringLiteral("two")).center();
+  Mouse(view.get(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  Mouse(view.get(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  Mouse(view.get(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+  Mouse(view.get(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(view->SelectedText(), QStringLiteral("two"));
+  Mouse(view.get(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  Mouse(view.get(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(view->SelectedText(), QStringLiteral("one two three"));
+  // Long after a double click, a press is a plain click again.
+  Mouse(view.get(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+  Mouse(view.get(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  Mouse(view.get(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  Mouse(view.get(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(view->HasSelection());
+}
+
+TEST(ChatView, DraggingPastTheBottomEdgeScrollsAndSelectsOn) {
+  auto view = MakeView();
+  for (int i = 0; i < 60; ++i) WriteToView(view.get(), "line " + std::to_string(i));
+  QScrollBar* bar = SettledBar(view.get());
+  bar->setValue(0);
+  const QPoint start = StartOf(view.get(), QStringLiteral("line 0"));
+  Mouse(view.get(), QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  const QPoint below(start.x(), view->viewport()->height() + 20);
+  Mouse(view.get(), QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+  const int afterMove = bar->value();
+  EXPECT_GT(afterMove, 0);
+  // With the pointer resting below the view, the text goes on scrolling.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 5000))
+      << afterMove << " " << bar->value() << " " << bar->maximum();
+  Mouse(view.get(), QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(view->SelectedText().startsWith(QStringLiteral("line 0\nline 1\n")));
+  EXPECT_TRUE(view->SelectedText().endsWith(QStringLiteral("line 59")))
+      << view->SelectedText().right(20).toStdString();
+  // Released, nothing scrolls any more.
+  bar->setValue(0);
+  QTest::qWait(200);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(ChatView, ContentWiderThanTheViewScrollsSideways) {
+  auto view = MakeView();
+  WriteToView(view.get(), "narrow");
+  view->Settle();
+  QScrollBar* across = view->horizontalScrollBar();
+  EXPECT_EQ(across->maximum(), 0);
+  WriteToView(view.get(), "<img src=\"Images/none.png\" width=700 height=10>");
+  view->Settle();
+  EXPECT_EQ(across->maximum(), 700 + 2 * 5 - view->viewport()->width());
+  const QRect before = view->TextRect(QStringLiteral("narrow"));
+  across->setValue(100);
+  EXPECT_EQ(view->TextRect(QStringLiteral("narrow")), before.translated(-100, 0));
+  // Hit testing follows the shift.
+  Drag(view.get(), StartOf(view.get(), QStringLiteral("narrow")),
+       EndOf(view.get(), QStringLiteral("narrow")));
+  EXPECT_EQ(view->SelectedText(), QStringLiteral("narrow"));
+  // Once the wide piece has left, the bar goes.
+  ClearView(view.get());
+  WriteToView(view.get(), "again");
+  view->Settle();
+  EXPECT_EQ(across->maximum(), 0);
 }

@@ -355,3 +355,18 @@ TEST_F(MainPrivTest, TheOwnNickIsTheOneLoggedInWithNotWhatTheDialogHoldsNow) {
 }
 
 }  // namespace
+
+TEST_F(MainPrivTest, ALinkInAPrivateViewOpensLikeOneInARoom) {
+  std::vector<std::string> opened;
+  main->OpenUrl = [&](const std::string& url) { opened.push_back(url); };
+  main->PrivWindows().Router.OpenPrivate("ola");
+  ASSERT_TRUE(SpinUntil([&] { return Form("ola") && Form("ola")->isVisible(); }));
+  TChatView* view = Form("ola")->Frame->WebBrowser;
+  WriteToPrivView(view, "see <a href=\"http://127.0.0.1/p\">LINK</a> and more");
+  ASSERT_TRUE(SpinUntil([&] { return !view->TextRect(QStringLiteral("LINK")).isEmpty(); }));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->TextRect(QStringLiteral("LINK")).center());
+  EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1/p"});
+  // A click beside the link opens nothing.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->TextRect(QStringLiteral("more")).center());
+  EXPECT_EQ(opened.size(), 1u);
+}

@@ -366,10 +366,15 @@ TEST(ViewBounds, AFloodInOneFrameLaysOutItsNewestPieceAndTheRestWhenReached) {
   for (int i = 0; i < 10; ++i) WriteToView(&view, "linia" + std::to_string(i) + "<br>" + breaks);
   view.Settle();
   view.viewport()->repaint();
-  // The newest piece holds the screen; nine others were not laid out.
-  EXPECT_LE(view.LiveLayouts(), 13109u);
+  // Each piece is taller than the screen, so the reader, at the end when
+  // the first came, stays at its start; the newest piece was measured, the
+  // first is shown, and the other eight were not laid out.
+  EXPECT_EQ(view.LineAt(QPoint(8, 8)), QStringLiteral("linia0"));
+  EXPECT_LE(view.LiveLayouts(), 2u * 13109u);
   QScrollBar* bar = view.verticalScrollBar();
-  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->setValue(bar->maximum());
+  view.viewport()->repaint();
+  EXPECT_EQ(view.LineAt(QPoint(8, view.viewport()->height() - 8)), QStringLiteral("x"));
   // Scrolled to the top, the oldest piece is laid out there and read right.
   bar->setValue(0);
   view.viewport()->repaint();
