@@ -1,11 +1,14 @@
 // The token scan and the tag stripper run on every room line shown, logged
-// and checked by the notice chain; this measures them on a typical line.
+// and checked by the notice chain, and so does the check for the user's
+// nick; this measures them on a typical line.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "text/PageTemplate.h"
 #include "text/HtmlTokens.h"
+#include "text/NickMentions.h"
 #include "text/TextFunctions.h"
 
 namespace {
@@ -54,5 +57,20 @@ void BM_CloseOpenTags(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(line.size()));
 }
 BENCHMARK(BM_CloseOpenTags);
+
+// Whether a room line names the user runs on every room line shown; the
+// signed line below names nobody, so the whole message is searched for the
+// nick and for each listed word.
+void BM_LineMentions(benchmark::State& state) {
+  const std::string line = "<b><font color=\"#0000FF\">Kowalski</font></b>: " + ChatLine();
+  std::vector<std::string> words;
+  for (int k = 0; k < state.range(0); ++k) words.push_back("slowo" + std::to_string(k));
+  for (auto _ : state) {
+    bool named = LineMentions(line, "Zenek", words);
+    benchmark::DoNotOptimize(named);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(line.size()));
+}
+BENCHMARK(BM_LineMentions)->Arg(0)->Arg(5);
 
 }  // namespace

@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev file
   weston qt6-wayland
   libxcb1-dev
+  libhunspell-dev hunspell-pl imagemagick
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "client/LogFiles.h"
 #include "client/RoomTabLogic.h"
 #include "client/TabStripLogic.h"
+#include "client/TodayLines.h"
 #include "platform/ContainedFailure.h"
 #include "platform/ErrorTexts.h"
 #include "platform/LocalFiles.h"
@@ -15,6 +16,7 @@
 #include "protocol/UserListOrder.h"
 #include "settings/SettingsFormLogic.h"
 #include "text/HtmlTokens.h"
+#include "text/NickMentions.h"
 #include "text/TextFunctions.h"
 #include "text/TextEffects.h"
 #include "text/Zelk_Functions.h"
@@ -215,6 +217,8 @@ TRoomTabRecord* TMainFormLogic::CreateRoomTab(const std::string& room, bool ente
   t.Entered = entering;
   t.LogFileName = LogFilePath(ExeDir() + "LogMain/", room, clock_.LocalNow());
   view_.CreateTab(t.Id, room);
+  if (Settings.ChatExtras.DzisiejszeLinie)
+    for (const std::string& piece : TodayLinesPieces(t.LogFileName)) view_.WriteText(t.Id, piece);
   return &t;
 }
 
@@ -274,11 +278,17 @@ void TMainFormLogic::ShowRoomText(const std::string& input, const std::string& r
     } else {
       SetHighlight(t->Id, true);
     }
+    bool mention = Settings.ChatExtras.PodswietlanieNicka &&
+                   LineMentions(text, client_.Nick, Settings.ChatExtras.SlowaPodswietlane);
+    if (mention && Settings.Private.Powiadomienia && !view_.WindowActive())
+      view_.Notify(t->Name, Trim(MessageBody(text)));
     if (General.IgnorujInf && Trim(StripTags(text)).rfind("** ", 0) == 0) text.clear();
     if (General.PokazujCzas && !text.empty()) text = TimePrefix(clock_.LocalNow()) + text;
     if (General.IgnorujKolory) text = StripTags(text);
     if (General.ZapisujLogi) LogRecord(*t, text);
-    view_.WriteText(t->Id, text);
+    view_.WriteText(t->Id, mention && !text.empty()
+                               ? HighlightedLineHtml(text, Settings.ChatExtras.KolorPodswietlenia)
+                               : text);
   } else {
     if (General.PokazujCzas) text = TimePrefix(clock_.LocalNow()) + text;
     view_.WriteText(SystemTab, text);

@@ -135,6 +135,11 @@ class TMainView {
   virtual int AskYesNo(const std::string& question) = 0;
   /// Opens an address in the default browser.
   virtual void OpenLink(const std::string& url) = 0;
+  /// Whether the main window is the active window (a screen-less view
+  /// always is).
+  virtual bool WindowActive() const { return true; }
+  /// A desktop notification (title and plain text); none without a desktop.
+  virtual void Notify(const std::string& /*title*/, const std::string& /*text*/) {}
 };
 
 /// Drops what the model keeps of a room the client has left, so a later

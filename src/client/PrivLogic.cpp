@@ -5,6 +5,7 @@
 
 #include "client/LogFiles.h"
 #include "client/RoomTabLogic.h"
+#include "client/TodayLines.h"
 #include "platform/ContainedFailure.h"
 #include "platform/LocalFiles.h"
 #include "platform/Registry.h"
@@ -293,6 +294,8 @@ void TPrivRouter::ShowPrivText(const std::string& input, const std::string& from
     if (w->view_) {
       w->view_->WriteText(PageTemplate());
       w->view_->WriteText(LogoBlock(exeDir_ + "Images/logopriv.png"));
+      if (owner_ && owner_->ChatExtras.DzisiejszeLinie)
+        for (const std::string& piece : TodayLinesPieces(w->LogFileName)) w->view_->WriteText(piece);
     }
   }
   TPrivView* view = w->view_.get();

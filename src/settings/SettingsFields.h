@@ -66,6 +66,7 @@ struct TSettingsTable {
 const TSettingsTable<TMainWindowSettings>& MainWindowTable();
 const TSettingsTable<TGeneralSettings>& GeneralTable();
 const TSettingsTable<TPrivateSettings>& PrivateTable();
+const TSettingsTable<TChatExtrasSettings>& ChatExtrasTable();
 const TSettingsTable<TSoundSettings>& SoundTable();
 const TSettingsTable<TAutochangeSettings>& AutochangeTable();
 /// Without a key: the pickers' two keys share it.

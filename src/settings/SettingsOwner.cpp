@@ -8,7 +8,7 @@ TSettingsOwner::TSettingsOwner(TRegistry& reg, std::string_view exeDir)
 void TSettingsOwner::LoadAll(std::string_view guestColors) {
   for (TSettingsGroup g : {TSettingsGroup::MainWindow, TSettingsGroup::Login, TSettingsGroup::General,
                            TSettingsGroup::Private, TSettingsGroup::Sounds, TSettingsGroup::Operator,
-                           TSettingsGroup::Autochange, TSettingsGroup::Images, TSettingsGroup::Effects})
+                           TSettingsGroup::Autochange, TSettingsGroup::Images, TSettingsGroup::Effects, TSettingsGroup::ChatExtras})
     Load(g, guestColors);
 }
 
@@ -24,6 +24,7 @@ void TSettingsOwner::Load(TSettingsGroup group, std::string_view guestColors) {
       case TSettingsGroup::Autochange: LoadAutochangeSettings(reg_, Autochange); break;
       case TSettingsGroup::Images: LoadPickerSettings(reg_, kImagesKey, Images); break;
       case TSettingsGroup::Effects: LoadPickerSettings(reg_, kEffectsKey, Effects); break;
+      case TSettingsGroup::ChatExtras: LoadChatExtrasSettings(reg_, ChatExtras); break;
     }
   } catch (const ERegistryError&) {
     // A key that cannot be opened leaves the group as it was; the registry
@@ -44,6 +45,7 @@ bool TSettingsOwner::Save(TSettingsGroup group) {
       case TSettingsGroup::Autochange: return SaveAutochangeSettings(reg_, Autochange);
       case TSettingsGroup::Images: return SavePickerSettings(reg_, kImagesKey, Images);
       case TSettingsGroup::Effects: return SavePickerSettings(reg_, kEffectsKey, Effects);
+      case TSettingsGroup::ChatExtras: return SaveChatExtrasSettings(reg_, ChatExtras);
     }
   } catch (const ERegistryError&) {
   }

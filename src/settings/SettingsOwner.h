@@ -12,7 +12,7 @@
 
 class TRegistry;
 
-enum class TSettingsGroup { MainWindow, Login, General, Private, Sounds, Operator, Autochange, Images, Effects };
+enum class TSettingsGroup { MainWindow, Login, General, Private, Sounds, Operator, Autochange, Images, Effects, ChatExtras };
 
 class TSettingsOwner {
  public:
@@ -29,6 +29,7 @@ class TSettingsOwner {
   TAutochangeSettings Autochange;
   TPickerSettings Images = DefaultImagesPicker();
   TPickerSettings Effects = DefaultEffectsPicker();
+  TChatExtrasSettings ChatExtras;
 
   /// Reads every group. A group whose key cannot be read keeps its
   /// defaults and the others still load. guestColors: see
@@ -52,6 +53,7 @@ class TSettingsOwner {
   bool Apply(const TAutochangeSettings& v) { return Replace(TSettingsGroup::Autochange, Autochange, v); }
   bool ApplyImages(const TPickerSettings& v) { return Replace(TSettingsGroup::Images, Images, v); }
   bool ApplyEffects(const TPickerSettings& v) { return Replace(TSettingsGroup::Effects, Effects, v); }
+  bool Apply(const TChatExtrasSettings& v) { return Replace(TSettingsGroup::ChatExtras, ChatExtras, v); }
 
   /// Raised after a group's values changed through Apply or Load.
   TEventList<TSettingsGroup> Changed;

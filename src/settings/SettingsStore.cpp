@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kLoginKey = "SOFTWARE\\Zelk\\Login";
 constexpr std::string_view kGeneralKey = "SOFTWARE\\Zelk\\General";
 constexpr std::string_view kPrivateKey = "SOFTWARE\\Zelk\\Private";
+constexpr std::string_view kChatExtrasKey = "SOFTWARE\\Zelk\\Chat";
 constexpr std::string_view kSoundsKey = "SOFTWARE\\Zelk\\Sounds";
 constexpr std::string_view kOperatorKey = "SOFTWARE\\Zelk\\Operator";
 constexpr std::string_view kAutochangeKey = "SOFTWARE\\Zelk\\Autochange";
@@ -107,6 +108,7 @@ void WriteFields(TRegistryKey& key, const TSettingsTable<S>& table, const S& s) 
 template void ReadFields(const TRegistryKey&, const TSettingsTable<TMainWindowSettings>&, TMainWindowSettings&);
 template void ReadFields(const TRegistryKey&, const TSettingsTable<TGeneralSettings>&, TGeneralSettings&);
 template void ReadFields(const TRegistryKey&, const TSettingsTable<TPrivateSettings>&, TPrivateSettings&);
+template void ReadFields(const TRegistryKey&, const TSettingsTable<TChatExtrasSettings>&, TChatExtrasSettings&);
 template void ReadFields(const TRegistryKey&, const TSettingsTable<TSoundSettings>&, TSoundSettings&);
 template void ReadFields(const TRegistryKey&, const TSettingsTable<TAutochangeSettings>&, TAutochangeSettings&);
 template void ReadFields(const TRegistryKey&, const TSettingsTable<TPickerSettings>&, TPickerSettings&);
@@ -114,6 +116,7 @@ template void ReadFields(const TRegistryKey&, const TSettingsTable<TTextStyle>&,
 template void WriteFields(TRegistryKey&, const TSettingsTable<TMainWindowSettings>&, const TMainWindowSettings&);
 template void WriteFields(TRegistryKey&, const TSettingsTable<TGeneralSettings>&, const TGeneralSettings&);
 template void WriteFields(TRegistryKey&, const TSettingsTable<TPrivateSettings>&, const TPrivateSettings&);
+template void WriteFields(TRegistryKey&, const TSettingsTable<TChatExtrasSettings>&, const TChatExtrasSettings&);
 template void WriteFields(TRegistryKey&, const TSettingsTable<TSoundSettings>&, const TSoundSettings&);
 template void WriteFields(TRegistryKey&, const TSettingsTable<TAutochangeSettings>&, const TAutochangeSettings&);
 template void WriteFields(TRegistryKey&, const TSettingsTable<TPickerSettings>&, const TPickerSettings&);
@@ -391,6 +394,34 @@ void LoadGeneralSettings(TRegistry& reg, TGeneralSettings& s) {
 bool SaveGeneralSettings(TRegistry& reg, const TGeneralSettings& s) {
   TRegistryKey k = reg.OpenKey(kGeneralKey);
   WriteFields(k, GeneralTable(), s);
+  return k.Close();
+}
+
+const TSettingsTable<TChatExtrasSettings>& ChatExtrasTable() {
+  using S = TChatExtrasSettings;
+  static const TSettingsTable<S> table{kChatExtrasKey,
+                                       {
+                                           {"UzupelnianieNickow", &S::UzupelnianieNickow},
+                                           {"DzisiejszeLinie", &S::DzisiejszeLinie},
+                                           {"Pisownia", &S::Pisownia},
+                                           {"Powiekszanie", &S::Powiekszanie},
+                                           {"PodswietlanieNicka", &S::PodswietlanieNicka},
+                                           {"SlowaPodswietlane", &S::SlowaPodswietlane},
+                                           {"KolorPodswietlenia", &S::KolorPodswietlenia},
+                                       }};
+  return table;
+}
+
+// --- Chat extras ---------------------------------------------------------------
+
+void LoadChatExtrasSettings(TRegistry& reg, TChatExtrasSettings& s) {
+  TRegistryKey k = reg.OpenKey(kChatExtrasKey);
+  ReadFields(k, ChatExtrasTable(), s);
+}
+
+bool SaveChatExtrasSettings(TRegistry& reg, const TChatExtrasSettings& s) {
+  TRegistryKey k = reg.OpenKey(kChatExtrasKey);
+  WriteFields(k, ChatExtrasTable(), s);
   return k.Close();
 }
 

@@ -174,6 +174,32 @@ struct TPrivateSettings {
 void LoadPrivateSettings(TRegistry& reg, TPrivateSettings& s);
 bool SavePrivateSettings(TRegistry& reg, const TPrivateSettings& s);
 
+// --- "SOFTWARE\Zelk\Chat" ----------------------------------------------------
+
+/// The chat window's helpers a user of other chat clients expects; each can
+/// be switched off on its own.
+struct TChatExtrasSettings {
+  /// Tab completes a nick in the input lines.
+  bool UzupelnianieNickow = true;
+  /// A room tab or private window made again shows today's last lines first.
+  bool DzisiejszeLinie = true;
+  /// Misspelt words are underlined (only with a dictionary installed).
+  bool Pisownia = true;
+  /// Ctrl+wheel and Ctrl++ / Ctrl+- / Ctrl+0 scale a chat view's text.
+  bool Powiekszanie = true;
+  /// A room line naming the own nick or a listed word is marked.
+  bool PodswietlanieNicka = true;
+  /// Further words that mark a room line, one per line.
+  std::vector<std::string> SlowaPodswietlane;
+  /// The background of a marked line, "#RRGGBB" (another value: the
+  /// default), so that a dark colour scheme can pick its own.
+  std::string KolorPodswietlenia = "#FFE9A8";
+
+  bool operator==(const TChatExtrasSettings&) const = default;
+};
+void LoadChatExtrasSettings(TRegistry& reg, TChatExtrasSettings& s);
+bool SaveChatExtrasSettings(TRegistry& reg, const TChatExtrasSettings& s);
+
 // --- "SOFTWARE\Zelk\Sounds" --------------------------------------------------
 
 struct TSoundSettings {

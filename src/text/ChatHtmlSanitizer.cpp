@@ -55,7 +55,8 @@ const std::vector<TTagRule>& Rules() {
        {{"align", TValue::Align},
         {"valign", TValue::VAlign},
         {"width", TValue::Length},
-        {"height", TValue::Length}}},
+        {"height", TValue::Length},
+        {"bgcolor", TValue::Color}}},
   };
   return rules;
 }

@@ -9,7 +9,7 @@
 //
 //   kept tags      font (color, size, face), a (href), img (src, width,
 //                  height, border, alt), table (width, height, border),
-//                  tr (valign), td (align, valign, width, height),
+//                  tr (valign), td (align, valign, width, height, bgcolor),
 //                  p (align), b, i, u, s, strong, em, center, span, br, hr
 //   dropped whole  script, style, title, head, textarea, select (tag and
 //                  content), comments

@@ -58,6 +58,9 @@
 #include "ui/pictures/PicturesUi.h"
 #include "ui/PrivWindows.h"
 #include "ui/settings/Zelk_Settings.h"
+#include "ui/DesktopNotification.h"
+#include "ui/components/ChatExtrasHooks.h"
+#include "client/SpellChecker.h"
 
 namespace {
 
@@ -83,6 +86,10 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   // FormCreate. The server's guest colours are not known yet.
   InstallHintTiming();
   settings_->LoadAll();
+  spellChecker_ = std::make_unique<TSpellChecker>(nullptr, ExeDir() + std::string(kPersonalWordsFile));
+  spellLink_ = TOwnerLink::Create(*sync_);
+  spellChecker_->LoadInBackground(spellLink_, [] { return OpenSystemDictionary(); });
+  SetChatExtrasSource([this] { return settings_->ChatExtras; }, spellChecker_.get());
   schemes_ = std::make_unique<TSchemeApplier>(*settings_);
   setMinimumSize(680, 380);
   const TMainWindowStart start = MainWindowStart(WindowSettings);
@@ -143,6 +150,8 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  spellLink_->Disable();
+  SetChatExtrasSource(nullptr, nullptr);
   settings_->Changed.Remove(settingsChangedId_);
   SaveWindow();
   pictures_.reset();
@@ -323,6 +332,12 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   connect(frame->WebBrowser, &TChatView::ViewMousePress, this, [this](Qt::MouseButton b) { ViewPressed(b); });
   connect(frame->ImgImages, &QToolButton::clicked, this, [this] { pictures_->ShowImages(); });
   connect(frame->ImgSounds, &QToolButton::clicked, this, [this] { pictures_->ShowEffects(); });
+  frame->UserText->CompletionNicks = [frame] { return frame->Users(); };
+  new TChatZoomControl(frame->WebBrowser, frame);
+}
+
+void TMainForm::Notify(const std::string& title, const std::string& text) {
+  DesktopNotification(ToQ(title), ToQ(text));
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

@@ -31,7 +31,9 @@ class TNetTools;
 class TQtSynchronizer;
 class TRegistry;
 class TSchemeApplier;
+class TOwnerLink;
 class TSettingsForm;
+class TSpellChecker;
 class TTavolin;
 
 class TMainForm : public QMainWindow, public TMainView {
@@ -176,6 +178,8 @@ class TMainForm : public QMainWindow, public TMainView {
   void ShowAway(bool away) override;
   int AskYesNo(const std::string& question) override { return Ask(question); }
   void OpenLink(const std::string& url) override { OpenUrl(url); }
+  bool WindowActive() const override { return isActiveWindow(); }
+  void Notify(const std::string& title, const std::string& text) override;
 
  signals:
   /// ApplicationTitle changed.
@@ -209,6 +213,9 @@ class TMainForm : public QMainWindow, public TMainView {
   TListWindows* listWindows_ = nullptr;
   /// A window of its own (with its own task-bar button), so not a child.
   std::unique_ptr<TLogFilesForm> logFilesForm_;
+  /// The input lines' spelling check (unavailable without a dictionary).
+  std::unique_ptr<TSpellChecker> spellChecker_;
+  std::shared_ptr<TOwnerLink> spellLink_;
   TMainFrame* mainFrame_ = nullptr;
   std::vector<TMainFrame*> roomTabs_;
   QTabWidget* pageControl_ = nullptr;

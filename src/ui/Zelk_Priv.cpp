@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -12,25 +10,10 @@
 #include <QVBoxLayout>
 
 #include "client/EdgeSnap.h"
+#include "ui/DesktopNotification.h"
 #include "ui/QtText.h"
 #include "ui/Zelk_PrivFrame.h"
-
-namespace {
-
-/// A freedesktop notification; without a session bus or a notification
-/// service nothing happens and nothing is reported.
-void DesktopNotification(const QString& title, const QString& text) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return;
-  QDBusMessage m = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-  m << QStringLiteral("Zelk") << 0u << QString() << title << text.left(300) << QStringList() << QVariantMap()
-    << -1;
-  bus.call(m, QDBus::NoBlock);
-}
-
-}  // namespace
+#include "ui/components/ChatExtrasHooks.h"
 
 TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
     : QWidget(nullptr, Qt::Window), Logic(logic) {
@@ -43,6 +26,7 @@ TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
   setWindowTitle(ToQ(logic.Partner));
   Frame = new TPrivFrame(logic, this);
   Frame->WebBrowser->FontSource = std::move(font);
+  new TChatZoomControl(Frame->WebBrowser, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(Frame);

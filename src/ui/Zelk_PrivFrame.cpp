@@ -14,6 +14,8 @@
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
 #include "ui/ChatView.h"
+#include "ui/components/ChatExtrasHooks.h"
+#include "ui/components/SpellUnderline.h"
 #include "ui/components/StyleBar.h"
 
 namespace {
@@ -91,6 +93,7 @@ TPrivFrame::TPrivFrame(TPrivLogic& logic, QWidget* parent) : QWidget(parent), Lo
   UserText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   UserText->setTabChangesFocus(true);
   UserText->installEventFilter(this);
+  new TSpellHighlighter(UserText);
   inputLayout->addWidget(UserText);
 
   auto* layout = new QVBoxLayout(this);
@@ -151,6 +154,12 @@ bool TPrivFrame::UserTextKey(int key, Qt::KeyboardModifiers modifiers) {
 bool TPrivFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == UserText && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
+    // Tab completes the partner's nick; with nothing to complete it moves
+    // the focus as before.
+    bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+    if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        CompleteInMemo(UserText, {Logic.Partner}, completion_, k->key() == Qt::Key_Backtab))
+      return true;
     return UserTextKey(k->key(), k->modifiers());
   }
   return QWidget::eventFilter(watched, event);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "settings/SettingsStore.h"
+#include "text/NickCompletion.h"
 
 class QPlainTextEdit;
 class QToolButton;
@@ -45,4 +46,5 @@ class TPrivFrame : public QWidget {
   void EnforceLimit();
 
   int memoLimit_ = 500;
+  TNickCompletionState completion_;
 };

@@ -12,7 +12,9 @@
 
 #include "NetTestSupport.h"
 #include "TestEnv.h"
+#include "client/LogFiles.h"
 #include "client/MainFormLogic.h"
+#include "client/TodayLines.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QueueSynchronizer.h"
@@ -90,6 +92,9 @@ class TRecordingView : public TMainView {
     return Answer;
   }
   void OpenLink(const std::string& url) override { Add("OpenLink", 0, url); }
+  bool WindowIsActive = true;
+  bool WindowActive() const override { return WindowIsActive; }
+  void Notify(const std::string& title, const std::string& text) override { Add("Notify", 0, title + "|" + text); }
 
   /// The texts written to a tab, in order.
   std::vector<std::string> Written(int tab) const { return With("WriteText:" + std::to_string(tab) + ":"); }
@@ -895,4 +900,81 @@ TEST_F(MainFormLogicTest, UserListChangesReachTheViewWithTheirRows) {
   EXPECT_EQ(logic.UsersOf(tab->Id), &tab->Users);
   EXPECT_EQ(logic.UsersOf(SystemTab), nullptr);
   EXPECT_EQ(logic.UsersOf(tab->Id + 1), nullptr);
+}
+
+TEST_F(MainFormLogicTest, ALineNamingTheUserIsMarkedAndNotifiedWhileTheWindowIsAway) {
+  const std::string named = "<font color=#0000FF><b>ala</b></font>: Me, jeste\x9C?";
+  const std::string other = "<font color=#0000FF><b>ala</b></font>: meme nie";
+  const std::string own = "<font color=#0000FF><b>me</b></font>: hej";
+  struct TCase {
+    const char* Name;
+    std::string Line;
+    bool Highlighting, Notifications, WindowActive;
+    bool Marked, Notified;
+  };
+  const std::vector<TCase> cases = {
+      {"named, window away", named, true, true, false, true, true},
+      {"named, window active", named, true, true, true, true, false},
+      {"notifications off", named, true, false, false, true, false},
+      {"highlighting off", named, false, true, false, false, false},
+      {"part of a word", other, true, true, false, false, false},
+      {"own line", own, true, true, false, false, false},
+  };
+  int room = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    settings.ChatExtras.PodswietlanieNicka = c.Highlighting;
+    settings.Private.Powiadomienia = c.Notifications;
+    view.WindowIsActive = c.WindowActive;
+    std::string name = "Pokoj" + std::to_string(++room);
+    logic.ShowRoomText("** wchodzisz", name);  // its own tab, made active
+    int tab = logic.FindRoomTab(name)->Id;
+    view.Active = SystemTab;                   // the user looks elsewhere
+    view.Calls.clear();
+    logic.ShowRoomText(c.Line, name);
+    std::vector<std::string> written = view.Written(tab);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].find("bgcolor") != std::string::npos, c.Marked) << written[0];
+    EXPECT_NE(written[0].find(c.Line), std::string::npos) << "the line itself is kept whole";
+    EXPECT_TRUE(logic.FindRoomTab(name)->Highlighted);
+    EXPECT_EQ(view.With("Notify:0:"),
+              c.Notified ? std::vector<std::string>{name + "|Me, jeste\x9C?"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(MainFormLogicTest, AWordFromTheSettingsListMarksTheLineToo) {
+  settings.ChatExtras.SlowaPodswietlane = {"pizza"};
+  logic.ShowRoomText("<font color=#0000FF><b>ala</b></font>: kto chce PIZZA?", "Kuchnia");
+  ASSERT_EQ(view.Written(1).size(), 1u);
+  EXPECT_NE(view.Written(1)[0].find("bgcolor"), std::string::npos);
+}
+
+TEST_F(MainFormLogicTest, ATabMadeAgainShowsTodaysLinesGreyBeforeNewText) {
+  std::filesystem::create_directories(ExeDir() + "LogMain");
+  logic.General.ZapisujLogi = true;
+  // An earlier run today wrote two lines of Kuchnia.
+  const std::string log = LogFilePath(ExeDir() + "LogMain/", "Kuchnia", clock.LocalNow());
+  zelk::test::WriteFileBytes(log, PageTemplate() + "\r\n" + "<b>ala</b>: rano<BR>\r\n<b>ola</b>: w po\xB3udnie<BR>\r\n");
+  struct TCase {
+    bool On;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> cases = {
+      {true,
+       {"<font color=\"#8C8C8C\">ala: rano</font>", "<font color=\"#8C8C8C\">ola: w po\xB3udnie</font>",
+        TodayLinesSeparatorHtml(), "teraz"}},
+      {false, {"teraz"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.On);
+    TRecordingView fresh;
+    TTavolin client2(sync, &clock);
+    TSettingsOwner settings2(reg, ExeDir());
+    settings2.ChatExtras.DzisiejszeLinie = c.On;
+    settings2.General.ZapisujLogi = false;  // the log stays as the earlier run left it
+    settings2.General.PokazujCzas = false;
+    TMainFormLogic again(client2, settings2, clock, fresh);
+    again.ShowRoomText("teraz", "Kuchnia");
+    EXPECT_EQ(fresh.Written(1), c.Expected);
+  }
 }

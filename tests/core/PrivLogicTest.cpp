@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "TestEnv.h"
+#include "client/LogFiles.h"
 #include "client/PrivLogic.h"
+#include "client/TodayLines.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "text/PageTemplate.h"
@@ -612,4 +614,36 @@ TEST_F(PrivLogicTest, TheSettingsOwnersPrivateGroupIsReadLiveAndItsChangesHeard)
   sent.clear();
   router.HTMLPriv("three", "bob", "");
   EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(PrivLogicTest, AWindowMadeAgainShowsTodaysLinesGreyBeforeTheNewMessage) {
+  router.BindSettings(owner);
+  const std::string log = LogFilePath(exeDir + "LogPriv/", "Ala", clock.LocalNow());
+  zelk::test::WriteFileBytes(log, PageTemplate() + "\r\n" + "<b>Ala</b>: rano<BR>\r\n<b>me</b>: hej<BR>\r\n");
+  struct TCase {
+    bool On;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> cases = {
+      {true,
+       {"<font color=\"#8C8C8C\">Ala: rano</font>", "<font color=\"#8C8C8C\">me: hej</font>",
+        TodayLinesSeparatorHtml(), "nowa"}},
+      {false, {"nowa"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.On);
+    owner.ChatExtras.DzisiejszeLinie = c.On;
+    owner.Private.ZapisujLogi = false;  // the log stays as the earlier run left it
+    TPrivRouter again(clock, exeDir);
+    std::vector<TRecordingPrivView*> made;
+    again.CreateView = [&made](TPrivLogic& w) {
+      auto v = std::make_unique<TRecordingPrivView>(w);
+      made.push_back(v.get());
+      return v;
+    };
+    again.BindSettings(owner);
+    again.HTMLPriv("nowa", "Ala", "");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Messages(*made[0]), c.Expected);
+  }
 }

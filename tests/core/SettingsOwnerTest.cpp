@@ -97,6 +97,7 @@ TEST(SettingsOwner, EveryTableFieldRoundTripsUnderItsWrittenName) {
   RoundTrip(PrivateTable(), &TSettingsOwner::Private, TSettingsGroup::Private);
   RoundTrip(SoundTable(), &TSettingsOwner::Sounds, TSettingsGroup::Sounds);
   RoundTrip(AutochangeTable(), &TSettingsOwner::Autochange, TSettingsGroup::Autochange);
+  RoundTrip(ChatExtrasTable(), &TSettingsOwner::ChatExtras, TSettingsGroup::ChatExtras);
 }
 
 TEST(SettingsOwner, TheSharedTextStyleTableServesRoomsAndPrivateWindows) {

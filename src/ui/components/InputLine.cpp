@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QValidator>
 
 #include "ui/QtText.h"
+#include "ui/components/ChatExtrasHooks.h"
+#include "ui/components/SpellUnderline.h"
 
 namespace {
 
@@ -78,6 +81,7 @@ class TLimitValidator : public QValidator {
 
 TInputLine::TInputLine(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
+  setLineEdit(new TSpellLineEdit(this));
   setInsertPolicy(QComboBox::NoInsert);
   // A plain edit line: the history is browsed with the arrow keys.
   auto* plain = new TPlainLineStyle;
@@ -109,4 +113,16 @@ bool TInputLine::PasteWhole() {
   lineEdit()->deselect();
   lineEdit()->end(false);
   return true;
+}
+
+bool TInputLine::event(QEvent* e) {
+  // Before QWidget::event turns Tab into a focus change.
+  if (e->type() == QEvent::KeyPress && CompletionNicks) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+    if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        CompleteInLine(lineEdit(), CompletionNicks(), completion_, k->key() == Qt::Key_Backtab))
+      return true;
+  }
+  return QComboBox::event(e);
 }

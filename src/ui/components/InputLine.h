@@ -4,9 +4,12 @@
 // colour style, and a paste that keeps a multi-line clipboard text whole.
 #include <QComboBox>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "client/RoomTabLogic.h"
+#include "text/NickCompletion.h"
 
 class TInputLine : public QComboBox {
   Q_OBJECT
@@ -22,8 +25,15 @@ class TInputLine : public QComboBox {
   /// A multi-line clipboard text is appended whole and the caret put at the
   /// end. Returns false, changing nothing, for a text without a line break.
   bool PasteWhole();
+  /// The nicks Tab completes from (the tab's user list); unset, Tab only
+  /// moves the focus.
+  std::function<std::vector<std::string>()> CompletionNicks;
+
+ protected:
+  bool event(QEvent* e) override;
 
  private:
+  TNickCompletionState completion_;
   TInputHistory history_;
   int limit_ = 500;
 };
