@@ -22,10 +22,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "text/ChatBuffer.h"
 #include "text/ChatViewBudget.h"
 
+class QAbstractButton;
 class QTextDocument;
 
 /// Font of a view, taken from the general or the private settings.
@@ -121,6 +123,24 @@ class TChatView : public QAbstractScrollArea {
   /// True while written lines wait for the next frame.
   bool PaintHeld() const { return frameTimer_.isActive() && frameTimer_.interval() > 0; }
 
+  // What the find bar and the unread marker put over the text (their rules
+  // are the core's: TChatFind, TUnreadMarker).
+
+  /// Ranges painted with a find background (empty: none).
+  void SetHighlights(std::vector<TChatRange> ranges);
+  const std::vector<TChatRange>& Highlights() const { return highlights_; }
+  /// Selects a range and scrolls it into view.
+  void ShowRange(const TChatRange& range);
+  /// The piece the unread line is drawn above; 0 for none.
+  void SetMarker(uint64_t serial);
+  uint64_t Marker() const { return marker_; }
+  /// The reader is at the end of the text.
+  bool AtEnd() const;
+  /// The indicator at the bottom: its caption, hidden when empty. A click
+  /// on it goes to the end.
+  void SetIndicator(const QString& caption);
+  QAbstractButton* Indicator() const { return indicator_; }
+
  signals:
   /// The link under the pointer changed (the address, or empty).
   void StatusTextChange(const QString& text);
@@ -128,6 +148,8 @@ class TChatView : public QAbstractScrollArea {
   void ViewMousePress(Qt::MouseButton button);
   /// A key went down inside the view.
   void ViewKeyPress(int key);
+  /// A piece was written (and perhaps older ones left).
+  void Written();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -204,6 +226,7 @@ class TChatView : public QAbstractScrollArea {
   void Flush();
   void SetStatusText(const QString& text);
   void PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect& clip);
+  void PlaceIndicator();
 
   bool initialised_ = false;
   QFont font_;
@@ -255,6 +278,9 @@ class TChatView : public QAbstractScrollArea {
   /// Since the viewport was last painted (invalid before the first paint).
   QElapsedTimer sincePaint_;
   QTimer frameTimer_;
+  std::vector<TChatRange> highlights_;
+  uint64_t marker_ = 0;
+  QAbstractButton* indicator_ = nullptr;
 };
 
 /// Appends a piece to a room or System view, keeping the last 100 pieces.
