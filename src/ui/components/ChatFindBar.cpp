@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "ui/ChatView.h"
 #include "ui/QtText.h"
@@ -35,23 +36,31 @@ bool IsF3(const QKeyEvent* k) {
 TChatFindBar::TChatFindBar(TChatView* view, QWidget* keysScope, bool withF3) : QWidget(view), view_(view) {
   setAutoFillBackground(true);
   setObjectName(QStringLiteral("ChatFindBar"));
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(4, 2, 4, 2);
+  // Two rows, so that the captions fit over a narrow view.
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(0);
+  auto* layout = new QHBoxLayout;
   layout->setSpacing(4);
+  rows->addLayout(layout);
   layout->addWidget(new QLabel(QStringLiteral("Znajdź:"), this));
   edit_ = new QLineEdit(this);
-  edit_->setMinimumWidth(120);
+  edit_->setMinimumWidth(100);
   layout->addWidget(edit_, 1);
   previous_ = BarButton(this, layout, QStringLiteral("Poprzedni"), QStringLiteral("Poprzedni (Shift+Enter, Shift+F3)"));
   next_ = BarButton(this, layout, QStringLiteral("Następny"), QStringLiteral("Następny (Enter, F3)"));
-  highlightAll_ = new QCheckBox(QStringLiteral("Podświetl wszystkie"), this);
-  layout->addWidget(highlightAll_);
-  matchCase_ = new QCheckBox(QStringLiteral("Uwzględnij wielkość liter"), this);
-  layout->addWidget(matchCase_);
   count_ = new QLabel(this);
-  count_->setMinimumWidth(90);
+  count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("Nie znaleziono")) + 4);
   layout->addWidget(count_);
   QToolButton* close = BarButton(this, layout, QStringLiteral("✕"), QStringLiteral("Zamknij (Escape)"));
+  auto* options = new QHBoxLayout;
+  options->setSpacing(12);
+  rows->addLayout(options);
+  highlightAll_ = new QCheckBox(QStringLiteral("Podświetl wszystkie"), this);
+  options->addWidget(highlightAll_);
+  matchCase_ = new QCheckBox(QStringLiteral("Uwzględnij wielkość liter"), this);
+  options->addWidget(matchCase_);
+  options->addStretch();
   hide();
 
   connect(edit_, &QLineEdit::textChanged, this, [this] { Search(); });
@@ -131,8 +140,7 @@ void TChatFindBar::Show(bool scroll) {
 
 void TChatFindBar::Place() {
   const QRect area = view_->viewport()->geometry();
-  const int width = std::min(area.width(), std::max(sizeHint().width(), area.width() * 3 / 4));
-  setGeometry(area.right() + 1 - width, area.top(), width, sizeHint().height());
+  setGeometry(area.left(), area.top(), area.width(), sizeHint().height());
 }
 
 bool TChatFindBar::eventFilter(QObject* watched, QEvent* event) {
