@@ -405,6 +405,8 @@ const TSettingsTable<TChatExtrasSettings>& ChatExtrasTable() {
                                            {"DzisiejszeLinie", &S::DzisiejszeLinie},
                                            {"Pisownia", &S::Pisownia},
                                            {"Powiekszanie", &S::Powiekszanie},
+                                           {"Wyszukiwanie", &S::Wyszukiwanie},
+                                           {"ZnacznikNieprzeczytanych", &S::ZnacznikNieprzeczytanych},
                                            {"PodswietlanieNicka", &S::PodswietlanieNicka},
                                            {"SlowaPodswietlane", &S::SlowaPodswietlane},
                                            {"KolorPodswietlenia", &S::KolorPodswietlenia},

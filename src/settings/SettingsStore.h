@@ -187,6 +187,11 @@ struct TChatExtrasSettings {
   bool Pisownia = true;
   /// Ctrl+wheel and Ctrl++ / Ctrl+- / Ctrl+0 scale a chat view's text.
   bool Powiekszanie = true;
+  /// F3 / Ctrl+Shift+F opens a find bar over a chat view.
+  bool Wyszukiwanie = true;
+  /// A line marks where unread text starts, and a scrolled-back view counts
+  /// the lines that came below.
+  bool ZnacznikNieprzeczytanych = true;
   /// A room line naming the own nick or a listed word is marked.
   bool PodswietlanieNicka = true;
   /// Further words that mark a room line, one per line.

@@ -17,6 +17,7 @@
 #include <QTextFragment>
 #include <QTextLayout>
 #include <QTimerEvent>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,14 @@
 #include "ui/ChatPictures.h"
 #include "ui/ColorScheme.h"
 #include "ui/QtText.h"
+
+namespace {
+
+/// Background of every find match but the current one (which is the
+/// selection).
+QColor FindHighlight() { return QColor(255, 220, 90); }
+
+}  // namespace
 
 namespace {
 
@@ -861,6 +870,7 @@ void TChatView::Write(std::string_view html, bool trim) {
   }
   inWrite_ = false;
   RequestFrame();
+  if (!buffer_.Empty()) emit Written();
 }
 
 void TChatView::ClearContent() {
@@ -1024,6 +1034,13 @@ void TChatView::paintEvent(QPaintEvent* e) {
     int y = piece.Top - top;
     if (y >= clip.bottom() + 1) break;
     PaintPiece(painter, piece, y, shifted);
+    if (piece.Serial == marker_ && marker_ != 0) {
+      // The unread line: thin, across the text, just above the piece.
+      painter.save();
+      painter.setPen(QPen(QColor(220, 40, 40), 1));
+      painter.drawLine(left, y, left + viewport()->width(), y);
+      painter.restore();
+    }
   }
   if (heldLayoutBytes_ > kChatLayoutBudgetBytes || laidOut_.size() > 2u * MaxPieces) TrimLayouts();
 }
@@ -1041,6 +1058,17 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette = palette();
     ctx.clip = QRectF(clip.translated(-Margin, -y));
+    for (const TChatRange& r : highlights_) {
+      if (r.From.Serial != piece.Serial) continue;
+      QTextCursor c(piece.Doc.get());
+      int chars = piece.Doc->characterCount() - 1;
+      c.setPosition(std::clamp(DocPosition(piece, r.From), 0, chars));
+      c.setPosition(std::clamp(DocPosition(piece, r.To), 0, chars), QTextCursor::KeepAnchor);
+      QAbstractTextDocumentLayout::Selection sel;
+      sel.cursor = c;
+      sel.format.setBackground(FindHighlight());
+      ctx.selections.append(sel);
+    }
     if (selected) {
       int chars = piece.Doc->characterCount() - 1;
       int s = from.Serial == piece.Serial ? DocPosition(piece, from) : 0;
@@ -1085,7 +1113,7 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
     }
     // The selection is painted over the whole height of each screen line,
     // so that selected lines join up as in a text editor.
-    if (s < e) {
+    auto fill = [&](int s, int e, const QColor& colour) {
       for (const TScreenLine& line : p.Lines) {
         for (const TFrag& f : line.Frags) {
           int a = std::max(s, f.Start), b = std::min(e, f.End);
@@ -1096,10 +1124,15 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
           painter.fillRect(
               QRectF(QPointF(std::min(x1, x2), line.Top), QPointF(std::max(x1, x2), line.Top + line.Height))
                   .translated(origin),
-              highlight);
+              colour);
         }
       }
-    }
+    };
+    // Matches never span paragraphs.
+    for (const TChatRange& r : highlights_)
+      if (r.From.Serial == piece.Serial && r.From.Para == static_cast<int>(k))
+        fill(r.From.Offset, r.To.Offset, FindHighlight());
+    if (s < e) fill(s, e, highlight);
     for (size_t c = 0; c < p.Chunks.size(); ++c) {
       QList<QTextLayout::FormatRange> selections;
       int cs = p.ChunkStart[c], ce = cs + static_cast<int>(p.Chunks[c]->text().size());
@@ -1128,6 +1161,7 @@ void TChatView::PaintPiece(QPainter& painter, TPiece& piece, int y, const QRect&
 
 void TChatView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  PlaceIndicator();
   int width = std::max(1, viewport()->width() - 2 * Margin);
   inWrite_ = true;
   if (width != layoutWidth_) {
@@ -1246,6 +1280,73 @@ void TChatView::SetSelection(TPos anchor, TPos cursor) {
   bool changed = !buffer_.SelectionSet() || anchor != buffer_.Anchor() || cursor != buffer_.Cursor();
   buffer_.Select(anchor, cursor);
   if (changed) viewport()->update();
+}
+
+void TChatView::SetHighlights(std::vector<TChatRange> ranges) {
+  if (ranges == highlights_) return;
+  highlights_ = std::move(ranges);
+  viewport()->update();
+}
+
+void TChatView::ShowRange(const TChatRange& range) {
+  TPiece* piece = PieceBySerial(range.From.Serial);
+  if (!piece) return;
+  SetSelection(range.From, range.To);
+  Settle();
+  EnsureMeasured();
+  LayoutKeepingHeight(*piece);
+  int y = piece->Top, h = piece->Height;
+  if (!piece->Doc && range.From.Para >= 0 && range.From.Para < static_cast<int>(piece->Paras.size())) {
+    y += piece->Paras[range.From.Para].Top;
+    h = piece->Paras[range.From.Para].Height;
+  }
+  // Absolute y to scroll value: the same shift ViewTop() adds.
+  const int value = verticalScrollBar()->value();
+  const int top = ViewTop();
+  const int page = viewport()->height();
+  if (y < top || y + h > top + page) verticalScrollBar()->setValue(value + (y - top) - (page - h) / 2);
+  viewport()->update();
+}
+
+void TChatView::SetMarker(uint64_t serial) {
+  if (serial == marker_) return;
+  marker_ = serial;
+  viewport()->update();
+}
+
+bool TChatView::AtEnd() const {
+  const QScrollBar* bar = verticalScrollBar();
+  return bar->value() >= bar->maximum();
+}
+
+void TChatView::SetIndicator(const QString& caption) {
+  if (caption.isEmpty()) {
+    if (indicator_) indicator_->hide();
+    return;
+  }
+  if (!indicator_) {
+    auto* button = new QToolButton(this);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(QStringLiteral("Przejdź na koniec"));
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { background:#3A6EA5; color:white; border-radius:3px; padding:1px 8px; }"));
+    connect(button, &QToolButton::clicked, this, [this] {
+      Settle();
+      verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
+    indicator_ = button;
+  }
+  indicator_->setText(caption);
+  indicator_->adjustSize();
+  PlaceIndicator();
+  indicator_->show();
+  indicator_->raise();
+}
+
+void TChatView::PlaceIndicator() {
+  if (!indicator_) return;
+  const QRect area = viewport()->geometry();
+  indicator_->move(area.right() - indicator_->width() - 6, area.bottom() - indicator_->height() - 6);
 }
 
 void TChatView::SelectAll() {

@@ -22,10 +22,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "text/ChatBuffer.h"
 #include "text/ChatViewBudget.h"
 
+class QAbstractButton;
 class QTextDocument;
 
 /// Font of a view, taken from the general or the private settings.
@@ -136,6 +138,23 @@ class TChatView : public QAbstractScrollArea {
   void SelectPieces(int fromPiece, int fromOffset, int toPiece, int toOffset);
   /// Drops the selection.
   void ClearSelection();
+  // What the find bar and the unread marker put over the text (their rules
+  // are the core's: TChatFind, TUnreadMarker).
+
+  /// Ranges painted with a find background (empty: none).
+  void SetHighlights(std::vector<TChatRange> ranges);
+  const std::vector<TChatRange>& Highlights() const { return highlights_; }
+  /// Selects a range and scrolls it into view.
+  void ShowRange(const TChatRange& range);
+  /// The piece the unread line is drawn above; 0 for none.
+  void SetMarker(uint64_t serial);
+  uint64_t Marker() const { return marker_; }
+  /// The reader is at the end of the text.
+  bool AtEnd() const;
+  /// The indicator at the bottom: its caption, hidden when empty. A click
+  /// on it goes to the end.
+  void SetIndicator(const QString& caption);
+  QAbstractButton* Indicator() const { return indicator_; }
 
  signals:
   /// A piece was added at the end.
@@ -153,6 +172,8 @@ class TChatView : public QAbstractScrollArea {
   void ViewMousePress(Qt::MouseButton button);
   /// A key went down inside the view.
   void ViewKeyPress(int key);
+  /// A piece was written (and perhaps older ones left).
+  void Written();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -232,6 +253,7 @@ class TChatView : public QAbstractScrollArea {
   /// The picture store's news of src: lay out again what holds it when it
   /// arrived, repaint where it shows when its frame changed.
   void PictureChanged(const QString& src, bool arrived);
+  void PlaceIndicator();
 
   bool initialised_ = false;
   QFont font_;
@@ -284,6 +306,9 @@ class TChatView : public QAbstractScrollArea {
   QElapsedTimer sincePaint_;
   QTimer frameTimer_;
   int pictureListener_ = 0;
+  std::vector<TChatRange> highlights_;
+  uint64_t marker_ = 0;
+  QAbstractButton* indicator_ = nullptr;
 };
 
 /// Appends a piece to a room or System view, keeping the last 100 pieces.

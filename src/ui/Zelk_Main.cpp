@@ -60,6 +60,7 @@
 #include "ui/settings/Zelk_Settings.h"
 #include "ui/DesktopNotification.h"
 #include "ui/components/ChatExtrasHooks.h"
+#include "ui/components/ChatFindBar.h"
 #include "client/SpellChecker.h"
 
 namespace {
@@ -337,6 +338,9 @@ void TMainForm::WireFrame(TMainFrame* frame) {
   connect(frame->ImgSounds, &QToolButton::clicked, this, [this] { pictures_->ShowEffects(); });
   frame->UserText->CompletionNicks = [frame] { return frame->Users(); };
   new TChatZoomControl(frame->WebBrowser, frame);
+  // F3 stays the list of banned users here.
+  new TChatFindBar(frame->WebBrowser, frame, false);
+  if (frame != mainFrame_) new TChatUnreadControl(frame->WebBrowser);
 }
 
 void TMainForm::Notify(const std::string& title, const std::string& text) {

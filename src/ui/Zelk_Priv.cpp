@@ -14,6 +14,7 @@
 #include "ui/QtText.h"
 #include "ui/Zelk_PrivFrame.h"
 #include "ui/components/ChatExtrasHooks.h"
+#include "ui/components/ChatFindBar.h"
 
 TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
     : QWidget(nullptr, Qt::Window), Logic(logic) {
@@ -35,6 +36,10 @@ TPrivForm::TPrivForm(TPrivLogic& logic, std::function<TViewFont()> font)
   // Keyboard preview: the window sees every key of its controls first, so
   // that Escape closes it wherever the focus is.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  // Made after the keyboard preview: Escape in the find bar closes the bar,
+  // not the window.
+  new TChatFindBar(Frame->WebBrowser, this, true);
+  new TChatUnreadControl(Frame->WebBrowser);
   connect(Frame->ImgImages, &QToolButton::clicked, this, [this] {
     if (OnPicker) OnPicker(false);
   });
