@@ -105,9 +105,11 @@ echo "unread line pixels: $red0 -> $red"
 
 # Indicator: scrolled back to the top, new lines are counted.
 # The demo server passes about a line a second; more than two screens, so
-# that a reader at the top is not followed to the end.
-for i in $(seq 1 40); do echo "wypelniacz $i" >"$work/cli.in"; done
-wait_for 900 log_has "wypelniacz 40" || fail "the filler lines did not arrive"
+# that a reader at the top is not followed to the end. A low window needs
+# fewer lines for that.
+xdotool windowsize --sync "$main" 640 380 2>/dev/null || xdotool windowsize "$main" 640 380
+for i in $(seq 1 14); do echo "wypelniacz $i" >"$work/cli.in"; done
+wait_for 400 log_has "wypelniacz 14" || fail "the filler lines did not arrive"
 sleep 0.5
 xdotool mousemove --window "$main" 250 250 click 1
 xdotool key --clearmodifiers Home
