@@ -114,7 +114,9 @@ if [ -n "$monitor" ]; then
   echo "tester, a teraz?" >"$work/cli.in"
   notified() { grep -A4 'member=Notify' "$work/notify.txt" | grep -q 'string "Demo"'; }
   wait_for 100 notified || fail "no desktop notification for the line naming the user"
-  grep -A5 'member=Notify' "$work/notify.txt" | grep -q 'a teraz?' || fail "the notification lacks the line's text"
+  # The monitor may write the body a moment after the title.
+  has_text() { grep -A5 'member=Notify' "$work/notify.txt" | grep -q 'a teraz?'; }
+  wait_for 20 has_text || fail "the notification lacks the line's text"
   echo "notification: titled \"Demo\" with the line's text"
 else
   echo "notification: skipped, no dbus-run-session"
