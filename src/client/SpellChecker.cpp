@@ -34,6 +34,7 @@ void TSpellChecker::SetDictionary(std::shared_ptr<TSpellDictionary> dict) {
   known_.clear();
   if (dict_)
     for (const std::string& w : personal_) dict_->Add(w);
+  if (dict_) DictionaryReady();
 }
 
 bool TSpellChecker::LoadInBackground(const std::shared_ptr<TOwnerLink>& link,

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/EventList.h"
 #include "platform/OwnerLink.h"
 #include "platform/SpellDictionary.h"
 #include "text/SpellWords.h"
@@ -33,6 +34,9 @@ class TSpellChecker {
   TSpellChecker(std::unique_ptr<TSpellDictionary> dict, std::string personalFile);
 
   bool Available() const { return dict_ != nullptr; }
+  /// Raised on the owner thread when a dictionary was set, so that what
+  /// was typed before it came can be checked.
+  TEventList<> DictionaryReady;
   /// Takes a dictionary (null: none), handing it the personal words.
   void SetDictionary(std::shared_ptr<TSpellDictionary> dict);
   /// Opens the dictionary on a worker of link (a Polish dictionary takes

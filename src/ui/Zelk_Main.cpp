@@ -89,7 +89,8 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   settings_->LoadAll();
   spellChecker_ = std::make_unique<TSpellChecker>(nullptr, ExeDir() + std::string(kPersonalWordsFile));
   spellLink_ = TOwnerLink::Create(*sync_);
-  spellChecker_->LoadInBackground(spellLink_, [] { return OpenSystemDictionary(); });
+  spellChecker_->DictionaryReady.Add([] { RecheckSpelling(); });
+  SetSpellLoader([this] { spellChecker_->LoadInBackground(spellLink_, [] { return OpenSystemDictionary(); }); });
   SetChatExtrasSource([this] { return settings_->ChatExtras; }, spellChecker_.get());
   schemes_ = std::make_unique<TSchemeApplier>(*settings_);
   setMinimumSize(680, 380);
@@ -156,6 +157,7 @@ TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   spellLink_->Disable();
   SetChatExtrasSource(nullptr, nullptr);
+  SetSpellLoader(nullptr);
   settings_->Changed.Remove(settingsChangedId_);
   SaveWindow();
   pictures_.reset();

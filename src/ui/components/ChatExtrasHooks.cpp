@@ -1,5 +1,6 @@
 #include "ui/components/ChatExtrasHooks.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,9 +8,12 @@
 #include <QTextCursor>
 #include <QWheelEvent>
 
+#include <utility>
+
 #include "client/SpellChecker.h"
 #include "ui/ChatView.h"
 #include "ui/QtText.h"
+#include "ui/components/SpellUnderline.h"
 
 namespace {
 
@@ -32,9 +36,29 @@ void SetChatExtrasSource(std::function<TChatExtrasSettings()> settings, TSpellCh
 
 TChatExtrasSettings CurrentChatExtras() { return SettingsSource() ? SettingsSource()() : TChatExtrasSettings(); }
 
+std::function<void()>& SpellLoader() {
+  static std::function<void()> load;
+  return load;
+}
+
+void SetSpellLoader(std::function<void()> load) { SpellLoader() = std::move(load); }
+
 TSpellChecker* SpellCheckerInUse() {
   TSpellChecker* c = Checker();
-  return c && c->Available() && CurrentChatExtras().Pisownia ? c : nullptr;
+  if (!c || !CurrentChatExtras().Pisownia) return nullptr;
+  if (!c->Available()) {
+    if (std::function<void()> load = std::exchange(SpellLoader(), nullptr)) load();
+    return nullptr;
+  }
+  return c;
+}
+
+void RecheckSpelling() {
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* line = qobject_cast<TSpellLineEdit*>(w)) line->Recheck();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+      for (auto* highlighter : memo->document()->findChildren<TSpellHighlighter*>()) highlighter->rehighlight();
+  }
 }
 
 bool CompleteInLine(QLineEdit* edit, const std::vector<std::string>& nicks, TNickCompletionState& state,

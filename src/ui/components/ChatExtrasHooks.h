@@ -27,6 +27,15 @@ TChatExtrasSettings CurrentChatExtras();
 /// null otherwise.
 TSpellChecker* SpellCheckerInUse();
 
+/// What opens the dictionary; it runs once, when the first line is to be
+/// checked, so a program nobody types into never holds the dictionary
+/// (tens of megabytes for Polish). What was typed meanwhile is checked again
+/// when the checker raises DictionaryReady.
+void SetSpellLoader(std::function<void()> load);
+
+/// Checks every spelling line and memo again (the dictionary arrived).
+void RecheckSpelling();
+
 /// Tab in a line edit: completes the word before the caret; false when there
 /// was nothing to complete (or completion is off), changing nothing.
 bool CompleteInLine(QLineEdit* edit, const std::vector<std::string>& nicks, TNickCompletionState& state,
