@@ -272,6 +272,23 @@ size_t TChatBuffer::OffsetOf(TChatPos pos) const {
   return offset;
 }
 
+size_t TChatBuffer::OffsetInPiece(TChatPos pos) const {
+  const std::vector<std::u16string>& paras = Paragraphs(pos.Serial);
+  const size_t para = std::min(static_cast<size_t>(std::max(0, pos.Para)), paras.size() - 1);
+  size_t offset = 0;
+  for (size_t k = 0; k < para; ++k) offset += paras[k].size() + 1;
+  return offset + std::min(static_cast<size_t>(std::max(0, pos.Offset)), paras[para].size());
+}
+
+TChatPos TChatBuffer::PosInPiece(uint64_t serial, size_t offset) const {
+  const std::vector<std::u16string>& paras = Paragraphs(serial);
+  for (size_t k = 0; k + 1 < paras.size(); ++k) {
+    if (offset <= paras[k].size()) return {serial, static_cast<int>(k), static_cast<int>(offset)};
+    offset -= paras[k].size() + 1;
+  }
+  return {serial, static_cast<int>(paras.size()) - 1, static_cast<int>(std::min(offset, paras.back().size()))};
+}
+
 TChatPos TChatBuffer::PosOfOffset(size_t offset) const {
   TChatPos found = End();
   size_t start = 0;

@@ -101,6 +101,10 @@ class TChatBuffer {
   /// Where a place is in PlainText(), and the place of an offset.
   size_t OffsetOf(TChatPos pos) const;
   TChatPos PosOfOffset(size_t offset) const;
+  /// The same within one piece (its paragraphs joined by "\n"), reading that
+  /// piece only: a screen reader asks piece by piece.
+  size_t OffsetInPiece(TChatPos pos) const;
+  TChatPos PosInPiece(uint64_t serial, size_t offset) const;
 
   void Select(TChatPos anchor, TChatPos cursor);
   void SelectAll();

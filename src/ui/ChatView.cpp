@@ -1476,8 +1476,7 @@ QTextCharFormat TChatView::PieceCharFormat(int index, int offset) const {
   TPiece& piece = *pieces_[static_cast<size_t>(index)];
   ReadPiece(piece);
   const uint64_t serial = buffer_[static_cast<size_t>(index)].Serial;
-  const TChatPos pos =
-      buffer_.Clamp(buffer_.PosOfOffset(buffer_.OffsetOf(PieceStart(serial)) + static_cast<size_t>(std::max(0, offset))));
+  const TChatPos pos = buffer_.PosInPiece(serial, static_cast<size_t>(std::max(0, offset)));
   if (piece.Doc) {
     QTextCursor c(piece.Doc.get());
     // A cursor's format is that of the character before it.
@@ -1498,7 +1497,7 @@ bool TChatView::PieceSelection(int* fromPiece, int* fromOffset, int* toPiece, in
     pos = buffer_.Clamp(pos);
     const long i = buffer_.IndexOf(pos.Serial);
     *index = static_cast<int>(std::max(0L, i));
-    *offset = static_cast<int>(buffer_.OffsetOf(pos) - buffer_.OffsetOf(PieceStart(pos.Serial)));
+    *offset = static_cast<int>(buffer_.OffsetInPiece(pos));
   };
   const TChatRange range = buffer_.Selection();
   place(range.From, fromPiece, fromOffset);
@@ -1511,8 +1510,7 @@ void TChatView::SelectPieces(int fromPiece, int fromOffset, int toPiece, int toO
   const int last = static_cast<int>(buffer_.Count()) - 1;
   auto pos = [&](int index, int offset) {
     const uint64_t serial = buffer_[static_cast<size_t>(std::clamp(index, 0, last))].Serial;
-    return buffer_.Clamp(
-        buffer_.PosOfOffset(buffer_.OffsetOf(PieceStart(serial)) + static_cast<size_t>(std::max(0, offset))));
+    return buffer_.PosInPiece(serial, static_cast<size_t>(std::max(0, offset)));
   };
   const TChatPos from = pos(fromPiece, fromOffset), to = pos(toPiece, toOffset);
   if (from == to) {

@@ -145,7 +145,13 @@ TEST(ChatBuffer, OffsetsAndPlacesAnswerEachOther) {
     TChatPos pos = b.PosOfOffset(offset);
     EXPECT_EQ(b.OffsetOf(pos), offset) << offset;
     EXPECT_EQ(b.Text(b.Begin(), pos, false), text.substr(0, offset)) << offset;
+    // Counted within its piece, reading that piece alone, the place answers alike.
+    const size_t inPiece = b.OffsetInPiece(pos);
+    EXPECT_EQ(inPiece, offset - b.OffsetOf({pos.Serial, 0, 0})) << offset;
+    EXPECT_EQ(b.PosInPiece(pos.Serial, inPiece), pos) << offset;
   }
+  // An offset past a piece's end stays in that piece.
+  EXPECT_EQ(b.PosInPiece(SerialAt(b, 0), 99), (TChatPos{SerialAt(b, 0), 1, 3}));
   EXPECT_EQ(b.PosOfOffset(3), (TChatPos{SerialAt(b, 0), 1, 0}));
   EXPECT_EQ(b.PosOfOffset(text.size() + 10), b.End());
   b.Select({SerialAt(b, 0), 1, 1}, {SerialAt(b, 1), 0, 1});
