@@ -35,8 +35,33 @@ std::shared_ptr<TOwnerLink> TOwnerLink::Create(TSynchronizer& sync) {
 }
 
 bool TOwnerLink::HandOver(std::function<void()> fn) {
-  auto self = shared_from_this();
   auto item = std::make_shared<THandOver>();
+  if (!Post(item, std::move(fn))) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return item->State != THandOver::TState::Waiting || !enabled_; });
+  return item->State == THandOver::TState::Ran;
+}
+
+bool TOwnerLink::HandOverAhead(std::function<void()> fn) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (ahead_) {
+      changed_.wait(lock, [&] { return ahead_->State != THandOver::TState::Waiting || !enabled_; });
+      const bool ran = ahead_->State == THandOver::TState::Ran;
+      ahead_.reset();
+      if (!ran) return false;
+    }
+  }
+  auto item = std::make_shared<THandOver>();
+  if (!Post(item, std::move(fn))) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (item->State == THandOver::TState::Dropped) return false;
+  if (item->State == THandOver::TState::Waiting) ahead_ = item;
+  return true;
+}
+
+bool TOwnerLink::Post(const std::shared_ptr<THandOver>& item, std::function<void()> fn) {
+  auto self = shared_from_this();
   {
     std::lock_guard<std::mutex> syncLock(syncMutex_);
     if (sync_ == nullptr || !IsEnabled()) return false;
@@ -59,9 +84,7 @@ bool TOwnerLink::HandOver(std::function<void()> fn) {
       self->changed_.notify_all();
     });
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return item->State != THandOver::TState::Waiting || !enabled_; });
-  return item->State == THandOver::TState::Ran;
+  return true;
 }
 
 void TOwnerLink::Disable() {

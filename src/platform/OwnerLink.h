@@ -30,6 +30,15 @@ class TOwnerLink : public std::enable_shared_from_this<TOwnerLink> {
   /// synchronizer drops the work (it shut down).
   bool HandOver(std::function<void()> fn);
 
+  /// Worker side, for one worker that hands over a stream of results (what
+  /// a socket reads): waits until the previous HandOverAhead of this link
+  /// has run, then queues fn for the owner thread and returns without
+  /// waiting for it, so the worker reads on while the owner works. At most
+  /// one result is ever waiting. False, with fn not run, once the link is
+  /// disabled or the previous one was dropped. The owner runs what one
+  /// worker hands over in order, so a HandOver after it runs after it.
+  bool HandOverAhead(std::function<void()> fn);
+
   /// Owner side, on the owner thread: no callback runs after this returns,
   /// workers waiting in HandOver are released, new jobs are refused. Never
   /// blocks on the jobs. Idempotent.
@@ -65,6 +74,9 @@ class TOwnerLink : public std::enable_shared_from_this<TOwnerLink> {
   explicit TOwnerLink(TSynchronizer& sync) : sync_(&sync) {}
   struct THandOver;
   struct TDropGuard;
+  // Queues fn for the owner thread, its state kept in item; false when the
+  // link is disabled.
+  bool Post(const std::shared_ptr<THandOver>& item, std::function<void()> fn);
 
   // Guards sync_: a worker posts only while holding it, so once Disable has
   // cleared the pointer nobody can be inside the synchronizer on our behalf.
@@ -74,6 +86,8 @@ class TOwnerLink : public std::enable_shared_from_this<TOwnerLink> {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool enabled_ = true;
+  // The last HandOverAhead, until it has run.
+  std::shared_ptr<THandOver> ahead_;
   size_t jobs_ = 0;
   size_t workers_ = 0;
   std::deque<std::function<void()>> queue_;

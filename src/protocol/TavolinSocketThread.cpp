@@ -288,8 +288,16 @@ bool TClientThread::ReadAvailable() {
     break;
   }
   // Whole packets that arrived before a failure are still delivered.
-  if (!whole.empty() && !HandOver([this, &whole] {
-        if (OnBuffer) OnBuffer(whole);
+  // Handed over without waiting for it to be handled: the next read goes on
+  // meanwhile, and the wait for the one before still keeps a server from
+  // getting ahead of the program by more than one read.
+  if (!whole.empty() && !link_->HandOverAhead([this, whole = std::move(whole)] {
+        try {
+          if (OnBuffer) OnBuffer(whole);
+        } catch (...) {
+          ContainedFailure("TClientThread::ReadAvailable");
+          // An event handler's failure is its own; the connection goes on.
+        }
       }))
     return false;
   if (framing) {

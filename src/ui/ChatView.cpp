@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <stdexcept>
 
@@ -100,6 +101,43 @@ QTextCharFormat RunFormat(const TChatRun& r, const QFont& base, const QPalette& 
   return f;
 }
 
+// The formats of link-less runs, by look: a flood repeats the same few
+// (the time, the nick, the text colour), and building a format from a font
+// cost a tenth of laying a line out.
+}  // namespace
+
+class TChatRunFormats {
+ public:
+  const QTextCharFormat& Of(const TChatRun& r, const QFont& base, const QPalette& palette) {
+    if (!r.Href.empty()) {
+      link_ = RunFormat(r, base, palette);
+      return link_;
+    }
+    if (!(base_ == base)) {
+      base_ = base;
+      formats_.clear();
+    }
+    std::u16string key = r.Face;
+    key += static_cast<char16_t>((r.Bold ? 1 : 0) | (r.Italic ? 2 : 0) | (r.Underline ? 4 : 0) |
+                                 (r.Strike ? 8 : 0) | (r.HasColor ? 16 : 0) | (r.FontSize << 5));
+    key += static_cast<char16_t>(r.HasColor ? r.Color >> 16 : 0);
+    key += static_cast<char16_t>(r.HasColor ? r.Color & 0xFFFF : 0);
+    auto it = formats_.find(key);
+    if (it != formats_.end()) return it->second;
+    // A server that paints every line another colour must not grow it.
+    if (formats_.size() >= kMaxFormats) formats_.clear();
+    return formats_.emplace(std::move(key), RunFormat(r, base, palette)).first->second;
+  }
+
+ private:
+  static constexpr size_t kMaxFormats = 256;
+  QFont base_;
+  std::unordered_map<std::u16string, QTextCharFormat> formats_;
+  QTextCharFormat link_;
+};
+
+namespace {
+
 // A part of a screen line: a line of one text layout, or one picture.
 struct TFrag {
   int Chunk = -1;
@@ -161,7 +199,8 @@ qreal StyleLineHeight(const QFont& font, int lineHeight) { return font.pixelSize
 // glyphs, the base font's among them) and grows for taller glyphs and for
 // pictures standing on the baseline. Width receives how wide the
 // paragraph's widest line is when that is wider than width, else 0.
-void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal width, int lineHeight) {
+void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal width, int lineHeight,
+                TChatRunFormats& runFormats) {
   p.Chunks.clear();
   p.ChunkStart.clear();
   p.Pictures.clear();
@@ -229,7 +268,7 @@ void LayoutPara(TPara& p, const QFont& font, const QPalette& palette, qreal widt
       if (Plain(p.Runs[k])) continue;
       int ks = p.RunStart[k] - start;
       int ke = (k + 1 < p.Runs.size() ? p.RunStart[k + 1] : static_cast<int>(p.Text.size())) - start;
-      formats.append({ks, ke - ks, RunFormat(p.Runs[k], font, palette)});
+      formats.append({ks, ke - ks, runFormats.Of(p.Runs[k], font, palette)});
     }
     layout->setFormats(formats);
     layout->setTextOption(option);
@@ -401,7 +440,8 @@ struct TChatView::TPiece {
   }
 };
 
-TChatView::TChatView(QWidget* parent) : QAbstractScrollArea(parent) {
+TChatView::TChatView(QWidget* parent)
+    : QAbstractScrollArea(parent), runFormats_(std::make_unique<TChatRunFormats>()) {
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
   // Every pixel is painted here; scrolling can then move what is shown.
@@ -605,7 +645,7 @@ void TChatView::EnsureLayout(TPiece& piece) const {
     int top = 0;
     qreal width = 0;
     for (TPara& p : piece.Paras) {
-      LayoutPara(p, font_, palette(), layoutWidth_, lineHeight_);
+      LayoutPara(p, font_, palette(), layoutWidth_, lineHeight_, *runFormats_);
       p.Top = top;
       top += p.Height;
       width = std::max(width, p.Width);
@@ -751,6 +791,9 @@ void TChatView::TrimLayouts() const {
     piece->Held = false;
     piece->DropLayout();
   }
+  // A stale entry may name a serial a trim notice took over since.
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
   laidOut_.swap(kept);
 }
 
@@ -827,10 +870,14 @@ void TChatView::DropFront(size_t count, bool notice) {
     }
     pieces_.push_front(std::move(line));
   }
-  std::deque<uint64_t> held;
-  for (uint64_t serial : laidOut_)
-    if (TPiece* piece = PieceBySerial(serial); piece && piece->Held) held.push_back(serial);
-  laidOut_.swap(held);
+  // Only the stale entries in front go now: a flood drops a piece per line,
+  // and walking the whole list each time cost more than the drop itself.
+  // Those further back are skipped until the next trim clears them.
+  while (!laidOut_.empty()) {
+    const TPiece* piece = PieceBySerial(laidOut_.front());
+    if (piece && piece->Held) break;
+    laidOut_.pop_front();
+  }
   emit PiecesDropped(static_cast<int>(count), notice ? 1 : 0);
   // A view that follows the end gets its range at the frame, once: a
   // scroll bar whose range moves back and forth repaints every time.

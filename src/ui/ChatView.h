@@ -38,6 +38,8 @@ struct TViewFont {
   int FontLine = 120;
 };
 
+class TChatRunFormats;
+
 class TChatView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -261,6 +263,7 @@ class TChatView : public QAbstractScrollArea {
   /// The text; pieces_[i] is the layout of buffer_[i].
   TChatBuffer buffer_;
   std::deque<std::unique_ptr<TPiece>> pieces_;
+  std::unique_ptr<TChatRunFormats> runFormats_;
   /// Pieces [0, measured_) have their place and height at the layout width.
   mutable size_t measured_ = 0;
   /// Absolute y of the first piece, and where the next measured one goes.
