@@ -509,6 +509,10 @@ void TChatView::ReadFont() {
   f.setPixelSize(font.FontSize > 0 ? font.FontSize : 12);
   font_ = f;
   lineHeight_ = font.FontLine > 0 ? font.FontLine : 100;
+  // Asked for every frame of a busy room; the font engine is not cheap to ask.
+  const QFontMetricsF fm(font_);
+  textLineHeight_ = static_cast<int>(std::ceil(std::max(StyleLineHeight(font_, lineHeight_), fm.height())));
+  averageCharWidth_ = std::max(1, static_cast<int>(fm.averageCharWidth()));
 }
 
 void TChatView::Initialise() {
@@ -663,9 +667,7 @@ void TChatView::SetPieceWidth(TPiece& piece, int width) const {
   contentWidth_ = std::max(contentWidth_, width);
 }
 
-int TChatView::TextLineHeight() const {
-  return static_cast<int>(std::ceil(std::max(StyleLineHeight(font_, lineHeight_), QFontMetricsF(font_).height())));
-}
+int TChatView::TextLineHeight() const { return textLineHeight_; }
 
 void TChatView::EnsureMeasured() const {
   if (measured_ >= pieces_.size()) return;
@@ -677,9 +679,8 @@ void TChatView::EnsureMeasured() const {
   const size_t first = measured_;
   const size_t exactFrom = first + ChatMeasureExactFrom(pieces_.size() - first, kChatLayoutBudgetBytes,
                                                         [&](size_t i) { return pieces_[first + i]->LayoutBytes; });
-  const QFontMetricsF fm(font_);
   const int lineHeight = TextLineHeight();
-  const int charWidth = std::max(1, static_cast<int>(fm.averageCharWidth()));
+  const int charWidth = averageCharWidth_;
   while (measured_ < pieces_.size()) {
     TPiece& piece = *pieces_[measured_];
     if (measured_ < exactFrom && !piece.HasLayout) {

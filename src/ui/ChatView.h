@@ -260,6 +260,9 @@ class TChatView : public QAbstractScrollArea {
   bool initialised_ = false;
   QFont font_;
   int lineHeight_ = 120;
+  // Of font_ at lineHeight_, kept with them.
+  int textLineHeight_ = 1;
+  int averageCharWidth_ = 1;
   /// The text; pieces_[i] is the layout of buffer_[i].
   TChatBuffer buffer_;
   std::deque<std::unique_ptr<TPiece>> pieces_;
