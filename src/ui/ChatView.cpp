@@ -1576,6 +1576,69 @@ void TChatView::ClearSelection() {
 
 // --- End of reading piece by piece ---
 
+QRect TChatView::PieceCharRect(int index, int offset) const {
+  const_cast<TChatView*>(this)->Settle();
+  if (index < 0 || static_cast<size_t>(index) >= std::min(measured_, buffer_.Count()) || offset < 0) return {};
+  TPiece& piece = *pieces_[static_cast<size_t>(index)];
+  LayoutKeepingHeight(piece);
+  const TChatPos pos = buffer_.PosInPiece(piece.Serial, static_cast<size_t>(offset));
+  if (pos.Serial != piece.Serial || static_cast<int>(buffer_.OffsetInPiece(pos)) != offset) return {};
+  QRectF r;
+  if (piece.Doc) {
+    const int at = DocPosition(piece, pos);
+    const QTextBlock block = piece.Doc->findBlock(at);
+    if (!block.isValid() || !block.layout()) return {};
+    const int inBlock = at - block.position();
+    if (inBlock >= block.length() - 1) return {};
+    const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+    if (!line.isValid()) return {};
+    const QRectF br = piece.Doc->documentLayout()->blockBoundingRect(block);
+    const qreal x1 = line.cursorToX(inBlock), x2 = line.cursorToX(inBlock + 1);
+    r = QRectF(QPointF(br.left() + std::min(x1, x2), br.top() + line.y()),
+               QPointF(br.left() + std::max(x1, x2), br.top() + line.y() + line.height()));
+  } else {
+    if (pos.Para < 0 || static_cast<size_t>(pos.Para) >= piece.Paras.size()) return {};
+    const TPara& p = piece.Paras[static_cast<size_t>(pos.Para)];
+    if (pos.Offset >= p.Text.size()) return {};
+    r = CharRect(p, pos.Offset, pos.Offset + 1).translated(0, p.Top);
+  }
+  if (r.isNull()) return {};
+  return r.translated(Margin - horizontalScrollBar()->value(), piece.Top - ViewTop()).toAlignedRect();
+}
+
+bool TChatView::PieceOffsetAt(const QPoint& point, int* index, int* offset) const {
+  bool hit = false;
+  const TChatPos pos = PosAt(point, true, &hit);
+  const long i = buffer_.IndexOf(pos.Serial);
+  if (!hit || i < 0) return false;
+  *index = static_cast<int>(i);
+  *offset = static_cast<int>(buffer_.OffsetInPiece(pos));
+  return true;
+}
+
+void TChatView::ShowPieces(int fromPiece, int fromOffset, int toPiece, int toOffset) {
+  if (buffer_.Empty()) return;
+  Settle();
+  const int last = static_cast<int>(std::min(measured_, buffer_.Count())) - 1;
+  if (last < 0) return;
+  fromPiece = std::clamp(fromPiece, 0, last);
+  toPiece = std::clamp(toPiece, fromPiece, last);
+  // The first character's line goes on screen, and as much after it as fits.
+  TPiece& first = *pieces_[static_cast<size_t>(fromPiece)];
+  LayoutKeepingHeight(first);
+  const QRect start = PieceCharRect(fromPiece, fromOffset);
+  const int top = ViewTop();
+  const int y = start.isNull() ? first.Top : start.top() + top;
+  const int page = viewport()->height();
+  TPiece& end = *pieces_[static_cast<size_t>(toPiece)];
+  const QRect stop = PieceCharRect(toPiece, std::max(0, toOffset - 1));
+  const int bottom = stop.isNull() ? end.Top + end.Height : stop.bottom() + 1 + top;
+  if (y >= top && bottom <= top + page) return;
+  const int want = bottom - y <= page ? y - (page - (bottom - y)) / 2 : y;
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + (want - top));
+  viewport()->update();
+}
+
 QString TChatView::LinkAt(const QPoint& point) const {
   bool hit = false;
   TPos pos = PosAt(point, true, &hit);

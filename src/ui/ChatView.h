@@ -140,6 +140,15 @@ class TChatView : public QAbstractScrollArea {
   void SelectPieces(int fromPiece, int fromOffset, int toPiece, int toOffset);
   /// Drops the selection.
   void ClearSelection();
+  /// Where a character of a piece is drawn, in viewport coordinates; empty
+  /// for the break between two of its lines or out of range.
+  QRect PieceCharRect(int index, int offset) const;
+  /// The piece and character drawn at a point of the viewport; false where
+  /// no character is (blank space, a margin).
+  bool PieceOffsetAt(const QPoint& point, int* index, int* offset) const;
+  /// Scrolls the characters between two places into view, the selection
+  /// left as it is.
+  void ShowPieces(int fromPiece, int fromOffset, int toPiece, int toOffset);
   // What the find bar and the unread marker put over the text (their rules
   // are the core's: TChatFind, TUnreadMarker).
 

@@ -430,8 +430,33 @@ void TChatViewAccessible::setCursorPosition(int position) {
   QAccessible::updateAccessibility(&event);
 }
 
-QRect TChatViewAccessible::characterRect(int) const { return {}; }
+// --- Where the text is on screen (a magnifier follows it, a reader's mouse
+// review reads what is under the pointer) ---
 
-int TChatViewAccessible::offsetAtPoint(const QPoint&) const { return -1; }
+QRect TChatViewAccessible::characterRect(int offset) const {
+  Sync();
+  if (offset < 0 || offset >= characterCount()) return {};
+  int piece = 0, inPiece = 0;
+  PlaceOf(offset, &piece, &inPiece);
+  const QRect r = View()->PieceCharRect(piece, inPiece);
+  if (r.isNull()) return {};
+  return QRect(View()->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
 
-void TChatViewAccessible::scrollToSubstring(int, int) {}
+int TChatViewAccessible::offsetAtPoint(const QPoint& point) const {
+  int piece = 0, inPiece = 0;
+  if (!View()->PieceOffsetAt(View()->viewport()->mapFromGlobal(point), &piece, &inPiece)) return -1;
+  Sync();
+  return OffsetOf(piece, inPiece);
+}
+
+void TChatViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
+  Sync();
+  const int count = characterCount();
+  const int from = std::clamp(std::min(startIndex, endIndex), 0, count);
+  const int to = std::clamp(std::max(startIndex, endIndex), 0, count);
+  int fromPiece = 0, fromIn = 0, toPiece = 0, toIn = 0;
+  PlaceOf(from, &fromPiece, &fromIn);
+  PlaceOf(to, &toPiece, &toIn);
+  View()->ShowPieces(fromPiece, fromIn, toPiece, toIn);
+}

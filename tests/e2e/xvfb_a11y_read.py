@@ -122,6 +122,16 @@ def read_like_a_reader(label, view, text, line):
         fail(f"{label}: the character at {offset} is {char.content!r}")
     if before.end_offset != got.start_offset or before.content != text[before.start_offset:before.end_offset]:
         fail(f"{label}: the line before does not end where the line starts")
+    # Where the line's first character is drawn, and what is under that point
+    # (a magnifier and a reader's mouse review ask these).
+    box = Atspi.Text.get_character_extents(view, offset, Atspi.CoordType.SCREEN)
+    print(f"{label}: character {offset} drawn at ({box.x},{box.y}) {box.width}x{box.height}")
+    if box.width <= 0 or box.height <= 0:
+        fail(f"{label}: the first character of the line has no place on screen")
+    under = Atspi.Text.get_offset_at_point(view, box.x + box.width // 2, box.y + box.height // 2,
+                                           Atspi.CoordType.SCREEN)
+    if under != offset:
+        fail(f"{label}: the point in the middle of character {offset} reads back as offset {under}")
     # A selection set by a reader is the view's own and reads back the same.
     end = offset + len(line)
     Atspi.Text.set_selection(view, 0, offset, end) or Atspi.Text.add_selection(view, offset, end)

@@ -345,3 +345,63 @@ TEST(ChatViewAccessible, WithNobodyListeningTheTextIsReadAgainWhenAsked) {
   EXPECT_EQ(text->characterCount(), view->toPlainText().size());
   EXPECT_EQ(accessible->Rebuilds(), rebuilds + 1);
 }
+
+TEST(ChatViewAccessible, CharacterPlacesAndPointsAgreeWithWhatIsDrawn) {
+  auto view = MakeView();
+  view->resize(420, 400);
+  WriteMixedPieces(view.get());
+  QAccessibleTextInterface* text = TextOf(view.get());
+  ASSERT_NE(text, nullptr);
+  const QString plain = view->toPlainText();
+  const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+  // A plain line, the second line of a piece, a link, the text after a
+  // picture, a table cell and the last line.
+  for (const char* word : {"Ala", "druga", "odno", "rodku", "jeden", "ostatnia"}) {
+    SCOPED_TRACE(word);
+    const QString w = QString::fromUtf8(word);
+    const int offset = static_cast<int>(plain.indexOf(w));
+    ASSERT_GE(offset, 0);
+    const QRect drawn = view->TextRect(w);
+    ASSERT_FALSE(drawn.isEmpty());
+    const QRect r = text->characterRect(offset);
+    ASSERT_FALSE(r.isEmpty());
+    const QRect local = r.translated(-origin);
+    EXPECT_LE(std::abs(local.left() - drawn.left()), 1);
+    EXPECT_LT(local.width(), drawn.width());
+    EXPECT_TRUE(local.top() < drawn.bottom() && local.bottom() > drawn.top()) << "drawn on another line";
+    // The next character stands to its right on the same line.
+    const QRect next = text->characterRect(offset + 1).translated(-origin);
+    EXPECT_GE(next.left(), local.right() - 1);
+    EXPECT_EQ(next.top(), local.top());
+    // And a point read back gives the characters again.
+    EXPECT_EQ(text->offsetAtPoint(r.center()), offset);
+    EXPECT_EQ(text->offsetAtPoint(next.center() + origin), offset + 1);
+  }
+  // Nothing is drawn in the margin above the text, nor out of range.
+  EXPECT_EQ(text->offsetAtPoint(origin + QPoint(1, 1)), -1);
+  EXPECT_TRUE(text->characterRect(-1).isEmpty());
+  EXPECT_TRUE(text->characterRect(text->characterCount()).isEmpty());
+}
+
+TEST(ChatViewAccessible, ScrollingToTextBringsItOnScreenWithoutSelectingIt) {
+  auto view = MakeView();
+  for (int i = 0; i < 90; ++i) WriteToView(view.get(), "linia numer " + std::to_string(i) + " koniec");
+  QAccessibleTextInterface* text = TextOf(view.get());
+  ASSERT_NE(text, nullptr);
+  const QString plain = view->toPlainText();
+  const QRect viewport(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+  struct TCase {
+    const char* target;
+  } cases[] = {{"linia numer 3 "}, {"linia numer 45 "}, {"linia numer 89 "}, {"linia numer 2 "}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    const int offset = static_cast<int>(plain.indexOf(QString::fromUtf8(c.target)));
+    ASSERT_GE(offset, 0);
+    text->scrollToSubstring(offset, offset + 14);
+    const QRect first = text->characterRect(offset);
+    const QRect last = text->characterRect(offset + 13);
+    EXPECT_TRUE(viewport.contains(first)) << "first character not on screen";
+    EXPECT_TRUE(viewport.contains(last)) << "last character not on screen";
+    EXPECT_EQ(text->selectionCount(), 0);
+  }
+}
