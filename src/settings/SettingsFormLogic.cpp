@@ -31,6 +31,32 @@ std::string ApplyReplacementRows(const TAutochangeSettings& s, const std::string
   return out;
 }
 
+std::string HighlightWordsText(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (!text.empty()) text += '\n';
+    text += w;
+  }
+  return text;
+}
+
+std::vector<std::string> HighlightWordsFrom(std::string_view text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string word = Trim(text.substr(start, end - start));
+    if (!word.empty() &&
+        std::none_of(words.begin(), words.end(), [&](const std::string& w) { return SameTextAnsi(w, word); }))
+      words.push_back(std::move(word));
+    start = end + 1;
+  }
+  return words;
+}
+
+TChatEnabling ChatEnabling(const TChatExtrasSettings& s) { return {s.PodswietlanieNicka, s.PodswietlanieNicka}; }
+
 TGeneralEnabling GeneralEnabling(const TGeneralSettings& s) {
   return {s.AwayEnabled, s.Linki, s.Powitanie, s.Pozegnanie, s.WinAmp, s.Wznawiaj};
 }
@@ -113,7 +139,7 @@ bool TSettingsFormLogic::btnUsunClick(int selectedRow) {
 const std::vector<TSettingsGroup>& TSettingsFormLogic::GroupOrder() {
   static const std::vector<TSettingsGroup> order = {TSettingsGroup::Sounds, TSettingsGroup::General,
                                                     TSettingsGroup::Private, TSettingsGroup::Operator,
-                                                    TSettingsGroup::Autochange};
+                                                    TSettingsGroup::Autochange, TSettingsGroup::ChatExtras};
   return order;
 }
 
@@ -123,6 +149,7 @@ void TSettingsFormLogic::LoadCopies() {
   Private = owner_.Private;
   Operator = owner_.Operator;
   Autochange = owner_.Autochange;
+  ChatExtras = owner_.ChatExtras;
 }
 
 void TSettingsFormLogic::SelectPage(int index) {
@@ -157,6 +184,7 @@ bool TSettingsFormLogic::Save() {
   ok = Store(owner_, TSettingsGroup::Private, owner_.Private, Private) && ok;
   ok = Store(owner_, TSettingsGroup::Operator, owner_.Operator, Operator) && ok;
   ok = Store(owner_, TSettingsGroup::Autochange, owner_.Autochange, Autochange) && ok;
+  ok = Store(owner_, TSettingsGroup::ChatExtras, owner_.ChatExtras, ChatExtras) && ok;
   view_.CloseDialog();
   Closed();
   return ok;

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/SettingsOwner.h"
 #include "settings/SettingsStore.h"
 
 /// Pages in the order of the dialog's page list.
-enum class TSettingsPage { General = 0, Private = 1, Sounds = 2, Operator = 3, Autochange = 4 };
-inline constexpr int kSettingsPageCount = 5;
+enum class TSettingsPage { General = 0, Private = 1, Sounds = 2, Operator = 3, Autochange = 4, Chat = 5 };
+inline constexpr int kSettingsPageCount = 6;
 
 /// The replacement pairs as the report list shows them: one row per pair of
 /// the two parallel lists.
@@ -51,6 +52,21 @@ struct TOperatorEnabling {
   bool operator==(const TOperatorEnabling&) const = default;
 };
 TOperatorEnabling OperatorEnabling(const TOperatorSettings& s);
+
+/// The words that mark a room line as the "Czat" frame's box shows them,
+/// one a line.
+std::string HighlightWordsText(const std::vector<std::string>& words);
+/// The box's text back as words: each line trimmed, blank lines and words
+/// already listed (in any letter case) left out.
+std::vector<std::string> HighlightWordsFrom(std::string_view text);
+
+/// Which dependent controls of the "Czat" frame are enabled: the words and
+/// the colour only mark lines while marking is on.
+struct TChatEnabling {
+  bool Words, Color;
+  bool operator==(const TChatEnabling&) const = default;
+};
+TChatEnabling ChatEnabling(const TChatExtrasSettings& s);
 
 /// The font a font box selects: the stored name, or "Tahoma" when none is
 /// stored. Installed tells whether the box can show it in its own face;
@@ -99,6 +115,7 @@ class TSettingsFormLogic {
   TPrivateSettings Private;
   TOperatorSettings Operator;
   TAutochangeSettings Autochange;
+  TChatExtrasSettings ChatExtras;
 
   TSettingsPage Page() const { return page_; }
   /// Selects a page and shows its frame; an index outside the list is
@@ -106,7 +123,7 @@ class TSettingsFormLogic {
   void SelectPage(int index);
   /// Opens the dialog modally on page index.
   void Open(int index);
-  /// "Zapisz": hands the five groups to the owner (which writes what
+  /// "Zapisz": hands the six groups to the owner (which writes what
   /// changed), then closes. Returns false when a write failed.
   bool Save();
   /// "Anuluj", Escape or the close box: drops the edits.

@@ -108,6 +108,32 @@ TEST(SettingsFrames, CheckBoxesEnableTheirControls) {
   o.StartCommand = true;
   o.OpColorChange = false;
   EXPECT_EQ(OperatorEnabling(o), (TOperatorEnabling{true, false}));
+  TChatExtrasSettings c;
+  EXPECT_EQ(ChatEnabling(c), (TChatEnabling{true, true}));
+  c.PodswietlanieNicka = false;
+  EXPECT_EQ(ChatEnabling(c), (TChatEnabling{false, false}));
+}
+
+TEST(SettingsFrames, HighlightWordsAreOneALineTrimmedAndListedOnce) {
+  struct TCase {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {"\n \n\t\n", {}},
+      {"kot", {"kot"}},
+      {"  kot \r\n\npies\n", {"kot", "pies"}},
+      // A word already listed, in another letter case (Polish letters too).
+      {"kot\nKOT\n\xB3\xF3" "d\x9F\n\xA3\xD3" "D\x8F", {"kot", "\xB3\xF3" "d\x9F"}},
+      {"dwa s\xB3owa\nraz", {"dwa s\xB3owa", "raz"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(HighlightWordsFrom(c.text), c.words);
+    // What the box shows reads back as the same list.
+    EXPECT_EQ(HighlightWordsFrom(HighlightWordsText(c.words)), c.words);
+  }
+  EXPECT_EQ(HighlightWordsText({"kot", "pies"}), "kot\npies");
 }
 
 TEST(SettingsFrames, FontChoiceKeepsTheStoredNameEvenWhenMissing) {
@@ -167,9 +193,12 @@ TEST(SettingsForm, CancelLeavesProgramAndFileAsTheyWere) {
   logic.General.FontSize = 40;
   logic.General.SystemTray = true;
   TReplaceList(logic.Autochange).RemoveAt(0);
+  logic.ChatExtras.Pisownia = false;
   logic.Cancel();
 
   EXPECT_EQ(owner.General, liveGeneral);
+  EXPECT_TRUE(owner.ChatExtras.Pisownia);
+  EXPECT_TRUE(logic.ChatExtras.Pisownia);
   EXPECT_EQ(owner.Autochange, liveAuto);
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(ReadFileBytes(RegFile()), before);
@@ -179,7 +208,7 @@ TEST(SettingsForm, CancelLeavesProgramAndFileAsTheyWere) {
   EXPECT_EQ(view.Calls.back(), "close");
 }
 
-TEST(SettingsForm, SaveStoresAllFiveGroupsIncludingPagesNeverOpened) {
+TEST(SettingsForm, SaveStoresEveryGroupIncludingPagesNeverOpened) {
   TRecordingView view;
   {
     TRegistry reg(RegFile());
@@ -190,12 +219,16 @@ TEST(SettingsForm, SaveStoresAllFiveGroupsIncludingPagesNeverOpened) {
     logic.Open(4);
     TReplaceList(logic.Autochange).Add("hi", "<hej>");
     logic.General.SystemTray = true;
+    logic.ChatExtras.Pisownia = false;
+    logic.ChatExtras.SlowaPodswietlane = HighlightWordsFrom("kawa\nherbata");
     ASSERT_TRUE(logic.Save());
     // Only the groups that changed are announced, in the save order.
-    EXPECT_EQ(changed, (std::vector<TSettingsGroup>{TSettingsGroup::General, TSettingsGroup::Autochange}));
+    EXPECT_EQ(changed, (std::vector<TSettingsGroup>{TSettingsGroup::General, TSettingsGroup::Autochange,
+                                                    TSettingsGroup::ChatExtras}));
     EXPECT_TRUE(owner.General.SystemTray);
+    EXPECT_FALSE(owner.ChatExtras.Pisownia);
     for (const char* key : {"SOFTWARE\\Zelk\\Sounds", "SOFTWARE\\Zelk\\General", "SOFTWARE\\Zelk\\Private",
-                            "SOFTWARE\\Zelk\\Operator", "SOFTWARE\\Zelk\\Autochange"}) {
+                            "SOFTWARE\\Zelk\\Operator", "SOFTWARE\\Zelk\\Autochange", "SOFTWARE\\Zelk\\Chat"}) {
       SCOPED_TRACE(key);
       const TRegKeyData* k = reg.Data().Find(key);
       ASSERT_NE(k, nullptr);
@@ -210,6 +243,8 @@ TEST(SettingsForm, SaveStoresAllFiveGroupsIncludingPagesNeverOpened) {
   EXPECT_EQ(fresh.Autochange.ReplaceFrom.back(), "hi");
   EXPECT_EQ(fresh.Autochange.ReplaceFrom.size(), 8u);
   EXPECT_EQ(fresh.Sounds, TSoundSettings::Defaults("/prog/"));
+  EXPECT_FALSE(fresh.ChatExtras.Pisownia);
+  EXPECT_EQ(fresh.ChatExtras.SlowaPodswietlane, (std::vector<std::string>{"kawa", "herbata"}));
 }
 
 TEST(SettingsForm, PlayNowPlaysTheFileTheRowShowsBeforeItIsSaved) {

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -354,4 +355,51 @@ TEST_F(TSettingsFormFixture, TheOperatorColourBoxOffersTheServersGuestColours) {
   emit box->activated(1);
   Form().btnSave->click();
   EXPECT_EQ(main->Settings().Operator.OpColor, "#00FF00");
+}
+
+TEST_F(TSettingsFormFixture, TheChatPageSwitchesTheHelpersAndPicksTheMarkColour) {
+  main->OpenSettings(5);
+  ASSERT_TRUE(Form().isVisible());
+  EXPECT_EQ(Form().ListBox->item(5)->text(), QStringLiteral("Czat"));
+  EXPECT_EQ(Form().Frames->currentIndex(), 5);
+  auto* mark = qobject_cast<QCheckBox*>(Form().Control(QStringLiteral("Czat.PodswietlanieNicka")));
+  auto* spelling = qobject_cast<QCheckBox*>(Form().Control(QStringLiteral("Czat.Pisownia")));
+  auto* words = qobject_cast<QPlainTextEdit*>(Form().Control(QStringLiteral("Czat.SlowaPodswietlane")));
+  auto* colour = qobject_cast<QLineEdit*>(Form().Control(QStringLiteral("Czat.KolorPodswietlenia")));
+  QWidget* pick = Form().Control(QStringLiteral("Czat.btnKolorPodswietlenia"));
+  ASSERT_TRUE(mark && spelling && words && colour && pick);
+  EXPECT_TRUE(spelling->isChecked());
+  // Words and colour only count while lines are marked.
+  EXPECT_TRUE(words->isEnabled());
+  mark->click();
+  EXPECT_FALSE(words->isEnabled());
+  EXPECT_FALSE(colour->isEnabled());
+  EXPECT_FALSE(pick->isEnabled());
+  mark->click();
+  EXPECT_TRUE(pick->isEnabled());
+
+  words->setPlainText(QStringLiteral("kawa\n\n KAWA\nherbata"));
+  QColor offered;
+  Form().AskColor = [&offered](const QColor& initial) {
+    offered = initial;
+    return QColor(0x11, 0x22, 0x33);
+  };
+  static_cast<QPushButton*>(pick)->click();
+  EXPECT_EQ(offered, QColor(0xFF, 0xE9, 0xA8));
+  EXPECT_EQ(colour->text(), QStringLiteral("#112233"));
+  spelling->click();
+  // Nothing reaches the program before "Zapisz".
+  EXPECT_TRUE(main->Settings().ChatExtras.Pisownia);
+  Form().btnSave->click();
+
+  const TChatExtrasSettings& chat = main->Settings().ChatExtras;
+  EXPECT_FALSE(chat.Pisownia);
+  EXPECT_TRUE(chat.PodswietlanieNicka);
+  EXPECT_EQ(chat.SlowaPodswietlane, (std::vector<std::string>{"kawa", "herbata"}));
+  EXPECT_EQ(chat.KolorPodswietlenia, "#112233");
+  // Opened again it shows what was saved.
+  main->OpenSettings(5);
+  EXPECT_EQ(words->toPlainText(), QStringLiteral("kawa\nherbata"));
+  EXPECT_FALSE(spelling->isChecked());
+  Form().btnCancel->click();
 }

@@ -1,6 +1,7 @@
 #include "ui/settings/Zelk_Settings.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -35,12 +37,12 @@ namespace {
 // simple white sign on it.
 QPixmap FramePicture(int n) {
   const QColor colours[] = {QColor(0x3A, 0x6E, 0xA5), QColor(0x2E, 0x8B, 0x57), QColor(0xD2, 0x69, 0x1E),
-                            QColor(0x8B, 0x1A, 0x1A), QColor(0x6A, 0x3D, 0x9A)};
+                            QColor(0x8B, 0x1A, 0x1A), QColor(0x6A, 0x3D, 0x9A), QColor(0x1F, 0x7A, 0x80)};
   QPixmap pm(40, 40);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(colours[n % 5]);
+  p.setBrush(colours[n % 6]);
   p.setPen(Qt::NoPen);
   p.drawEllipse(2, 2, 36, 36);
   p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
@@ -75,6 +77,10 @@ QPixmap FramePicture(int n) {
       p.drawPath(star);
       break;
     }
+    case 5:  // magnifier
+      p.drawEllipse(QPointF(18, 18), 6.5, 6.5);
+      p.drawLine(23, 23, 29, 29);
+      break;
     default:  // arrows both ways
       p.drawLine(11, 16, 29, 16);
       p.drawLine(25, 12, 29, 16);
@@ -137,6 +143,9 @@ TSettingsForm::TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget*
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
     return dialog->selectedFiles().front();
   };
+  AskColor = [this](const QColor& initial) {
+    return QColorDialog::getColor(initial, this, QStringLiteral("Kolor wyróżnienia"));
+  };
   Logic.AskSoundFile = [this](const std::string& folder) {
     return AskSoundFile ? FromQ(AskSoundFile(ToQ(folder))) : std::string();
   };
@@ -144,7 +153,7 @@ TSettingsForm::TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget*
   auto* top = new QHBoxLayout;
   ListBox = new QListWidget(this);
   ListBox->addItems({QStringLiteral("Generalne"), QStringLiteral("Prywatne"), QStringLiteral("Dźwięki"),
-                     QStringLiteral("Operator"), QStringLiteral("Autozamiana")});
+                     QStringLiteral("Operator"), QStringLiteral("Autozamiana"), QStringLiteral("Czat")});
   ListBox->setFixedWidth(120);
   top->addWidget(ListBox);
   Frames = new QStackedWidget(this);
@@ -153,6 +162,7 @@ TSettingsForm::TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget*
   Frames->addWidget(BuildSounds());
   Frames->addWidget(BuildOperator());
   Frames->addWidget(BuildReplace());
+  Frames->addWidget(BuildChat());
   top->addWidget(Frames, 1);
   outer->addLayout(top, 1);
   auto* buttons = new QHBoxLayout;
@@ -575,6 +585,74 @@ QWidget* TSettingsForm::BuildReplace() {
   return w;
 }
 
+QWidget* TSettingsForm::BuildChat() {
+  const QString f = QStringLiteral("Czat");
+  TChatExtrasSettings& c = Logic.ChatExtras;
+  auto* w = new QWidget;
+  auto* l = new QVBoxLayout(w);
+  l->addWidget(Description(5, QStringLiteral("Czat"),
+                           QStringLiteral("Pomocnicy okna czatu: uzupełnianie nicków, pisownia, wyszukiwanie, "
+                                          "powiększanie tekstu i wyróżnianie linii z Twoim nickiem.")));
+  auto* group = new QGroupBox(QStringLiteral("Ustawienia"), w);
+  auto* g = new QVBoxLayout(group);
+  g->addWidget(Check(group, f, "UzupelnianieNickow", QStringLiteral("Uzupełniaj nicki klawiszem Tab"),
+                     c.UzupelnianieNickow));
+  g->addWidget(Check(group, f, "DzisiejszeLinie",
+                     QStringLiteral("Pokazuj dzisiejsze linie w nowej zakładce i oknie prywatnym"), c.DzisiejszeLinie));
+  g->addWidget(Check(group, f, "Pisownia", QStringLiteral("Podkreślaj błędy pisowni"), c.Pisownia));
+  g->addWidget(Check(group, f, "Powiekszanie",
+                     QStringLiteral("Powiększaj tekst (Ctrl + kółko myszy, Ctrl++, Ctrl+-, Ctrl+0)"), c.Powiekszanie));
+  g->addWidget(Check(group, f, "Wyszukiwanie", QStringLiteral("Szukaj w oknie czatu (F3, Ctrl+Shift+F)"),
+                     c.Wyszukiwanie));
+  g->addWidget(Check(group, f, "ZnacznikNieprzeczytanych",
+                     QStringLiteral("Zaznaczaj, gdzie zaczynają się nieprzeczytane linie"),
+                     c.ZnacznikNieprzeczytanych));
+  g->addWidget(Check(group, f, "PodswietlanieNicka",
+                     QStringLiteral("Wyróżniaj linie z moim nickiem lub ze słowami z listy"), c.PodswietlanieNicka));
+  auto* words = new QLabel(QStringLiteral("Słowa wyróżniające linię (jedno w wierszu):"), group);
+  g->addWidget(words);
+  chatWords_ = new QPlainTextEdit(group);
+  chatWords_->setObjectName(QStringLiteral("SlowaPodswietlane"));
+  chatWords_->setTabChangesFocus(true);
+  chatWords_->setFixedHeight(70);
+  words->setBuddy(chatWords_);
+  named_.push_back({f + QStringLiteral(".SlowaPodswietlane"), chatWords_});
+  fill_.push_back([this] {
+    QSignalBlocker b(chatWords_);
+    chatWords_->setPlainText(ToQ(HighlightWordsText(Logic.ChatExtras.SlowaPodswietlane)));
+  });
+  connect(chatWords_, &QPlainTextEdit::textChanged, this, [this] {
+    Logic.ChatExtras.SlowaPodswietlane = HighlightWordsFrom(FromQ(chatWords_->toPlainText()));
+  });
+  g->addWidget(chatWords_);
+  auto* colorRow = new QHBoxLayout;
+  auto* colorLabel = new QLabel(QStringLiteral("Kolor wyróżnienia:"), group);
+  colorRow->addWidget(colorLabel);
+  chatColor_ = Edit(group, f, "KolorPodswietlenia", c.KolorPodswietlenia);
+  chatColor_->setMaxLength(7);
+  chatColor_->setMaximumWidth(chatColor_->fontMetrics().horizontalAdvance(QStringLiteral("#WWWWWWW")) + 16);
+  chatColor_->setPlaceholderText(QStringLiteral("#RRGGBB"));
+  colorLabel->setBuddy(chatColor_);
+  colorRow->addWidget(chatColor_);
+  chatColorButton_ = new QPushButton(QStringLiteral("Wybierz ..."), group);
+  chatColorButton_->setObjectName(QStringLiteral("btnKolorPodswietlenia"));
+  named_.push_back({f + QStringLiteral(".btnKolorPodswietlenia"), chatColorButton_});
+  connect(chatColorButton_, &QPushButton::clicked, this, [this] {
+    const QColor was(ToQ(Logic.ChatExtras.KolorPodswietlenia));
+    const QColor chosen = AskColor ? AskColor(was.isValid() ? was : QColor(0xFF, 0xE9, 0xA8)) : QColor();
+    if (!chosen.isValid()) return;
+    Logic.ChatExtras.KolorPodswietlenia = FromQ(chosen.name(QColor::HexRgb).toUpper());
+    QSignalBlocker b(chatColor_);
+    chatColor_->setText(ToQ(Logic.ChatExtras.KolorPodswietlenia));
+  });
+  colorRow->addWidget(chatColorButton_);
+  colorRow->addStretch();
+  g->addLayout(colorRow);
+  g->addStretch();
+  l->addWidget(group, 1);
+  return w;
+}
+
 void TSettingsForm::FillReplaceList() {
   ListView1->clear();
   const TAutochangeSettings& s = Logic.Autochange;
@@ -622,6 +700,10 @@ void TSettingsForm::UpdateEnabling() {
   startComand_->setEnabled(o.StartComand);
   OpColor->setEnabled(o.OpColor);
   ReplaceBlock->setEnabled(Logic.Autochange.Autozamiana);
+  const TChatEnabling chat = ChatEnabling(Logic.ChatExtras);
+  chatWords_->setEnabled(chat.Words);
+  chatColor_->setEnabled(chat.Color);
+  chatColorButton_->setEnabled(chat.Color);
 }
 
 QWidget* TSettingsForm::Control(const QString& frameAndName) const {

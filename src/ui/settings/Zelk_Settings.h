@@ -3,6 +3,7 @@
 // five frames on the right, "Zapisz" and "Anuluj" below. The controls show
 // and edit TSettingsFormLogic's copies; the program reads the owner's
 // values, never these controls.
+#include <QColor>
 #include <QDialog>
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPlainTextEdit;
 class QFileDialog;
 class QLineEdit;
 class QListWidget;
@@ -33,10 +35,13 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   /// Asks for a wave file; empty when cancelled. Replaceable so tests need
   /// no file dialog.
   std::function<QString(const QString& initialFolder)> AskSoundFile;
+  /// Asks for the colour of a marked line ("Wybierz ..."); invalid when
+  /// cancelled. Replaceable so tests need no colour dialog.
+  std::function<QColor(const QColor& initial)> AskColor;
   /// The file dialog "Zmień ..." opens (the caller owns it).
   QFileDialog* NewSoundFileDialog(const QString& folder);
 
-  /// Opens the dialog on page 0..4.
+  /// Opens the dialog on page 0..5.
   void OpenPage(int index) { Logic.Open(index); }
 
   // TSettingsFormView
@@ -79,6 +84,7 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   QWidget* BuildSounds();
   QWidget* BuildOperator();
   QWidget* BuildReplace();
+  QWidget* BuildChat();
   QWidget* Description(int picture, const QString& title, const QString& text);
   QCheckBox* Check(QWidget* parent, const QString& frame, const char* name, const QString& caption,
                    bool& value);
@@ -99,6 +105,9 @@ class TSettingsForm : public QDialog, public TSettingsFormView {
   /// Fill each control from the copies.
   std::vector<std::function<void()>> fill_;
   std::vector<std::pair<QString, QWidget*>> named_;
+  QPlainTextEdit* chatWords_ = nullptr;
+  QLineEdit* chatColor_ = nullptr;
+  QPushButton* chatColorButton_ = nullptr;
   QSpinBox* awayTime_ = nullptr;
   QSpinBox* linkiMaxSize_ = nullptr;
   QLineEdit* powitanie_ = nullptr;
