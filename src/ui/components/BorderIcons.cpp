@@ -55,12 +55,12 @@ const std::vector<std::string>& NoBorderIconWindowTypes() {
   return types;
 }
 
-void RemoveBorderIcons(QWidget* window) {
+void RemoveBorderIcons(QWidget* window, TTaskbarButton taskbar) {
   if (!window || BorderIconsRemoved(window)) return;
   window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint) &
                          ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   window->setProperty(kRemovedProperty, true);
-  new TBorderIconsKeeper(window);
+  if (taskbar == TTaskbarButton::None) new TBorderIconsKeeper(window);
 }
 
 bool BorderIconsRemoved(const QWidget* window) {
