@@ -321,8 +321,10 @@ std::vector<TColorMenuItem> TMainFormLogic::TakeColorMenu() {
 void TMainFormLogic::SetState(TConnectionState state) {
   state_ = state;
   TConnectionControls controls = ConnectionControls(state, client_.Nick, title_);
+  const bool retitled = controls.Title != title_;
   title_ = controls.Title;
   view_.ShowConnection(controls);
+  if (retitled) TitleChanged(title_);
 }
 
 void TMainFormLogic::ConnectStarted(TConnectionState underWay) {

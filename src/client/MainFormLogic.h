@@ -164,6 +164,8 @@ class TMainFormLogic {
   TEventList<const std::string&> Speak;
   /// Opens (or brings up) the private window with a nick.
   TEventList<const std::string&> OpenPrivate;
+  /// The application's title changed ("Zelk", "Zelk - " and the nick).
+  TEventList<const std::string&> TitleChanged;
   /// The room chosen in the login dialog (not re-joined after a reconnect).
   std::function<std::string()> LoginRoom;
 

@@ -141,7 +141,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
   netTools_->WireFrame(mainFrame_);
-  pictures_ = std::make_unique<TPicturesUi>(*this, *sync_);
+  pictures_ = std::make_unique<TPicturesUi>(*this, *logic_, *privWindows_, *sync_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -275,7 +275,7 @@ void TMainForm::BuildWindow() {
   layout->addWidget(pageControl_, 1);
   setCentralWidget(central);
 
-  QMenu* zelk = menuBar()->addMenu(QStringLiteral("&Zelk"));
+  QMenu* zelk = programMenu_ = menuBar()->addMenu(QStringLiteral("&Zelk"));
   menuItemConnect_ = zelk->addAction(QStringLiteral("Połącz i zaloguj ..."), this, [this] { MenuItemConnectClick(); });
   menuItemConnect_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   menuItemDisconnect_ = zelk->addAction(QStringLiteral("Rozłącz"), this, [this] { MenuItemDisconnectClick(); });
@@ -493,15 +493,29 @@ void TMainForm::ShowConnection(const TConnectionControls& c) {
   buttonConnect_->setText(ToQ(c.ButtonCaption));
   buttonConnect_->setIcon(ToolGlyph(c.ButtonGlyph));
   buttonConnect_->setEnabled(c.ButtonEnabled);
-  if (c.Title != ApplicationTitle) {
-    ApplicationTitle = c.Title;
-    emit ApplicationTitleChanged();
-  }
   menuItemConnect_->setEnabled(c.ConnectItem);
   menuItemDisconnect_->setEnabled(c.DisconnectItem);
 }
 
 void TMainForm::ShowLoginDialog() { loginForm_->exec(); }
+
+bool TMainForm::AppendToActiveInput(const std::string& tag) {
+  TMainFrame* frame = ActiveFrame();
+  if (!frame || frame == mainFrame_) return false;
+  QLineEdit* edit = frame->UserText->lineEdit();
+  if (!edit) return false;
+  edit->setText(edit->text() + ToQ(tag));
+  frame->UserText->setFocus();
+  edit->setCursorPosition(edit->text().size());
+  return true;
+}
+
+void TMainForm::CloseWithoutQuestion() {
+  auto ask = Ask;
+  Ask = [](const std::string&) { return 6; };
+  close();
+  Ask = ask;
+}
 
 bool TMainForm::StatisticsVisible() const { return netTools_ && netTools_->StatisticsShown(); }
 

@@ -736,6 +736,24 @@ TEST_F(ConnectionStateTest, TheLoginDialogOpensOnlyWithoutAConnection) {
   EXPECT_EQ(logic.ConnectionState(), TConnectionState::Disconnected) << "the dialog was left without a login";
 }
 
+TEST_F(ConnectionStateTest, OtherWindowsHearTheTitleOnlyWhenItChanges) {
+  std::vector<std::string> titles;
+  const int id = logic.TitleChanged.Add([&](const std::string& title) { titles.push_back(title); });
+  zelk::test::TFakePeer peer;
+  LoginTo(peer.Port());
+  logic.ConnectCommand();  // connecting keeps the title shown before
+  EXPECT_TRUE(titles.empty());
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitState(TConnectionState::Connected));
+  EXPECT_EQ(titles, std::vector<std::string>{"Zelk - me"});
+  logic.Disconnect();  // disconnecting keeps it too
+  EXPECT_EQ(titles.size(), 1u);
+  ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Zelk - me", "Zelk"}));
+  EXPECT_EQ(logic.ApplicationTitle(), "Zelk");
+  logic.TitleChanged.Remove(id);
+}
+
 TEST_F(MainFormLogicTest, AUserComingInIsSelectedWhileTheStatisticsWindowIsShown) {
   RoomIn("Kuchnia");
   UserIn(0x00, "ala", "Kuchnia");

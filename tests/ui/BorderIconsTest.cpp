@@ -197,7 +197,9 @@ TEST(BorderIcons, WhoisWindowAsksForNoMinimiseOrMaximiseAndKeepsItsTaskbarButton
   // Shown twice: a window hidden and shown again is managed anew.
   for (int showing = 0; showing < 2; ++showing) {
     whois->show();
-    if (wm) ASSERT_TRUE(SpinUntil([&] { return InClientList(whois); })) << "showing " << showing;
+    if (wm) {
+      ASSERT_TRUE(SpinUntil([&] { return InClientList(whois); })) << "showing " << showing;
+    }
     const std::vector<uint32_t> mwm = X11Words(whois, "_MOTIF_WM_HINTS", X11Atom(c, "_MOTIF_WM_HINTS"));
     ASSERT_GE(mwm.size(), 3u) << "showing " << showing;
     EXPECT_TRUE(mwm[0] & kMwmHintsFunctions) << "showing " << showing;
