@@ -583,6 +583,23 @@ void TMainFormLogic::SelectColorScheme(int n) {
   Settings.Apply(s);
 }
 
+std::string TMainFormLogic::FavouriteRoom() {
+  if (view_.ActiveTab() == SystemTab) return {};
+  return ActiveCaption();
+}
+
+std::optional<std::vector<TCloseStep>> TMainFormLogic::CloseWindow() {
+  static const char kQuestion[] =
+      "Posiadasz po\xB3\xB9\x63zenie z serwerem.\r\nNa pewno chcesz si\xEA roz\xB3\xB9\x63zy\xE6 ?";
+  if (client_.Connected && view_.AskYesNo(kQuestion) != 6) return std::nullopt;
+  try {
+    client_.Disconnect();
+  } catch (...) {
+    ContainedFailure(__func__);  // the window closes whatever the disconnect did
+  }
+  return std::vector<TCloseStep>{TCloseStep::StoreWindowPlace, TCloseStep::CloseArchive};
+}
+
 void TMainFormLogic::StoreWindowPlace(TWindowShowState state, int left, int top, int width, int height) {
   TMainWindowSettings& s = Settings.MainWindow;
   s.Maximized = state == TWindowShowState::Maximized ? 2 : (state == TWindowShowState::Minimized ? 1 : 0);

@@ -46,6 +46,7 @@
 #include "ui/PageControl.h"
 #include "ui/Zelk_LogFiles.h"
 #include "client/ColorSchemes.h"
+#include "client/MainWindowRules.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/VirtualKeys.h"
@@ -202,12 +203,13 @@ void TMainForm::OpenSettings(int page) {
 }
 
 void TMainForm::SettingsChanged(TSettingsGroup group) {
-  if (group == TSettingsGroup::General) {
-    panelTop_->setVisible(General.PokazujPanel);
+  const TSettingsRefresh refresh = ::SettingsRefresh(group, General);
+  if (refresh.PanelVisible) panelTop_->setVisible(*refresh.PanelVisible);
+  if (refresh.RoomViewFonts) {
     mainFrame_->WebBrowser->ApplyFont();
     for (TMainFrame* frame : roomTabs_) frame->WebBrowser->ApplyFont();
-  } else if (group == TSettingsGroup::Private && privWindows_) {
-    // The router hears the change itself; the views take the new font.
+  }
+  if (refresh.PrivateViewFonts) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* form = qobject_cast<TPrivForm*>(w)) form->Frame->WebBrowser->ApplyFont();
   }
@@ -557,11 +559,9 @@ void TMainForm::AddRoomMenuItem(const std::string& room) {
 void TMainForm::MenuItemConnectClick() { logic_->ConnectCommand(); }
 
 void TMainForm::MenuItemAddFavouritesClick() {
-  if (pageControl_->currentIndex() == 0) return;
-  std::string room = ActiveCaption();
-  // Saved by the login logic through the settings owner; its
-  // FavouriteAdded puts the room into "Pokoje".
-  loginForm_->AddFavourite(room);
+  // Saved by the login logic through the settings owner (an empty room is
+  // refused there); its FavouriteAdded puts the room into "Pokoje".
+  loginForm_->AddFavourite(logic_->FavouriteRoom());
 }
 
 void TMainForm::MenuItemClearWindowClick() {
@@ -587,36 +587,35 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 bool TMainForm::MenuTakesKey(QObject* target, const QKeyEvent* key) const {
   auto* widget = qobject_cast<QWidget*>(target);
   if (!widget || widget->window() != this) return false;
-  QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+  std::vector<TMenuShortcut> shortcuts;
   std::vector<const QMenu*> menus;
   for (QAction* a : menuBar()->actions())
     if (a->menu()) menus.push_back(a->menu());
   for (size_t i = 0; i < menus.size(); ++i) {
     for (QAction* a : menus[i]->actions()) {
       if (a->menu()) menus.push_back(a->menu());
-      if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-        return true;
+      if (!a->shortcut().isEmpty()) shortcuts.push_back({KeyStrokeOf(a->shortcut()), a->isEnabled()});
     }
   }
-  return false;
+  return ::MenuTakesKey(KeyStrokeOf(*key), shortcuts);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-  // FormCloseQuery, then FormClose.
-  if (chatClient_->Connected &&
-      Ask("Posiadasz po\xB3\xB9\x63zenie z serwerem.\r\nNa pewno chcesz si\xEA roz\xB3\xB9\x63zy\xE6 ?") != 6) {
+  const std::optional<std::vector<TCloseStep>> steps = logic_->CloseWindow();
+  if (!steps) {
     e->ignore();
     return;
   }
-  try {
-    chatClient_->Disconnect();
-  } catch (...) {
-    ContainedFailure("TMainForm::closeEvent");  // the window closes whatever the disconnect did
+  for (TCloseStep step : *steps) {
+    switch (step) {
+      case TCloseStep::StoreWindowPlace:
+        SaveWindow();
+        break;
+      case TCloseStep::CloseArchive:
+        if (logFilesForm_) logFilesForm_->close();
+        break;
+    }
   }
-  SaveWindow();
-  // The archive is a window of its own; left open it would keep the
-  // program running after its main window has gone.
-  if (logFilesForm_) logFilesForm_->close();
   e->accept();
 }
 
