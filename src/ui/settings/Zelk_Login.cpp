@@ -24,6 +24,7 @@
 #include "text/TextFunctions.h"
 #include "ui/FitText.h"
 #include "ui/QtText.h"
+#include "ui/VirtualKeys.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == User || watched == Room)) {
     auto* k = static_cast<QKeyEvent*>(event);
     auto* box = watched == User ? User : Room;
-    bool dropDownOpen = box->view() && box->view()->isVisible();
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !dropDownOpen) {
+    const bool dropDownOpen = box->view() && box->view()->isVisible();
+    if (KeyStartsLogin(VirtualKeyOf(*k), dropDownOpen)) {
       LoginClick();
       return true;
     }
