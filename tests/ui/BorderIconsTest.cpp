@@ -103,6 +103,47 @@ bool WindowManagerRuns() {
   return runs;
 }
 
+/// The name the running window manager gives itself; empty for none.
+std::string WindowManagerName() {
+  xcb_connection_t* c = X11Connection();
+  if (!c) return {};
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* check = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, X11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  std::string name;
+  if (check && xcb_get_property_value_length(check) == 4) {
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check));
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, X11Atom(c, "_NET_WM_NAME"), X11Atom(c, "UTF8_STRING"), 0, 64), nullptr);
+    if (reply)
+      name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                  static_cast<size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+  }
+  std::free(check);
+  return name;
+}
+
+/// The window manager's name once it runs; with ZELK_EXPECT_WM set (the
+/// X11 run sets it) that manager must come up.
+std::string AwaitWindowManager() {
+  const char* expected = std::getenv("ZELK_EXPECT_WM");
+  if (expected) {
+    EXPECT_TRUE(SpinUntil([&] { return WindowManagerName() == expected; })) << expected;
+  }
+  return WindowManagerName();
+}
+
+/// The actions the window manager allows on window, once it has set them.
+std::vector<std::string> AllowedActions(QWidget* window) {
+  std::vector<std::string> actions;
+  SpinUntil([&] {
+    actions = AtomNames(X11Words(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM));
+    return Holds(actions, "_NET_WM_ACTION_CLOSE");
+  });
+  return actions;
+}
+
 /// Whether the window manager lists window among its clients: what a
 /// taskbar starts from.
 bool InClientList(QWidget* window) {
@@ -147,6 +188,9 @@ TEST(BorderIcons, ToolWindowsHaveNoMinimiseOrMaximiseButton) {
       {"ignored", main->ListWindows().Ignored(), false},
   };
   const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  // Openbox says what it offers through the allowed actions, and draws the
+  // buttons from the same functions.
+  const bool openbox = x11 && AwaitWindowManager() == "Openbox";
   for (const TCase& c : cases) {
     ASSERT_NE(c.window, nullptr) << c.name;
     EXPECT_EQ(BorderIconsRemoved(c.window), c.tool) << c.name;
@@ -162,6 +206,13 @@ TEST(BorderIcons, ToolWindowsHaveNoMinimiseOrMaximiseButton) {
     for (int showing = 0; showing < 2; ++showing) {
       EXPECT_TRUE(SpinUntil([&] { return X11WindowTypes(c.window) == NoBorderIconWindowTypes(); }))
           << c.name << " showing " << showing;
+      if (openbox) {
+        const std::vector<std::string> actions = AllowedActions(c.window);
+        EXPECT_TRUE(Holds(actions, "_NET_WM_ACTION_CLOSE")) << c.name << " showing " << showing;
+        for (const char* gone : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                 "_NET_WM_ACTION_MAXIMIZE_VERT"})
+          EXPECT_FALSE(Holds(actions, gone)) << c.name << " " << gone << " showing " << showing;
+      }
       c.window->hide();
       c.window->show();
     }
@@ -193,7 +244,7 @@ TEST(BorderIcons, WhoisWindowAsksForNoMinimiseOrMaximiseAndKeepsItsTaskbarButton
 
   xcb_connection_t* c = X11Connection();
   ASSERT_NE(c, nullptr);
-  const bool wm = WindowManagerRuns();
+  const bool wm = !AwaitWindowManager().empty() || WindowManagerRuns();
   // Shown twice: a window hidden and shown again is managed anew.
   for (int showing = 0; showing < 2; ++showing) {
     whois->show();
