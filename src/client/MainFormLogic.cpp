@@ -89,6 +89,13 @@ TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TCloc
   WireEvents();
 }
 
+void TMainFormLogic::SettingsLoaded() {
+  // An empty name keeps the client's own.
+  const TMainWindowSettings& window = Settings.MainWindow;
+  if (window.Zelk && !window.Zelk->empty()) client_.ClientName = *window.Zelk;
+  client_.RoomUsersURL = window.RoomUsersURL;
+}
+
 TMainFormLogic::~TMainFormLogic() {
   // The client may outlive the logic: nothing of it may call back here.
   TTavolin& c = client_;
@@ -581,6 +588,11 @@ void TMainFormLogic::SelectColorScheme(int n) {
   TMainWindowSettings s = Settings.MainWindow;
   s.ColorScheme = ColorSchemeColors(n);
   Settings.Apply(s);
+}
+
+int TMainFormLogic::PageToClear() {
+  const int active = view_.ActiveTab();
+  return active == SystemTab ? -1 : active;
 }
 
 std::string TMainFormLogic::FavouriteRoom() {

@@ -160,6 +160,11 @@ class TMainFormLogic {
   TAutochangeSettings& Autochange;
   TOperatorSettings& Operator;
 
+  /// The settings file has been read (at the window's creation): the
+  /// client takes the name it gives the server and the address of the room
+  /// users' pages from it.
+  void SettingsLoaded();
+
   /// The session's events for every other window.
   TSessionEvents Events;
 
@@ -246,6 +251,9 @@ class TMainFormLogic {
   void LeaveActiveRoom();
   /// A favourite room item of the rooms menu.
   void JoinRoom(const std::string& room);
+  /// "Wyczyść główne okno": the tab whose view is emptied, the active one;
+  /// -1 for the System tab, whose messages stay.
+  int PageToClear();
   /// "Dodaj do ulubionych": the room of the active page; empty for the
   /// System tab, which is never a favourite.
   std::string FavouriteRoom();

@@ -88,6 +88,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   // FormCreate. The server's guest colours are not known yet.
   InstallHintTiming();
   settings_->LoadAll();
+  logic_->SettingsLoaded();
   spellChecker_ = std::make_unique<TSpellChecker>(nullptr, ExeDir() + std::string(kPersonalWordsFile));
   spellLink_ = TOwnerLink::Create(*sync_);
   spellChecker_->DictionaryReady.Add([] { RecheckSpelling(); });
@@ -101,8 +102,6 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   if (start.State == TWindowShowState::Maximized) setWindowState(Qt::WindowMaximized);
   if (start.State == TWindowShowState::Minimized) setWindowState(Qt::WindowMinimized);
 
-  if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
-  chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [this](const std::string& url) {
@@ -565,8 +564,7 @@ void TMainForm::MenuItemAddFavouritesClick() {
 }
 
 void TMainForm::MenuItemClearWindowClick() {
-  TMainFrame* f = ActiveFrame();
-  if (f && !f->IsSystem) ClearView(f->WebBrowser);
+  if (TMainFrame* f = Frame(logic_->PageToClear())) ClearView(f->WebBrowser);
 }
 
 void TMainForm::ViewPressed(Qt::MouseButton button) {

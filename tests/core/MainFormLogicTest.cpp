@@ -792,6 +792,39 @@ TEST_F(MainFormLogicTest, TheSystemTabIsNeverAFavourite) {
   EXPECT_EQ(logic.FavouriteRoom(), "");
 }
 
+TEST_F(MainFormLogicTest, ClearingTheWindowEmptiesTheActiveRoomPageButNeverSystem) {
+  EXPECT_EQ(logic.PageToClear(), -1);
+  TRoomTabLogic* kuchnia = logic.CreateRoomTab("Kuchnia");
+  ASSERT_NE(kuchnia, nullptr);
+  logic.CreateRoomTab("Salon");
+  EXPECT_EQ(logic.PageToClear(), view.Active);
+  view.Active = kuchnia->Id;
+  EXPECT_EQ(logic.PageToClear(), kuchnia->Id);
+  view.Active = SystemTab;
+  EXPECT_EQ(logic.PageToClear(), -1);
+}
+
+TEST_F(MainFormLogicTest, TheClientTakesItsNameAndTheRoomUsersAddressFromTheSettings) {
+  struct TCase {
+    std::optional<std::string> name;
+    std::string expected;
+  } cases[] = {
+      {std::nullopt, TTavolin(sync, &clock).ClientName},
+      {std::string(), TTavolin(sync, &clock).ClientName},
+      {std::string("Zelk 3.1 test"), "Zelk 3.1 test"},
+  };
+  for (const TCase& c : cases) {
+    settings.MainWindow.Zelk = c.name;
+    settings.MainWindow.RoomUsersURL = "http://127.0.0.1/users?room=";
+    TTavolin other(sync, &clock);
+    TRecordingView otherView;
+    TMainFormLogic otherLogic(other, settings, clock, otherView);
+    otherLogic.SettingsLoaded();
+    EXPECT_EQ(other.ClientName, c.expected) << c.name.value_or("(unset)");
+    EXPECT_EQ(other.RoomUsersURL, "http://127.0.0.1/users?room=");
+  }
+}
+
 TEST(MenuTakesKey, OnlyAnEnabledItemWithExactlyThatKeyTakesIt) {
   const TKeyStroke ctrlA{'A', false, true, false, false};
   const TKeyStroke ctrlShiftA{'A', true, true, false, false};
