@@ -28,11 +28,13 @@ TEST(LoginPanel, OpensAndShutsTenPixelsATickBetweenTheTwoHeights) {
   TLoginPanel panel(kShut, kOpen);
   EXPECT_FALSE(panel.Open());
   TLoginPanelStep toggle = panel.Toggle(kShut);
-  EXPECT_EQ(toggle, (TLoginPanelStep{true, kShut, true, false, false})) << "the widgets show before sliding in";
+  EXPECT_EQ(toggle, (TLoginPanelStep{true, kShut, true, false, false}))
+      << "the widgets show before sliding in";
   EXPECT_TRUE(panel.Open());
   std::vector<TLoginPanelStep> opening = RunTicks(panel, kShut);
   ASSERT_EQ(opening.size(), static_cast<size_t>((kOpen - kShut) / TLoginPanel::kStep));
-  for (size_t i = 0; i < opening.size(); ++i) EXPECT_EQ(opening[i].Height, kShut + 10 * static_cast<int>(i + 1));
+  for (size_t i = 0; i < opening.size(); ++i)
+    EXPECT_EQ(opening[i].Height, kShut + TLoginPanel::kStep * static_cast<int>(i + 1));
   EXPECT_EQ(opening.back(), (TLoginPanelStep{false, kOpen, false, false, false}));
 
   toggle = panel.Toggle(kOpen);
@@ -40,7 +42,8 @@ TEST(LoginPanel, OpensAndShutsTenPixelsATickBetweenTheTwoHeights) {
   std::vector<TLoginPanelStep> shutting = RunTicks(panel, kOpen);
   ASSERT_EQ(shutting.size(), opening.size());
   for (size_t i = 0; i + 1 < shutting.size(); ++i) EXPECT_FALSE(shutting[i].HideLowerPart) << i;
-  EXPECT_EQ(shutting.back(), (TLoginPanelStep{false, kShut, false, true, false})) << "hidden once shut, not closed";
+  EXPECT_EQ(shutting.back(), (TLoginPanelStep{false, kShut, false, true, false}))
+      << "hidden once shut, not closed";
 }
 
 TEST(LoginPanel, ALoginClosesAtOnceWhenShutAndAfterShuttingWhenOpen) {
@@ -71,7 +74,7 @@ TEST(LoginPanel, AShowingForgetsTheLoginOfTheLastOne) {
   TLoginPanel panel(kShut, kOpen);
   panel.Toggle(kShut);
   panel.LoginDone(kOpen);  // shutting, to close at the end
-  panel.Shown();  // shown again before the end (Escape, say, stopped nothing)
+  panel.Shown();           // shown again before the part has shut
   const std::vector<TLoginPanelStep> ticks = RunTicks(panel, kOpen);
   EXPECT_EQ(ticks.back().Height, kShut);
   EXPECT_FALSE(ticks.back().CloseDialog);
