@@ -46,6 +46,7 @@
 #include "ui/Zelk_Main.h"
 #include "ui/Zelk_Progress.h"
 #include "ui/SpeechTray.h"
+#include "ui/pictures/PicturesUi.h"
 #include "ui/settings/Zelk_Login.h"
 
 namespace {
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   TProgressForm progress;
   TRegistry reg(RegistryFileName(), [](const std::string& m) { std::fprintf(stderr, "zelk: %s\n", m.c_str()); });
   TMainForm main(reg, TSystemClock::Instance());
-  TSpeechTrayBinding speechTray(main);
+  TSpeechTrayBinding speechTray(main, main.Logic(), main.ChatClient(), main.Pictures().Service().Sound());
   // The statistics store opens once at start, importing an old statistics
   // file with the progress window up; a store that cannot open leaves the
   // chat working without statistics.

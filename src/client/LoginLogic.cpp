@@ -169,3 +169,8 @@ bool TLoginLogic::Login() {
   settings_.Apply(s);
   return true;
 }
+
+bool KeyStartsLogin(int vk, bool dropDownOpen) {
+  constexpr int kVkReturn = 13;
+  return vk == kVkReturn && !dropDownOpen;
+}

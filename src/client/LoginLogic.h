@@ -83,3 +83,8 @@ class TLoginLogic {
 
 /// A port the user typed: 1..65535, digits only (blanks around allowed).
 bool ParseLoginPort(const std::string& text, int& port);
+
+/// Whether a key (virtual-key code) pressed in the nick or room box starts
+/// the login: Enter, unless the box's drop-down list is open (there Enter
+/// picks an entry).
+bool KeyStartsLogin(int vk, bool dropDownOpen);

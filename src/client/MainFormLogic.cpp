@@ -89,6 +89,13 @@ TMainFormLogic::TMainFormLogic(TTavolin& client, TSettingsOwner& settings, TCloc
   WireEvents();
 }
 
+void TMainFormLogic::SettingsLoaded() {
+  // An empty name keeps the client's own.
+  const TMainWindowSettings& window = Settings.MainWindow;
+  if (window.Zelk && !window.Zelk->empty()) client_.ClientName = *window.Zelk;
+  client_.RoomUsersURL = window.RoomUsersURL;
+}
+
 TMainFormLogic::~TMainFormLogic() {
   // The client may outlive the logic: nothing of it may call back here.
   TTavolin& c = client_;
@@ -321,8 +328,10 @@ std::vector<TColorMenuItem> TMainFormLogic::TakeColorMenu() {
 void TMainFormLogic::SetState(TConnectionState state) {
   state_ = state;
   TConnectionControls controls = ConnectionControls(state, client_.Nick, title_);
+  const bool retitled = controls.Title != title_;
   title_ = controls.Title;
   view_.ShowConnection(controls);
+  if (retitled) TitleChanged(title_);
 }
 
 void TMainFormLogic::ConnectStarted(TConnectionState underWay) {
@@ -579,6 +588,28 @@ void TMainFormLogic::SelectColorScheme(int n) {
   TMainWindowSettings s = Settings.MainWindow;
   s.ColorScheme = ColorSchemeColors(n);
   Settings.Apply(s);
+}
+
+int TMainFormLogic::PageToClear() {
+  const int active = view_.ActiveTab();
+  return active == SystemTab ? -1 : active;
+}
+
+std::string TMainFormLogic::FavouriteRoom() {
+  if (view_.ActiveTab() == SystemTab) return {};
+  return ActiveCaption();
+}
+
+std::optional<std::vector<TCloseStep>> TMainFormLogic::CloseWindow() {
+  static const char kQuestion[] =
+      "Posiadasz po\xB3\xB9\x63zenie z serwerem.\r\nNa pewno chcesz si\xEA roz\xB3\xB9\x63zy\xE6 ?";
+  if (client_.Connected && view_.AskYesNo(kQuestion) != 6) return std::nullopt;
+  try {
+    client_.Disconnect();
+  } catch (...) {
+    ContainedFailure(__func__);  // the window closes whatever the disconnect did
+  }
+  return std::vector<TCloseStep>{TCloseStep::StoreWindowPlace, TCloseStep::CloseArchive};
 }
 
 void TMainFormLogic::StoreWindowPlace(TWindowShowState state, int left, int top, int width, int height) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,16 @@ TConnectionControls ConnectionControls(TConnectionState state, const std::string
 /// A favourite room as an item of the rooms menu: the caption with "&"
 /// doubled, so that "r&b" reads "r&b" and gets no accelerator.
 std::string MenuItemCaption(const std::string& text);
+
+/// What the main window does once the logic has let it close, in this
+/// order.
+enum class TCloseStep {
+  /// The window's place and state go to the settings (StoreWindowPlace).
+  StoreWindowPlace,
+  /// The archive window, a window of its own, closes: left open it would
+  /// keep the program running after its main window has gone.
+  CloseArchive
+};
 
 /// What the main window's logic asks of the screen. Tab numbers as above.
 class TMainView {
@@ -149,6 +160,11 @@ class TMainFormLogic {
   TAutochangeSettings& Autochange;
   TOperatorSettings& Operator;
 
+  /// The settings file has been read (at the window's creation): the
+  /// client takes the name it gives the server and the address of the room
+  /// users' pages from it.
+  void SettingsLoaded();
+
   /// The session's events for every other window.
   TSessionEvents Events;
 
@@ -164,6 +180,8 @@ class TMainFormLogic {
   TEventList<const std::string&> Speak;
   /// Opens (or brings up) the private window with a nick.
   TEventList<const std::string&> OpenPrivate;
+  /// The application's title changed ("Zelk", "Zelk - " and the nick).
+  TEventList<const std::string&> TitleChanged;
   /// The room chosen in the login dialog (not re-joined after a reconnect).
   std::function<std::string()> LoginRoom;
 
@@ -233,6 +251,17 @@ class TMainFormLogic {
   void LeaveActiveRoom();
   /// A favourite room item of the rooms menu.
   void JoinRoom(const std::string& room);
+  /// "Wyczyść główne okno": the tab whose view is emptied, the active one;
+  /// -1 for the System tab, whose messages stay.
+  int PageToClear();
+  /// "Dodaj do ulubionych": the room of the active page; empty for the
+  /// System tab, which is never a favourite.
+  std::string FavouriteRoom();
+  /// The main window is closing (its close query, then its close). While
+  /// connected the user is asked first, and any answer but yes keeps the
+  /// window open (no steps). Otherwise the client disconnects, and whatever
+  /// the disconnect does the window closes with the steps returned.
+  std::optional<std::vector<TCloseStep>> CloseWindow();
   /// A press in a browser view with StatusLinkText under the pointer;
   /// left false for the right button.
   void ViewPressed(bool left);

@@ -242,3 +242,12 @@ std::vector<std::string> BuddyRoomsOf(const std::string& listText, const std::st
   }
   return {};
 }
+
+std::string UserCountCaption(bool systemTab, size_t count) {
+  return std::string(systemTab ? "Lista obecnych przyjaci\xF3\xB3 : " : "Lista u\xBFytkownik\xF3w : ") +
+         std::to_string(count);
+}
+
+std::string BuddyRoomsCaption(const std::string& nick, size_t rooms) {
+  return nick + " obecny w pokojach: " + std::to_string(rooms);
+}

@@ -191,3 +191,10 @@ std::vector<std::string> BuddyNames(const std::string& listText);
 /// The rooms of nick (case ignored) in a "/buddies" answer, each capitalised;
 /// none when no line names the nick.
 std::vector<std::string> BuddyRoomsOf(const std::string& listText, const std::string& nick);
+
+/// The caption over a tab's list (8-bit text): the System tab lists the
+/// friends present, a room tab the room's users.
+std::string UserCountCaption(bool systemTab, size_t count);
+
+/// The caption over the System tab's room list of a buddy (8-bit text).
+std::string BuddyRoomsCaption(const std::string& nick, size_t rooms);

@@ -2,6 +2,10 @@
 
 #include "platform/ContainedFailure.h"
 
+std::string TrayCaption(const std::string& applicationTitle, const std::string& windowCaption) {
+  return applicationTitle != "Zelk" ? applicationTitle : windowCaption;
+}
+
 void TTrayLogic::SetCaption(const std::string& caption) {
   view_.SetTrayHint(caption.size() > kTrayHintMax ? caption.substr(0, kTrayHintMax) : caption);
 }

@@ -29,6 +29,11 @@ class TTrayView {
 /// The longest hint the icon takes.
 inline constexpr size_t kTrayHintMax = 255;
 
+/// The caption the icon's hint follows: the application's title while
+/// connected ("Zelk - nick", which says who is logged in), otherwise the main
+/// window's caption. The title is "Zelk" while nothing is connected.
+std::string TrayCaption(const std::string& applicationTitle, const std::string& windowCaption);
+
 class TTrayLogic {
  public:
   /// view must outlive this object.

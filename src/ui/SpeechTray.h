@@ -1,8 +1,8 @@
 #pragma once
 // Binds the three outward-facing features to the main window: the speech
 // link's menu item and the reading of active room lines, the "now playing"
-// item (Ctrl+W) and the tray icon. It uses only what the main window offers
-// every window, so the main window itself stays as it is.
+// item (Ctrl+W) and the tray icon. It reaches the main window only through
+// its host interface; the rest comes from the logic and the client.
 #include <QObject>
 
 #include <functional>
@@ -12,17 +12,23 @@
 #include "client/Speech.h"
 
 class QAction;
-class TMainForm;
+class QWidget;
+class TMainFormLogic;
+class TMainWindowHost;
 class TOwnerLink;
+class TPlayBeep;
 class TQtSynchronizer;
+class TTavolin;
 class TTrayIcon;
 
 class TSpeechTrayBinding : public QObject {
   Q_OBJECT
  public:
-  /// main must outlive this object (it reaches main's logic until its
-  /// destructor has run); link null means speech-dispatcher.
-  explicit TSpeechTrayBinding(TMainForm& main, std::unique_ptr<TSpeechLink> link = nullptr);
+  /// host, logic, client and sound (the sound worker that repolls the
+  /// speech link) must outlive this object; link null means
+  /// speech-dispatcher.
+  TSpeechTrayBinding(TMainWindowHost& host, TMainFormLogic& logic, TTavolin& client, TPlayBeep& sound,
+                     std::unique_ptr<TSpeechLink> link = nullptr);
   ~TSpeechTrayBinding() override;
 
   /// Asks what the player plays and calls back with it, later or at once;
@@ -45,7 +51,11 @@ class TSpeechTrayBinding : public QObject {
  private:
   void CloseWithoutQuestion();
 
-  TMainForm& main_;
+  TMainWindowHost& host_;
+  QWidget& window_;
+  TMainFormLogic& logic_;
+  TTavolin& client_;
+  TPlayBeep& sound_;
   std::unique_ptr<TQtSynchronizer> sync_;
   std::shared_ptr<TOwnerLink> owner_;
   std::unique_ptr<TSpeechLink> link_;
@@ -55,6 +65,8 @@ class TSpeechTrayBinding : public QObject {
   int settingsChangedId_ = 0;
   /// The logic's subscription that reads the active room aloud.
   int speakId_ = 0;
+  /// The logic's subscription that puts a new title into the tray's hint.
+  int titleId_ = 0;
   QAction* menuItemConnectExpressivo_ = nullptr;
   QAction* menuItemWinAmp_ = nullptr;
   /// A player question is on its way; another press waits for it.

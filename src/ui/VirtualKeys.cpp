@@ -1,6 +1,7 @@
 #include "ui/VirtualKeys.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 namespace {
 
@@ -71,6 +72,24 @@ int VirtualKeyOf(int qtKey, quint32 nativeScanCode, bool keypad) {
 
 int VirtualKeyOf(const QKeyEvent& event) {
   return VirtualKeyOf(event.key(), event.nativeScanCode(), event.modifiers() & Qt::KeypadModifier);
+}
+
+namespace {
+
+TKeyStroke WithModifiers(int vk, Qt::KeyboardModifiers m) {
+  return TKeyStroke{vk, m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier),
+                    m.testFlag(Qt::MetaModifier)};
+}
+
+}  // namespace
+
+TKeyStroke KeyStrokeOf(const QKeyEvent& event) { return WithModifiers(VirtualKeyOf(event), event.modifiers()); }
+
+TKeyStroke KeyStrokeOf(const QKeySequence& shortcut) {
+  if (shortcut.isEmpty()) return {};
+  const QKeyCombination first = shortcut[0];
+  return WithModifiers(VirtualKeyOf(first.key(), 0, first.keyboardModifiers().testFlag(Qt::KeypadModifier)),
+                       first.keyboardModifiers());
 }
 
 bool IsActivityEvent(const QObject* receiver, const QEvent* event) {

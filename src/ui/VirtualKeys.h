@@ -4,8 +4,11 @@
 // modifiers made of it ("!" is still the key 1, AltGr+A the key A).
 #include <QtGlobal>
 
+#include "client/MainWindowRules.h"
+
 class QEvent;
 class QKeyEvent;
+class QKeySequence;
 class QObject;
 
 /// The virtual-key code of a key press; 0 for a key the rules never name.
@@ -14,6 +17,11 @@ int VirtualKeyOf(const QKeyEvent& event);
 /// physical key (0 when the platform gives none) and whether the key is on
 /// the keypad (its digits have codes of their own, 96..105).
 int VirtualKeyOf(int qtKey, quint32 nativeScanCode, bool keypad = false);
+
+/// A key press, or the first key of a shortcut, as the core's key stroke.
+/// The keypad modifier is left out: it names where a key is, not a key held.
+TKeyStroke KeyStrokeOf(const QKeyEvent& event);
+TKeyStroke KeyStrokeOf(const QKeySequence& shortcut);
 
 /// Whether an event seen by the application's event filter is one physical
 /// mouse move or key press, counted once: the platform hands each to one

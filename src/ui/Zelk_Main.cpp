@@ -46,6 +46,7 @@
 #include "ui/PageControl.h"
 #include "ui/Zelk_LogFiles.h"
 #include "client/ColorSchemes.h"
+#include "client/MainWindowRules.h"
 #include "ui/UserListDelegate.h"
 #include "ui/UserListImages.h"
 #include "ui/VirtualKeys.h"
@@ -87,6 +88,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   // FormCreate. The server's guest colours are not known yet.
   InstallHintTiming();
   settings_->LoadAll();
+  logic_->SettingsLoaded();
   spellChecker_ = std::make_unique<TSpellChecker>(nullptr, ExeDir() + std::string(kPersonalWordsFile));
   spellLink_ = TOwnerLink::Create(*sync_);
   spellChecker_->DictionaryReady.Add([] { RecheckSpelling(); });
@@ -100,8 +102,6 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   if (start.State == TWindowShowState::Maximized) setWindowState(Qt::WindowMaximized);
   if (start.State == TWindowShowState::Minimized) setWindowState(Qt::WindowMinimized);
 
-  if (WindowSettings.Zelk && !WindowSettings.Zelk->empty()) chatClient_->ClientName = *WindowSettings.Zelk;
-  chatClient_->RoomUsersURL = WindowSettings.RoomUsersURL;
 
   Ask = [this](const std::string& q) { return dialogForm_->Ask(q); };
   OpenUrl = [this](const std::string& url) {
@@ -141,7 +141,7 @@ TMainForm::TMainForm(TRegistry& reg, TClock& clock, QWidget* parent)
   netTools_->AddMenuItems(tools);
   netTools_->AddUserMenuItems(popupMenuOp_);
   netTools_->WireFrame(mainFrame_);
-  pictures_ = std::make_unique<TPicturesUi>(*this, *sync_);
+  pictures_ = std::make_unique<TPicturesUi>(*this, *logic_, *privWindows_, *sync_);
 
   timerMain_ = new QTimer(this);
   timerMain_->setInterval(1000);
@@ -202,12 +202,13 @@ void TMainForm::OpenSettings(int page) {
 }
 
 void TMainForm::SettingsChanged(TSettingsGroup group) {
-  if (group == TSettingsGroup::General) {
-    panelTop_->setVisible(General.PokazujPanel);
+  const TSettingsRefresh refresh = ::SettingsRefresh(group, General);
+  if (refresh.PanelVisible) panelTop_->setVisible(*refresh.PanelVisible);
+  if (refresh.RoomViewFonts) {
     mainFrame_->WebBrowser->ApplyFont();
     for (TMainFrame* frame : roomTabs_) frame->WebBrowser->ApplyFont();
-  } else if (group == TSettingsGroup::Private && privWindows_) {
-    // The router hears the change itself; the views take the new font.
+  }
+  if (refresh.PrivateViewFonts) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* form = qobject_cast<TPrivForm*>(w)) form->Frame->WebBrowser->ApplyFont();
   }
@@ -275,7 +276,7 @@ void TMainForm::BuildWindow() {
   layout->addWidget(pageControl_, 1);
   setCentralWidget(central);
 
-  QMenu* zelk = menuBar()->addMenu(QStringLiteral("&Zelk"));
+  QMenu* zelk = programMenu_ = menuBar()->addMenu(QStringLiteral("&Zelk"));
   menuItemConnect_ = zelk->addAction(QStringLiteral("Połącz i zaloguj ..."), this, [this] { MenuItemConnectClick(); });
   menuItemConnect_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   menuItemDisconnect_ = zelk->addAction(QStringLiteral("Rozłącz"), this, [this] { MenuItemDisconnectClick(); });
@@ -493,15 +494,29 @@ void TMainForm::ShowConnection(const TConnectionControls& c) {
   buttonConnect_->setText(ToQ(c.ButtonCaption));
   buttonConnect_->setIcon(ToolGlyph(c.ButtonGlyph));
   buttonConnect_->setEnabled(c.ButtonEnabled);
-  if (c.Title != ApplicationTitle) {
-    ApplicationTitle = c.Title;
-    emit ApplicationTitleChanged();
-  }
   menuItemConnect_->setEnabled(c.ConnectItem);
   menuItemDisconnect_->setEnabled(c.DisconnectItem);
 }
 
 void TMainForm::ShowLoginDialog() { loginForm_->exec(); }
+
+bool TMainForm::AppendToActiveInput(const std::string& tag) {
+  TMainFrame* frame = ActiveFrame();
+  if (!frame || frame == mainFrame_) return false;
+  QLineEdit* edit = frame->UserText->lineEdit();
+  if (!edit) return false;
+  edit->setText(edit->text() + ToQ(tag));
+  frame->UserText->setFocus();
+  edit->setCursorPosition(edit->text().size());
+  return true;
+}
+
+void TMainForm::CloseWithoutQuestion() {
+  auto ask = Ask;
+  Ask = [](const std::string&) { return 6; };
+  close();
+  Ask = ask;
+}
 
 bool TMainForm::StatisticsVisible() const { return netTools_ && netTools_->StatisticsShown(); }
 
@@ -543,16 +558,13 @@ void TMainForm::AddRoomMenuItem(const std::string& room) {
 void TMainForm::MenuItemConnectClick() { logic_->ConnectCommand(); }
 
 void TMainForm::MenuItemAddFavouritesClick() {
-  if (pageControl_->currentIndex() == 0) return;
-  std::string room = ActiveCaption();
-  // Saved by the login logic through the settings owner; its
-  // FavouriteAdded puts the room into "Pokoje".
-  loginForm_->AddFavourite(room);
+  // Saved by the login logic through the settings owner (an empty room is
+  // refused there); its FavouriteAdded puts the room into "Pokoje".
+  loginForm_->AddFavourite(logic_->FavouriteRoom());
 }
 
 void TMainForm::MenuItemClearWindowClick() {
-  TMainFrame* f = ActiveFrame();
-  if (f && !f->IsSystem) ClearView(f->WebBrowser);
+  if (TMainFrame* f = Frame(logic_->PageToClear())) ClearView(f->WebBrowser);
 }
 
 void TMainForm::ViewPressed(Qt::MouseButton button) {
@@ -573,36 +585,35 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 bool TMainForm::MenuTakesKey(QObject* target, const QKeyEvent* key) const {
   auto* widget = qobject_cast<QWidget*>(target);
   if (!widget || widget->window() != this) return false;
-  QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+  std::vector<TMenuShortcut> shortcuts;
   std::vector<const QMenu*> menus;
   for (QAction* a : menuBar()->actions())
     if (a->menu()) menus.push_back(a->menu());
   for (size_t i = 0; i < menus.size(); ++i) {
     for (QAction* a : menus[i]->actions()) {
       if (a->menu()) menus.push_back(a->menu());
-      if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-        return true;
+      if (!a->shortcut().isEmpty()) shortcuts.push_back({KeyStrokeOf(a->shortcut()), a->isEnabled()});
     }
   }
-  return false;
+  return ::MenuTakesKey(KeyStrokeOf(*key), shortcuts);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-  // FormCloseQuery, then FormClose.
-  if (chatClient_->Connected &&
-      Ask("Posiadasz po\xB3\xB9\x63zenie z serwerem.\r\nNa pewno chcesz si\xEA roz\xB3\xB9\x63zy\xE6 ?") != 6) {
+  const std::optional<std::vector<TCloseStep>> steps = logic_->CloseWindow();
+  if (!steps) {
     e->ignore();
     return;
   }
-  try {
-    chatClient_->Disconnect();
-  } catch (...) {
-    ContainedFailure("TMainForm::closeEvent");  // the window closes whatever the disconnect did
+  for (TCloseStep step : *steps) {
+    switch (step) {
+      case TCloseStep::StoreWindowPlace:
+        SaveWindow();
+        break;
+      case TCloseStep::CloseArchive:
+        if (logFilesForm_) logFilesForm_->close();
+        break;
+    }
   }
-  SaveWindow();
-  // The archive is a window of its own; left open it would keep the
-  // program running after its main window has gone.
-  if (logFilesForm_) logFilesForm_->close();
   e->accept();
 }
 

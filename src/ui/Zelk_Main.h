@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "client/MainFormLogic.h"
 #include "settings/SettingsStore.h"
+#include "ui/MainWindowHost.h"
 
 class QAction;
 class QKeyEvent;
@@ -36,7 +37,7 @@ class TSettingsForm;
 class TSpellChecker;
 class TTavolin;
 
-class TMainForm : public QMainWindow, public TMainView {
+class TMainForm : public QMainWindow, public TMainView, public TMainWindowHost {
   Q_OBJECT
  public:
   /// reg and clock must outlive the window (FormCreate).
@@ -136,9 +137,6 @@ class TMainForm : public QMainWindow, public TMainView {
   std::string& BuddyListText;
   TMainWindowSettings& WindowSettings;
 
-  /// The application's title: "Zelk", or "Zelk - " and the nick while
-  /// connected. The tray icon's hint shows it while connected.
-  std::string ApplicationTitle = "Zelk";
   /// The link under the pointer in any view (kept by the logic).
   std::string& StatusLinkText;
 
@@ -170,8 +168,6 @@ class TMainForm : public QMainWindow, public TMainView {
   void SetBuddyList(const std::string& listText) override;
   void SetTopic(int tab, const std::string& html) override;
   void SetRoomCaption(int tab, const std::string& text) override;
-  /// The tab's text style handed to the protocol client.
-  void ApplyTextStyle(int tab) { logic_->ApplyTextStyle(tab); }
   void ShowConnection(const TConnectionControls& controls) override;
   void ShowLoginDialog() override;
   bool StatisticsVisible() const override;
@@ -182,9 +178,11 @@ class TMainForm : public QMainWindow, public TMainView {
   bool WindowActive() const override { return isActiveWindow(); }
   void Notify(const std::string& title, const std::string& text) override;
 
- signals:
-  /// ApplicationTitle changed.
-  void ApplicationTitleChanged();
+  // TMainWindowHost.
+  QWidget& MainWindow() override { return *this; }
+  QMenu& ProgramMenu() override { return *programMenu_; }
+  bool AppendToActiveInput(const std::string& tag) override;
+  void CloseWithoutQuestion() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -221,6 +219,7 @@ class TMainForm : public QMainWindow, public TMainView {
   std::vector<TMainFrame*> roomTabs_;
   QTabWidget* pageControl_ = nullptr;
   QToolButton* buttonConnect_ = nullptr;
+  QMenu* programMenu_ = nullptr;
   QMenu* roomsMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QAction* menuItemConnect_ = nullptr;

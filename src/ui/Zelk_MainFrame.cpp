@@ -378,7 +378,7 @@ void TMainFrame::ShowBuddyRooms(const std::string& nick) {
   BuddyRooms->clear();
   std::vector<std::string> rooms = BuddyRoomsOf(BuddyListText, nick);
   for (const auto& room : rooms) BuddyRooms->addItem(ToQ(room));
-  PanelRoomsTop->setText(ToQ(nick + " obecny w pokojach: " + std::to_string(rooms.size())));
+  PanelRoomsTop->setText(ToQ(BuddyRoomsCaption(nick, rooms.size())));
 }
 
 void TMainFrame::RepaintUsers() {
@@ -389,9 +389,7 @@ void TMainFrame::RepaintUsers() {
 }
 
 void TMainFrame::UpdateCountLabel() {
-  std::string n = std::to_string(UserCount());
-  PanelUserCount->setText(IsSystem ? QStringLiteral("Lista obecnych przyjaciół : ") + ToQ(n)
-                                   : QStringLiteral("Lista użytkowników : ") + ToQ(n));
+  PanelUserCount->setText(ToQ(UserCountCaption(IsSystem, static_cast<size_t>(UserCount()))));
 }
 
 void TMainFrame::ShowTopic(const std::string& html) {

@@ -259,3 +259,19 @@ TEST_F(LoginLogicTest, PresetsFillTheServerAndTurnTheProxyOff) {
 }
 
 }  // namespace
+
+TEST(KeyStartsLogin, EnterStartsTheLoginUnlessTheListIsOpen) {
+  struct TCase {
+    int vk;
+    bool dropDownOpen;
+    bool starts;
+  } cases[] = {
+      {13, false, true},   // Enter, main block or keypad alike
+      {13, true, false},   // Enter picks a list entry
+      {9, false, false},   // Tab
+      {27, false, false},  // Escape
+      {'M', false, false},
+      {0, false, false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(KeyStartsLogin(c.vk, c.dropDownOpen), c.starts) << c.vk << c.dropDownOpen;
+}

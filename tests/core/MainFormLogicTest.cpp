@@ -15,6 +15,7 @@
 #include "client/LogFiles.h"
 #include "client/ColorSchemes.h"
 #include "client/MainFormLogic.h"
+#include "client/MainWindowRules.h"
 #include "client/TodayLines.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
@@ -734,6 +735,152 @@ TEST_F(ConnectionStateTest, TheLoginDialogOpensOnlyWithoutAConnection) {
   logic.ConnectButton();
   EXPECT_EQ(view.With("ShowLoginDialog:").size(), 1u);
   EXPECT_EQ(logic.ConnectionState(), TConnectionState::Disconnected) << "the dialog was left without a login";
+}
+
+TEST_F(ConnectionStateTest, OtherWindowsHearTheTitleOnlyWhenItChanges) {
+  std::vector<std::string> titles;
+  const int id = logic.TitleChanged.Add([&](const std::string& title) { titles.push_back(title); });
+  zelk::test::TFakePeer peer;
+  LoginTo(peer.Port());
+  logic.ConnectCommand();  // connecting keeps the title shown before
+  EXPECT_TRUE(titles.empty());
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitState(TConnectionState::Connected));
+  EXPECT_EQ(titles, std::vector<std::string>{"Zelk - me"});
+  logic.Disconnect();  // disconnecting keeps it too
+  EXPECT_EQ(titles.size(), 1u);
+  ASSERT_TRUE(WaitState(TConnectionState::Disconnected));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Zelk - me", "Zelk"}));
+  EXPECT_EQ(logic.ApplicationTitle(), "Zelk");
+  logic.TitleChanged.Remove(id);
+}
+
+TEST_F(ConnectionStateTest, ClosingAsksOnlyWhileConnectedThenDisconnectsAndStoresThePlaceFirst) {
+  const std::vector<TCloseStep> steps{TCloseStep::StoreWindowPlace, TCloseStep::CloseArchive};
+  // Nothing connected: no question.
+  EXPECT_EQ(logic.CloseWindow(), steps);
+  EXPECT_TRUE(view.With("AskYesNo:").empty());
+
+  zelk::test::TFakePeer peer;
+  LoginTo(peer.Port());
+  logic.ConnectCommand();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitState(TConnectionState::Connected));
+  const std::string question =
+      "Posiadasz po\xB3\xB9\x63zenie z serwerem.\r\nNa pewno chcesz si\xEA roz\xB3\xB9\x63zy\xE6 ?";
+  view.Answer = 7;  // "Nie": the window stays, and so does the connection
+  EXPECT_EQ(logic.CloseWindow(), std::nullopt);
+  EXPECT_EQ(view.With("AskYesNo:0:"), std::vector<std::string>{question});
+  sync.DrainUntil([] { return false; }, 50);
+  EXPECT_TRUE(client.Connected);
+
+  view.Answer = 6;  // "Tak"
+  EXPECT_EQ(logic.CloseWindow(), steps);
+  EXPECT_EQ(view.With("AskYesNo:0:").size(), 2u);
+  EXPECT_TRUE(WaitState(TConnectionState::Disconnected));
+  EXPECT_FALSE(client.Connected);
+}
+
+TEST_F(MainFormLogicTest, TheSystemTabIsNeverAFavourite) {
+  EXPECT_EQ(logic.FavouriteRoom(), "") << "the System tab is active at start";
+  logic.CreateRoomTab("Kuchnia");
+  EXPECT_EQ(logic.FavouriteRoom(), "Kuchnia");
+  // A room that happens to be called so is a room like any other.
+  logic.CreateRoomTab("System");
+  EXPECT_EQ(logic.FavouriteRoom(), "System");
+  view.Active = SystemTab;
+  EXPECT_EQ(logic.FavouriteRoom(), "");
+}
+
+TEST_F(MainFormLogicTest, ClearingTheWindowEmptiesTheActiveRoomPageButNeverSystem) {
+  EXPECT_EQ(logic.PageToClear(), -1);
+  TRoomTabLogic* kuchnia = logic.CreateRoomTab("Kuchnia");
+  ASSERT_NE(kuchnia, nullptr);
+  logic.CreateRoomTab("Salon");
+  EXPECT_EQ(logic.PageToClear(), view.Active);
+  view.Active = kuchnia->Id;
+  EXPECT_EQ(logic.PageToClear(), kuchnia->Id);
+  view.Active = SystemTab;
+  EXPECT_EQ(logic.PageToClear(), -1);
+}
+
+TEST_F(MainFormLogicTest, TheClientTakesItsNameAndTheRoomUsersAddressFromTheSettings) {
+  struct TCase {
+    std::optional<std::string> name;
+    std::string expected;
+  } cases[] = {
+      {std::nullopt, TTavolin(sync, &clock).ClientName},
+      {std::string(), TTavolin(sync, &clock).ClientName},
+      {std::string("Zelk 3.1 test"), "Zelk 3.1 test"},
+  };
+  for (const TCase& c : cases) {
+    settings.MainWindow.Zelk = c.name;
+    settings.MainWindow.RoomUsersURL = "http://127.0.0.1/users?room=";
+    TTavolin other(sync, &clock);
+    TRecordingView otherView;
+    TMainFormLogic otherLogic(other, settings, clock, otherView);
+    otherLogic.SettingsLoaded();
+    EXPECT_EQ(other.ClientName, c.expected) << c.name.value_or("(unset)");
+    EXPECT_EQ(other.RoomUsersURL, "http://127.0.0.1/users?room=");
+  }
+}
+
+TEST(MenuTakesKey, OnlyAnEnabledItemWithExactlyThatKeyTakesIt) {
+  const TKeyStroke ctrlA{'A', false, true, false, false};
+  const TKeyStroke ctrlShiftA{'A', true, true, false, false};
+  const TKeyStroke f2{0x71, false, false, false, false};
+  const TKeyStroke ctrlF2{0x71, false, true, false, false};
+  const TKeyStroke plainA{'A', false, false, false, false};
+  const TKeyStroke metaCtrlA{'A', false, true, false, true};
+  const TKeyStroke unnamed{0, false, true, false, false};
+  struct TCase {
+    const char* name;
+    TKeyStroke pressed;
+    std::vector<TMenuShortcut> items;
+    bool taken;
+  } cases[] = {
+      {"enabled item", ctrlA, {{f2, true}, {ctrlA, true}}, true},
+      {"disabled item", ctrlA, {{ctrlA, false}}, false},
+      {"one of two with the key enabled", ctrlA, {{ctrlA, false}, {ctrlA, true}}, true},
+      {"another modifier held", ctrlShiftA, {{ctrlA, true}}, false},
+      {"a modifier missing", plainA, {{ctrlA, true}}, false},
+      {"meta held", metaCtrlA, {{ctrlA, true}}, false},
+      {"function key alone", f2, {{f2, true}}, true},
+      {"function key with ctrl", ctrlF2, {{f2, true}}, false},
+      {"no items", ctrlA, {}, false},
+      {"a key without a code", unnamed, {{unnamed, true}}, false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(MenuTakesKey(c.pressed, c.items), c.taken) << c.name;
+}
+
+TEST(SettingsRefresh, EachGroupRefreshesOnlyTheViewsThatShowIt) {
+  TGeneralSettings shown;
+  shown.PokazujPanel = true;
+  TGeneralSettings hidden;
+  hidden.PokazujPanel = false;
+  struct TCase {
+    TSettingsGroup group;
+    const TGeneralSettings& general;
+    TSettingsRefresh refresh;
+  } cases[] = {
+      {TSettingsGroup::General, shown, {true, true, false}},
+      {TSettingsGroup::General, hidden, {false, true, false}},
+      {TSettingsGroup::Private, shown, {std::nullopt, false, true}},
+      {TSettingsGroup::Sounds, hidden, {}},
+      {TSettingsGroup::Operator, hidden, {}},
+      {TSettingsGroup::Autochange, shown, {}},
+      {TSettingsGroup::Login, shown, {}},
+      {TSettingsGroup::MainWindow, shown, {}},
+      {TSettingsGroup::Images, shown, {}},
+      {TSettingsGroup::ChatExtras, shown, {}},
+  };
+  for (const TCase& c : cases) {
+    const TSettingsRefresh got = SettingsRefresh(c.group, c.general);
+    SCOPED_TRACE(static_cast<int>(c.group));
+    EXPECT_EQ(got.PanelVisible, c.refresh.PanelVisible);
+    EXPECT_EQ(got.RoomViewFonts, c.refresh.RoomViewFonts);
+    EXPECT_EQ(got.PrivateViewFonts, c.refresh.PrivateViewFonts);
+  }
 }
 
 TEST_F(MainFormLogicTest, AUserComingInIsSelectedWhileTheStatisticsWindowIsShown) {

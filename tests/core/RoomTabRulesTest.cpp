@@ -388,3 +388,19 @@ TEST(RoomTabRules, SpokenEntrySaysNickFunctionAndMarksInTheLinesOrder) {
   };
   for (const TCase& c : cases) EXPECT_EQ(UserSpokenText(c.Record, c.Entry), c.Said) << c.Name;
 }
+
+TEST(ListCaptions, TheSystemTabCountsFriendsARoomItsUsersAndABuddyHisRooms) {
+  struct TCase {
+    bool system;
+    size_t count;
+    const char* caption;
+  } cases[] = {
+      {true, 0, "Lista obecnych przyjaci\xF3\xB3 : 0"},
+      {true, 3, "Lista obecnych przyjaci\xF3\xB3 : 3"},
+      {false, 0, "Lista u\xBFytkownik\xF3w : 0"},
+      {false, 1500, "Lista u\xBFytkownik\xF3w : 1500"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(UserCountCaption(c.system, c.count), c.caption) << c.system << c.count;
+  EXPECT_EQ(BuddyRoomsCaption("Ala", 2), "Ala obecny w pokojach: 2");
+  EXPECT_EQ(BuddyRoomsCaption("\xA3ucja", 0), "\xA3ucja obecny w pokojach: 0");
+}

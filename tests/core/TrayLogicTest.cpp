@@ -113,3 +113,18 @@ TEST_F(TTrayFixture, AWindowNotShownYetIsLeftToItsOwner) {
   tray.ApplySetting(true);
   EXPECT_TRUE(view.calls.empty());
 }
+
+TEST(TrayCaption, TheApplicationTitleWhileConnectedTheWindowCaptionOtherwise) {
+  struct TCase {
+    const char* title;
+    const char* caption;
+    const char* hint;
+  } cases[] = {
+      {"Zelk", "Zelk 3.0 [czat.example.pl]", "Zelk 3.0 [czat.example.pl]"},
+      {"Zelk - tester", "Zelk 3.0 [czat.example.pl]", "Zelk - tester"},
+      // A nick of its own does not count as "not connected".
+      {"Zelk - Zelk", "Zelk 3.0", "Zelk - Zelk"},
+      {"Zelk", "", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(TrayCaption(c.title, c.caption), c.hint) << c.title << " / " << c.caption;
+}

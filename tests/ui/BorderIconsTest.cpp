@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include "ui/tools/Zelk_Ignored.h"
 #include "ui/tools/Zelk_Ops.h"
 #include "ui/tools/Zelk_Rooms.h"
+#include "ui/tools/Zelk_Whois.h"
 
 using zelk::test::SpinUntil;
 
@@ -54,6 +57,116 @@ std::vector<std::string> X11WindowTypes(QWidget* window) {
   return names;
 }
 
+/// The 32-bit words of a window property as the X server holds it; empty
+/// when the window does not carry it.
+std::vector<uint32_t> X11Words(QWidget* window, const char* property, xcb_atom_t type) {
+  std::vector<uint32_t> words;
+  xcb_connection_t* c = X11Connection();
+  if (!c) return words;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), X11Atom(c, property), type, 0, 1024),
+      nullptr);
+  if (reply && reply->format == 32) {
+    auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    words.assign(values, values + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return words;
+}
+
+std::vector<std::string> AtomNames(const std::vector<uint32_t>& atoms) {
+  std::vector<std::string> names;
+  xcb_connection_t* c = X11Connection();
+  for (uint32_t atom : atoms) {
+    xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    if (name)
+      names.emplace_back(xcb_get_atom_name_name(name), static_cast<size_t>(xcb_get_atom_name_name_length(name)));
+    std::free(name);
+  }
+  return names;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+/// Whether a window manager runs on the X server (it announces itself on
+/// the root window).
+bool WindowManagerRuns() {
+  xcb_connection_t* c = X11Connection();
+  if (!c) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, X11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  const bool runs = reply && xcb_get_property_value_length(reply) == 4;
+  std::free(reply);
+  return runs;
+}
+
+/// The name the running window manager gives itself; empty for none.
+std::string WindowManagerName() {
+  xcb_connection_t* c = X11Connection();
+  if (!c) return {};
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* check = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, X11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  std::string name;
+  if (check && xcb_get_property_value_length(check) == 4) {
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check));
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, X11Atom(c, "_NET_WM_NAME"), X11Atom(c, "UTF8_STRING"), 0, 64), nullptr);
+    if (reply)
+      name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                  static_cast<size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+  }
+  std::free(check);
+  return name;
+}
+
+/// The window manager's name once it runs; with ZELK_EXPECT_WM set (the
+/// X11 run sets it) that manager must come up.
+std::string AwaitWindowManager() {
+  const char* expected = std::getenv("ZELK_EXPECT_WM");
+  if (expected) {
+    EXPECT_TRUE(SpinUntil([&] { return WindowManagerName() == expected; })) << expected;
+  }
+  return WindowManagerName();
+}
+
+/// The actions the window manager allows on window, once it has set them.
+std::vector<std::string> AllowedActions(QWidget* window) {
+  std::vector<std::string> actions;
+  SpinUntil([&] {
+    actions = AtomNames(X11Words(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM));
+    return Holds(actions, "_NET_WM_ACTION_CLOSE");
+  });
+  return actions;
+}
+
+/// Whether the window manager lists window among its clients: what a
+/// taskbar starts from.
+bool InClientList(QWidget* window) {
+  xcb_connection_t* c = X11Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, X11Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+  bool found = false;
+  if (reply && reply->format == 32) {
+    auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+      found = found || ids[i] == static_cast<xcb_window_t>(window->winId());
+  }
+  std::free(reply);
+  return found;
+}
+
+// The Motif hints' words and bits (flags, functions, decorations, ...).
+constexpr uint32_t kMwmHintsFunctions = 1u << 0;
+constexpr uint32_t kMwmFuncAll = 1u << 0;
+constexpr uint32_t kMwmFuncMinimize = 1u << 3;
+constexpr uint32_t kMwmFuncMaximize = 1u << 4;
+
 }  // namespace
 
 TEST(BorderIcons, ToolWindowsHaveNoMinimiseOrMaximiseButton) {
@@ -75,6 +188,9 @@ TEST(BorderIcons, ToolWindowsHaveNoMinimiseOrMaximiseButton) {
       {"ignored", main->ListWindows().Ignored(), false},
   };
   const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  // Openbox says what it offers through the allowed actions, and draws the
+  // buttons from the same functions.
+  const bool openbox = x11 && AwaitWindowManager() == "Openbox";
   for (const TCase& c : cases) {
     ASSERT_NE(c.window, nullptr) << c.name;
     EXPECT_EQ(BorderIconsRemoved(c.window), c.tool) << c.name;
@@ -90,9 +206,65 @@ TEST(BorderIcons, ToolWindowsHaveNoMinimiseOrMaximiseButton) {
     for (int showing = 0; showing < 2; ++showing) {
       EXPECT_TRUE(SpinUntil([&] { return X11WindowTypes(c.window) == NoBorderIconWindowTypes(); }))
           << c.name << " showing " << showing;
+      if (openbox) {
+        const std::vector<std::string> actions = AllowedActions(c.window);
+        EXPECT_TRUE(Holds(actions, "_NET_WM_ACTION_CLOSE")) << c.name << " showing " << showing;
+        for (const char* gone : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                 "_NET_WM_ACTION_MAXIMIZE_VERT"})
+          EXPECT_FALSE(Holds(actions, gone)) << c.name << " " << gone << " showing " << showing;
+      }
       c.window->hide();
       c.window->show();
     }
     c.window->hide();
+  }
+}
+
+// The whois window keeps a taskbar button of its own, so it cannot be a
+// toolbar (taskbars leave toolbars out). It asks for no minimise and maximise
+// through its flags, which Qt turns into Motif functions; window managers
+// that follow those (xfwm4, mutter, kwin) drop the two buttons, openbox keeps
+// them for every window type a taskbar lists.
+TEST(BorderIcons, WhoisWindowAsksForNoMinimiseOrMaximiseAndKeepsItsTaskbarButton) {
+  TManualClock clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0}));
+  TRegistry reg(RegistryFileName());
+  auto main = std::make_unique<TMainForm>(reg, clock);
+  main->Ask = [](const std::string&) { return 7; };
+  main->show();
+  QWidget* whois = main->NetTools()->Whois();
+  ASSERT_NE(whois, nullptr);
+  EXPECT_TRUE(BorderIconsRemoved(whois));
+  EXPECT_EQ(whois->parentWidget(), nullptr) << "a parent would share the main window's taskbar button";
+  const Qt::WindowFlags flags = whois->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::Tool)) << "a tool window has no taskbar button";
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+
+  xcb_connection_t* c = X11Connection();
+  ASSERT_NE(c, nullptr);
+  const bool wm = !AwaitWindowManager().empty() || WindowManagerRuns();
+  // Shown twice: a window hidden and shown again is managed anew.
+  for (int showing = 0; showing < 2; ++showing) {
+    whois->show();
+    if (wm) {
+      ASSERT_TRUE(SpinUntil([&] { return InClientList(whois); })) << "showing " << showing;
+    }
+    const std::vector<uint32_t> mwm = X11Words(whois, "_MOTIF_WM_HINTS", X11Atom(c, "_MOTIF_WM_HINTS"));
+    ASSERT_GE(mwm.size(), 3u) << "showing " << showing;
+    EXPECT_TRUE(mwm[0] & kMwmHintsFunctions) << "showing " << showing;
+    EXPECT_FALSE(mwm[1] & kMwmFuncAll) << "ALL would mean every function but the ones named";
+    EXPECT_FALSE(mwm[1] & kMwmFuncMinimize) << "showing " << showing;
+    EXPECT_FALSE(mwm[1] & kMwmFuncMaximize) << "showing " << showing;
+
+    const std::vector<std::string> types = AtomNames(X11Words(whois, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM));
+    for (const char* left_out : {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
+                                 "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
+                                 "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"})
+      EXPECT_FALSE(Holds(types, left_out)) << left_out << " showing " << showing;
+    const std::vector<std::string> states = AtomNames(X11Words(whois, "_NET_WM_STATE", XCB_ATOM_ATOM));
+    EXPECT_FALSE(Holds(states, "_NET_WM_STATE_SKIP_TASKBAR")) << "showing " << showing;
+    whois->hide();
   }
 }

@@ -35,6 +35,7 @@
 #include "ui/Zelk_Main.h"
 #include "ui/PrivWindows.h"
 #include "ui/SpeechTray.h"
+#include "ui/pictures/PicturesUi.h"
 #include "ui/TrayIcon.h"
 #include "ui/components/TaskbarButton.h"
 #include "ui/settings/Zelk_Settings.h"
@@ -57,7 +58,8 @@ struct TSettingsFormFixture : ::testing::Test {
   void SetUp() override {
     reg = std::make_unique<TRegistry>(RegistryFileName());
     main = std::make_unique<TMainForm>(*reg, clock);
-    binding = std::make_unique<TSpeechTrayBinding>(*main, std::make_unique<TSilentLink>());
+    binding = std::make_unique<TSpeechTrayBinding>(*main, main->Logic(), main->ChatClient(),
+                                                   main->Pictures().Service().Sound(), std::make_unique<TSilentLink>());
     binding->Tray().Available = [] { return true; };
     main->show();
   }

@@ -59,7 +59,8 @@ struct TSpeechTrayFixture : ::testing::Test {
     };
     auto l = std::make_unique<TRecordingLink>();
     link = l.get();
-    binding = std::make_unique<TSpeechTrayBinding>(*main, std::move(l));
+    binding = std::make_unique<TSpeechTrayBinding>(*main, main->Logic(), main->ChatClient(),
+                                                   main->Pictures().Service().Sound(), std::move(l));
     main->show();
   }
   void TearDown() override {
@@ -216,11 +217,11 @@ TEST_F(TSpeechTrayFixture, TrayHintShowsTheApplicationTitleWhileConnected) {
   ASSERT_GT(server.Port(), 0);
   zelk::test::LoginThroughDialog(*main, server.Port(), "tester", "Kuchnia");
   ASSERT_TRUE(zelk::test::SpinUntil([&] { return main->ChatClient().Connected; }));
-  EXPECT_EQ(main->ApplicationTitle, "Zelk - tester");
+  EXPECT_EQ(main->Logic().ApplicationTitle(), "Zelk - tester");
   EXPECT_EQ(binding->Tray().Icon()->toolTip(), QStringLiteral("Zelk - tester"));
   // The window keeps its own caption.
   EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Zelk - Belvane")));
   main->MenuItemDisconnectClick();
-  ASSERT_TRUE(zelk::test::SpinUntil([&] { return main->ApplicationTitle == "Zelk"; }));
+  ASSERT_TRUE(zelk::test::SpinUntil([&] { return main->Logic().ApplicationTitle() == "Zelk"; }));
   EXPECT_EQ(binding->Tray().Icon()->toolTip(), main->windowTitle());
 }

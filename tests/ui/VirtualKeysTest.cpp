@@ -62,3 +62,35 @@ TEST(VirtualKeys, EachPhysicalInputEventCountsOnce) {
   EXPECT_EQ(counter.Activity, 7);
   EXPECT_GT(counter.Seen, counter.Activity) << "the deliveries beyond the first were seen and not counted";
 }
+
+// A press meets the menu's shortcuts as key strokes: each side is translated
+// at this boundary, and a press takes an item only where the two agree.
+TEST(VirtualKeys, PressesAndShortcutsBecomeTheSameKeyStrokes) {
+  struct TCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;
+    QKeySequence shortcut;
+    bool same;
+  } cases[] = {
+      {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, 38, QKeySequence(Qt::CTRL | Qt::Key_A), true},
+      {"Ctrl+D", Qt::Key_D, Qt::ControlModifier, 40, QKeySequence(Qt::CTRL | Qt::Key_D), true},
+      {"Alt+F4", Qt::Key_F4, Qt::AltModifier, 70, QKeySequence(Qt::ALT | Qt::Key_F4), true},
+      {"F2", Qt::Key_F2, Qt::NoModifier, 68, QKeySequence(Qt::Key_F2), true},
+      // A layout whose letters are not Latin still names the key.
+      {"Ctrl+L on a Cyrillic layout", 0x434 /* д */, Qt::ControlModifier, 46, QKeySequence(Qt::CTRL | Qt::Key_L),
+       true},
+      {"Ctrl+Shift+A", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, 38, QKeySequence(Qt::CTRL | Qt::Key_A),
+       false},
+      {"A alone", Qt::Key_A, Qt::NoModifier, 38, QKeySequence(Qt::CTRL | Qt::Key_A), false},
+      {"Ctrl+F2", Qt::Key_F2, Qt::ControlModifier, 68, QKeySequence(Qt::Key_F2), false},
+  };
+  for (const TCase& c : cases) {
+    QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.scanCode, 0, 0);
+    EXPECT_EQ(KeyStrokeOf(event) == KeyStrokeOf(c.shortcut), c.same) << c.name;
+  }
+  EXPECT_EQ(KeyStrokeOf(QKeySequence()), TKeyStroke{});
+  const TKeyStroke ctrlS = KeyStrokeOf(QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(ctrlS, (TKeyStroke{'S', false, true, false, false}));
+}

@@ -35,9 +35,10 @@ class TBorderIconsKeeper : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
       auto* w = static_cast<QWidget*>(watched);
-      // Before the map request (the window manager reads the type when it
-      // takes the window) and after it, in case Qt wrote its own meanwhile;
-      // openbox follows a changed type on a mapped window as well.
+      // Before the map request (openbox 3.6 reads the type only when it
+      // takes the window, a later change leaves its buttons as they are) and
+      // after it, in case Qt wrote its own meanwhile for the managers that
+      // follow a change.
       ApplyWindowType(w);
       QPointer<QWidget> guard(w);
       QTimer::singleShot(0, this, [guard] {
@@ -55,12 +56,12 @@ const std::vector<std::string>& NoBorderIconWindowTypes() {
   return types;
 }
 
-void RemoveBorderIcons(QWidget* window) {
+void RemoveBorderIcons(QWidget* window, TTaskbarButton taskbar) {
   if (!window || BorderIconsRemoved(window)) return;
   window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint) &
                          ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   window->setProperty(kRemovedProperty, true);
-  new TBorderIconsKeeper(window);
+  if (taskbar == TTaskbarButton::None) new TBorderIconsKeeper(window);
 }
 
 bool BorderIconsRemoved(const QWidget* window) {

@@ -5,19 +5,30 @@
 // them only for window types that have nothing to be minimised to, such as
 // toolbars. So on X11 such a window is announced as a toolbar, with utility
 // after it for window managers that read only that.
+//
+// A window with a taskbar button of its own cannot be a toolbar: taskbars
+// leave toolbars and menus out (tint2 by type, libwnck ones too once a
+// transient parent is set). Such a window only asks through its flags; window
+// managers that follow the Motif functions (xfwm4, mutter, kwin) drop the two
+// buttons, openbox 3.6 keeps both for every type a taskbar lists (normal,
+// dialog, utility; a maximise button even without the maximise function).
 #include <string>
 #include <vector>
 
 class QWidget;
+
+/// Whether a window without border icons keeps a taskbar button of its own.
+enum class TTaskbarButton { None, Own };
 
 /// The window types, in order of preference, of a window without
 /// minimise and maximise buttons.
 const std::vector<std::string>& NoBorderIconWindowTypes();
 
 /// Takes the minimise and maximise buttons off window: its flags at once
-/// (call it after they are set), and on X11 its window type each time it
-/// is shown. The close button stays as the flags ask.
-void RemoveBorderIcons(QWidget* window);
+/// (call it after they are set), and on X11, for a window without a taskbar
+/// button of its own, its window type each time it is shown. The close
+/// button stays as the flags ask.
+void RemoveBorderIcons(QWidget* window, TTaskbarButton taskbar = TTaskbarButton::None);
 
 /// Whether RemoveBorderIcons was called for window.
 bool BorderIconsRemoved(const QWidget* window);

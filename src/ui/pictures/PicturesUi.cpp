@@ -1,15 +1,12 @@
 #include "ui/pictures/PicturesUi.h"
 
-#include <QComboBox>
 #include <QEvent>
-#include <QLineEdit>
-#include <QTabWidget>
 #include <QTimer>
+#include <QWidget>
 
 #include "ui/ChatPictures.h"
-#include "ui/QtText.h"
-#include "ui/Zelk_Main.h"
-#include "ui/Zelk_MainFrame.h"
+#include "client/MainFormLogic.h"
+#include "ui/MainWindowHost.h"
 #include "ui/PrivWindows.h"
 #include "ui/pictures/QtSoundOutput.h"
 #include "ui/pictures/Zelk_Images.h"
@@ -18,11 +15,12 @@
 #include "platform/ProgramFolder.h"
 #include "text/TextFunctions.h"
 
-TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main), main_(main) {
+TPicturesUi::TPicturesUi(TMainWindowHost& host, TMainFormLogic& logic, TPrivWindows& privs, TSynchronizer& sync)
+    : QObject(&host.MainWindow()), host_(host), window_(host.MainWindow()), logic_(logic), privs_(privs) {
   auto output = std::make_shared<TQtSoundOutput>(this);
   // Runs on the GUI thread through the output's effect, a child of ours.
   output->SetNoDeviceNotice(
-      [this] { main_.ShowSystemText("<font color=gray>** " + NoSoundDeviceText() + "</font>"); });
+      [this] { logic_.ShowSystemText("<font color=gray>** " + NoSoundDeviceText() + "</font>"); });
   service_ = std::make_unique<TPicturesService>(ExeDir(), sync, output);
   // Web pictures of the chat views come through the service's workers.
   TPictureJobs& jobs = service_->Jobs();
@@ -31,18 +29,16 @@ TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main),
   jobs.Arrived().Add([](const std::string& url) { WebPictureArrived(QString::fromStdString(url)); });
   // The pickers open on the picture set of the server the program started
   // with, whenever they are first shown.
-  startServer_ = LowerCaseAscii(main_.Settings().Login.Server);
+  startServer_ = LowerCaseAscii(logic_.Settings.Login.Server);
 
-  TMainFormLogic& logic = main_.Logic();
-  logic.EnrichRoomText = [this](const std::string& text, const std::string& room) {
+  logic_.EnrichRoomText = [this](const std::string& text, const std::string& room) {
     return service_->RoomText(text, room, Settings(), [this](const std::string& t, const std::string& r) {
-      main_.ShowRoomText(t, r);
+      logic_.ShowRoomText(t, r);
     });
   };
-  soundId_ = logic.PlaySoundEvent.Add([this](int event) { service_->PlaySoundEvent(event, main_.Logic().Sounds); });
-  main_.installEventFilter(this);
+  soundId_ = logic_.PlaySoundEvent.Add([this](int event) { service_->PlaySoundEvent(event, logic_.Sounds); });
+  window_.installEventFilter(this);
 
-  TPrivWindows& privs = main_.PrivWindows();
   privs.OnActivated = [this](const std::string& partner) { PrivActivated(partner); };
   privs.OnPicker = [this](bool sounds) { sounds ? ShowEffects() : ShowImages(); };
   privs.Router.LocaliseChatImages = [this](const std::string& text) {
@@ -51,7 +47,7 @@ TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main),
   privs.Router.ExpandPictureTags = [this](const std::string& text) { return PrivText(text); };
   if (!AppendToPrivate) {
     AppendToPrivate = [this](const std::string& partner, const std::string& tag) {
-      TPrivLogic* window = main_.PrivWindows().Router.FindPrivWindow(partner);
+      TPrivLogic* window = privs_.Router.FindPrivWindow(partner);
       if (!window || !window->View()) return false;
       window->View()->AppendToMemo(tag);
       return true;
@@ -60,26 +56,25 @@ TPicturesUi::TPicturesUi(TMainForm& main, TSynchronizer& sync) : QObject(&main),
 }
 
 TPicturesUi::~TPicturesUi() {
-  main_.removeEventFilter(this);
+  window_.removeEventFilter(this);
   // The logic may outlive us by a moment: it must not call into a service
   // that is gone.
-  main_.Logic().EnrichRoomText = nullptr;
-  main_.Logic().PlaySoundEvent.Remove(soundId_);
-  TPrivWindows& privs = main_.PrivWindows();
-  privs.OnActivated = nullptr;
-  privs.OnPicker = nullptr;
-  privs.Router.LocaliseChatImages = nullptr;
-  privs.Router.ExpandPictureTags = nullptr;
+  logic_.EnrichRoomText = nullptr;
+  logic_.PlaySoundEvent.Remove(soundId_);
+  privs_.OnActivated = nullptr;
+  privs_.OnPicker = nullptr;
+  privs_.Router.LocaliseChatImages = nullptr;
+  privs_.Router.ExpandPictureTags = nullptr;
   SetWebPictureSource({});
   service_->Shutdown();
 }
 
 TPictureSettings TPicturesUi::Settings() const {
-  const TMainFormLogic& logic = main_.Logic();
+  const TMainFormLogic& logic = logic_;
   TPictureSettings s;
   // Read for every room line: the address the session logged in with, as
   // the settings owner keeps it, not the login dialog's widget.
-  s.WebServer = main_.Settings().Login.CodeBase;
+  s.WebServer = logic.Settings.Login.CodeBase;
   s.ShowChatPictures = logic.General.PokazujObrazki;
   s.ShowEmots = logic.General.PokazujObrazkiZelk;
   s.EffectSounds = logic.Sounds.Effects;
@@ -93,11 +88,11 @@ void TPicturesUi::MakePickers() {
   // Made when first needed (they hold a tile for every picture), in the
   // designed order, effects first; both are top-level windows with taskbar
   // buttons of their own.
-  effects_ = std::make_unique<TEffectsForm>(main_.Settings(), service_->Catalog());
-  images_ = std::make_unique<TImagesForm>(main_.Settings(), service_->Catalog());
+  effects_ = std::make_unique<TEffectsForm>(logic_.Settings, service_->Catalog());
+  images_ = std::make_unique<TImagesForm>(logic_.Settings, service_->Catalog());
   images_->SelectSet(startServer_);
   for (TPickerForm* form : {static_cast<TPickerForm*>(effects_.get()), static_cast<TPickerForm*>(images_.get())}) {
-    form->AppendRoom = [this](const std::string& tag) { return AppendToActiveRoom(tag); };
+    form->AppendRoom = [this](const std::string& tag) { return host_.AppendToActiveInput(tag); };
     form->AppendPriv = [this](const std::string& partner, const std::string& tag) {
       return AppendToPrivate && AppendToPrivate(partner, tag);
     };
@@ -146,28 +141,17 @@ void TPicturesUi::PrivActivated(const std::string& partner) {
   Retarget();
 }
 
-bool TPicturesUi::AppendToActiveRoom(const std::string& tag) {
-  auto* frame = qobject_cast<TMainFrame*>(main_.PageControl()->currentWidget());
-  if (!frame || frame == main_.SystemFrame()) return false;
-  QLineEdit* edit = frame->UserText->lineEdit();
-  if (!edit) return false;
-  edit->setText(edit->text() + ToQ(tag));
-  frame->UserText->setFocus();
-  edit->setCursorPosition(edit->text().size());
-  return true;
-}
-
 bool TPicturesUi::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &main_ && event->type() == QEvent::WindowActivate) {
-    target_ = TTarget{false, main_.Logic().ActiveCaption()};
+  if (watched == &window_ && event->type() == QEvent::WindowActivate) {
+    target_ = TTarget{false, logic_.ActiveCaption()};
     Retarget();
   }
-  if (watched == &main_ && event->type() == QEvent::Close) {
+  if (watched == &window_ && event->type() == QEvent::Close) {
     // The pickers are windows of their own: left open they would keep the
     // program running after the main window has closed. Checked once the
     // close has been handled, as the main window may refuse it.
     QTimer::singleShot(0, this, [this] {
-      if (main_.isVisible() || !images_) return;
+      if (window_.isVisible() || !images_) return;
       images_->close();
       effects_->close();
     });

@@ -6,6 +6,8 @@
 // rewriting and memo).
 #include <QObject>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,15 +17,18 @@
 
 class TEffectsForm;
 class TImagesForm;
-class TMainForm;
+class TMainFormLogic;
+class TMainWindowHost;
+class TPrivWindows;
 class TSynchronizer;
 
 class TPicturesUi : public QObject {
   Q_OBJECT
  public:
-  /// Hooks itself into main's logic (room text, sound events); sync is the
-  /// main window's queue and must outlive this.
-  TPicturesUi(TMainForm& main, TSynchronizer& sync);
+  /// Hooks itself into the main window's logic (room text, sound events)
+  /// and the private windows; every argument must outlive this, sync is the
+  /// program's queue.
+  TPicturesUi(TMainWindowHost& host, TMainFormLogic& logic, TPrivWindows& privs, TSynchronizer& sync);
   ~TPicturesUi() override;
 
   TPicturesService& Service() { return *service_; }
@@ -52,7 +57,6 @@ class TPicturesUi : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool AppendToActiveRoom(const std::string& tag);
   void MakePickers();
   /// Tells the pickers, if made, where a picked tag goes now.
   void Retarget();
@@ -64,7 +68,10 @@ class TPicturesUi : public QObject {
     std::string Name;
   };
 
-  TMainForm& main_;
+  TMainWindowHost& host_;
+  QWidget& window_;
+  TMainFormLogic& logic_;
+  TPrivWindows& privs_;
   std::string startServer_;
   std::optional<TTarget> target_;
   std::unique_ptr<TPicturesService> service_;

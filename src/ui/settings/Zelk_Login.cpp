@@ -24,6 +24,7 @@
 #include "text/TextFunctions.h"
 #include "ui/FitText.h"
 #include "ui/QtText.h"
+#include "ui/VirtualKeys.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == User || watched == Room)) {
     auto* k = static_cast<QKeyEvent*>(event);
     auto* box = watched == User ? User : Room;
-    bool dropDownOpen = box->view() && box->view()->isVisible();
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !dropDownOpen) {
+    const bool dropDownOpen = box->view() && box->view()->isVisible();
+    if (KeyStartsLogin(VirtualKeyOf(*k), dropDownOpen)) {
       LoginClick();
       return true;
     }
@@ -215,7 +216,7 @@ void TLoginForm::FillRoomBox(const std::vector<std::string>& rooms) {
 }
 
 void TLoginForm::showEvent(QShowEvent* e) {
-  loginDone_ = false;
+  panel_.Shown();
   CentreOnOwner();
   owner_ = parentWidget() ? parentWidget()->window() : nullptr;
   if (owner_) owner_->installEventFilter(this);
@@ -268,32 +269,25 @@ TLoginSettings TLoginForm::Values() const {
 void TLoginForm::LoginClick() {
   Forward();
   if (!logic_.Login()) return;
-  // Close, after collapsing when expanded.
-  loginDone_ = true;
-  if (tag_ == 1)
-    ZaawansowaneClick();
-  else
-    accept();
+  Apply(panel_.LoginDone(height()));
 }
 
-void TLoginForm::ZaawansowaneClick() {
-  tag_ = tag_ == 1 ? 0 : 1;
-  if (tag_ == 1) ShowLowerPart(true);
-  timer1_->start();
+void TLoginForm::ZaawansowaneClick() { Apply(panel_.Toggle(height())); }
+
+void TLoginForm::Apply(const TLoginPanelStep& step) {
+  if (step.ShowLowerPart) ShowLowerPart(true);
+  if (step.Height != height()) SetClientHeight(step.Height);
+  if (step.Animate && !timer1_->isActive()) timer1_->start();
+  if (!step.Animate) timer1_->stop();
+  if (step.HideLowerPart) ShowLowerPart(false);
+  if (step.CloseDialog) accept();
 }
 
 bool TLoginForm::AnimationRunning() const { return timer1_->isActive(); }
 
 void TLoginForm::SetClientHeight(int h) { setFixedHeight(h); }
 
-void TLoginForm::Timer1Timer() {
-  int h = height() + (tag_ == 1 ? 10 : -10);
-  SetClientHeight(h);
-  if (h > TopHeight && h < FullHeight) return;
-  timer1_->stop();
-  if (tag_ == 0) ShowLowerPart(false);
-  if (loginDone_ && tag_ == 0) accept();
-}
+void TLoginForm::Timer1Timer() { Apply(panel_.Tick(height())); }
 
 void TLoginForm::UserChange() { logic_.NickChanged(FromQ(User->currentText())); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/LoginLogic.h"
+#include "client/LoginPanel.h"
 #include "settings/SettingsOwner.h"
 
 class QCheckBox;
@@ -50,7 +51,7 @@ class TLoginForm : public QDialog, public TLoginView {
   void Focus(TLoginField field) override;
 
   int ClientHeight() const { return height(); }
-  bool Expanded() const { return tag_ == 1; }
+  bool Expanded() const { return panel_.Open(); }
   bool AnimationRunning() const;
 
   // Handlers, public so that tests can drive them like a user.
@@ -92,13 +93,14 @@ class TLoginForm : public QDialog, public TLoginView {
   void FillRoomBox(const std::vector<std::string>& rooms);
   void SetClientHeight(int h);
   void ShowLowerPart(bool show);
+  /// Carries out a step of the lower part's animation.
+  void Apply(const TLoginPanelStep& step);
   /// Centres the dialog on its owner's window.
   void CentreOnOwner();
   /// The controls' values handed to the logic before an action.
   void Forward() { logic_.Fields = Values(); }
 
-  bool loginDone_ = false;
-  int tag_ = 0;
+  TLoginPanel panel_{TopHeight, FullHeight};
   QTimer* timer1_;
   /// The groups below the top one: server and proxy.
   QGroupBox* lower_[2] = {nullptr, nullptr};

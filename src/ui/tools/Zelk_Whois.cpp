@@ -19,11 +19,14 @@
 #include <memory>
 
 #include "ui/QtText.h"
+#include "ui/components/BorderIcons.h"
 
 TWhoisForm::TWhoisForm(std::shared_ptr<TOwnerLink> owner, TWhoisLogic::TWorkers workers, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       logic_(std::make_unique<TWhoisLogic>(std::move(owner), std::move(workers))) {
   setWindowTitle(QStringLiteral("Zelk Narzędzia szpiegujące"));
+  // No border icons, but a taskbar button of its own.
+  RemoveBorderIcons(this, TTaskbarButton::Own);
   setMinimumWidth(600);
   resize(640, 460);
   move(10, 10);
