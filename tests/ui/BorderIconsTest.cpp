@@ -103,35 +103,15 @@ bool WindowManagerRuns() {
   return runs;
 }
 
-/// The name the running window manager gives itself; empty for none.
-std::string WindowManagerName() {
-  xcb_connection_t* c = X11Connection();
-  if (!c) return {};
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_get_property_reply_t* check = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, X11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-  std::string name;
-  if (check && xcb_get_property_value_length(check) == 4) {
-    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check));
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, wm, X11Atom(c, "_NET_WM_NAME"), X11Atom(c, "UTF8_STRING"), 0, 64), nullptr);
-    if (reply)
-      name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                  static_cast<size_t>(xcb_get_property_value_length(reply)));
-    std::free(reply);
-  }
-  std::free(check);
-  return name;
-}
 
 /// The window manager's name once it runs; with ZELK_EXPECT_WM set (the
 /// X11 run sets it) that manager must come up.
 std::string AwaitWindowManager() {
   const char* expected = std::getenv("ZELK_EXPECT_WM");
   if (expected) {
-    EXPECT_TRUE(SpinUntil([&] { return WindowManagerName() == expected; })) << expected;
+    EXPECT_TRUE(SpinUntil([&] { return X11WindowManagerName() == expected; })) << expected;
   }
-  return WindowManagerName();
+  return X11WindowManagerName();
 }
 
 /// The actions the window manager allows on window, once it has set them.
@@ -220,11 +200,11 @@ TEST(BorderIcons, ToolWindowsHaveNoMinimiseOrMaximiseButton) {
   }
 }
 
-// The whois window keeps a taskbar button of its own, so it cannot be a
-// toolbar (taskbars leave toolbars out). It asks for no minimise and maximise
-// through its flags, which Qt turns into Motif functions; window managers
-// that follow those (xfwm4, mutter, kwin) drop the two buttons, openbox keeps
-// them for every window type a taskbar lists.
+// The whois window keeps a taskbar button of its own, so it is no toolbar
+// where the window manager follows its Motif functions (xfwm4, mutter,
+// kwin drop the two buttons); openbox keeps the buttons for every window type
+// a taskbar lists, so there it is a toolbar without a transient parent, which
+// openbox sessions' panels still list.
 TEST(BorderIcons, WhoisWindowAsksForNoMinimiseOrMaximiseAndKeepsItsTaskbarButton) {
   TManualClock clock(MsOfLocalTime(TLocalTime{2024, 5, 17, 12, 0, 0, 0}));
   TRegistry reg(RegistryFileName());
@@ -245,6 +225,7 @@ TEST(BorderIcons, WhoisWindowAsksForNoMinimiseOrMaximiseAndKeepsItsTaskbarButton
   xcb_connection_t* c = X11Connection();
   ASSERT_NE(c, nullptr);
   const bool wm = !AwaitWindowManager().empty() || WindowManagerRuns();
+  const bool openbox = AwaitWindowManager() == "Openbox";
   // Shown twice: a window hidden and shown again is managed anew.
   for (int showing = 0; showing < 2; ++showing) {
     whois->show();
@@ -259,10 +240,22 @@ TEST(BorderIcons, WhoisWindowAsksForNoMinimiseOrMaximiseAndKeepsItsTaskbarButton
     EXPECT_FALSE(mwm[1] & kMwmFuncMaximize) << "showing " << showing;
 
     const std::vector<std::string> types = AtomNames(X11Words(whois, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM));
-    for (const char* left_out : {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
-                                 "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
-                                 "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"})
-      EXPECT_FALSE(Holds(types, left_out)) << left_out << " showing " << showing;
+    if (openbox) {
+      EXPECT_TRUE(SpinUntil([&] { return X11WindowTypes(whois) == NoBorderIconWindowTypes(); }))
+          << "showing " << showing;
+      const std::vector<std::string> actions = AllowedActions(whois);
+      EXPECT_TRUE(Holds(actions, "_NET_WM_ACTION_CLOSE")) << "showing " << showing;
+      for (const char* gone : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(Holds(actions, gone)) << gone << " showing " << showing;
+      EXPECT_TRUE(X11Words(whois, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty())
+          << "a transient toolbar is left out of every taskbar";
+    } else {
+      for (const char* left_out : {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
+                                   "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
+                                   "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"})
+        EXPECT_FALSE(Holds(types, left_out)) << left_out << " showing " << showing;
+    }
     const std::vector<std::string> states = AtomNames(X11Words(whois, "_NET_WM_STATE", XCB_ATOM_ATOM));
     EXPECT_FALSE(Holds(states, "_NET_WM_STATE_SKIP_TASKBAR")) << "showing " << showing;
     whois->hide();

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/WindowManagers.h"
 #include "ui/components/X11Window.h"
 
 namespace {
@@ -31,9 +32,14 @@ void ApplyWindowType(QWidget* window) {
 /// type of its flags whenever it makes the native window again.
 class TBorderIconsKeeper : public QObject {
  public:
-  explicit TBorderIconsKeeper(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+  TBorderIconsKeeper(QWidget* window, TTaskbarButton taskbar) : QObject(window), taskbar_(taskbar) {
+    window->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
+    // Asked at each showing: the window manager may have started (or been
+    // replaced) since the window was made.
+    if (event->type() == QEvent::Show &&
+        (taskbar_ == TTaskbarButton::None || !WindowManagerFollowsMotifButtons(X11WindowManagerName()))) {
       auto* w = static_cast<QWidget*>(watched);
       // Before the map request (openbox 3.6 reads the type only when it
       // takes the window, a later change leaves its buttons as they are) and
@@ -47,6 +53,9 @@ class TBorderIconsKeeper : public QObject {
     }
     return false;
   }
+
+ private:
+  TTaskbarButton taskbar_;
 };
 
 }  // namespace
@@ -61,7 +70,10 @@ void RemoveBorderIcons(QWidget* window, TTaskbarButton taskbar) {
   window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint) &
                          ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   window->setProperty(kRemovedProperty, true);
-  if (taskbar == TTaskbarButton::None) new TBorderIconsKeeper(window);
+  // Under a manager that keeps the buttons whatever the hints say, a window
+  // with its own taskbar button becomes a toolbar too: the buttons go, and
+  // the panels of such sessions (lxpanel, fbpanel) still list it.
+  new TBorderIconsKeeper(window, taskbar);
 }
 
 bool BorderIconsRemoved(const QWidget* window) {

@@ -6,12 +6,14 @@
 // toolbars. So on X11 such a window is announced as a toolbar, with utility
 // after it for window managers that read only that.
 //
-// A window with a taskbar button of its own cannot be a toolbar: taskbars
-// leave toolbars and menus out (tint2 by type, libwnck ones too once a
-// transient parent is set). Such a window only asks through its flags; window
-// managers that follow the Motif functions (xfwm4, mutter, kwin) drop the two
-// buttons, openbox 3.6 keeps both for every type a taskbar lists (normal,
-// dialog, utility; a maximise button even without the maximise function).
+// A window with a taskbar button of its own is better not a toolbar: some
+// taskbars leave toolbars out (tint2, awn; libwnck ones once a transient
+// parent is set). Such a window asks through its flags; window managers that
+// follow the Motif functions (xfwm4, mutter, kwin) drop the two buttons.
+// Openbox 3.6 keeps both for every type a taskbar lists (normal, dialog,
+// utility; a maximise button even without the maximise function), so under
+// openbox it is a toolbar after all: the panels openbox sessions run
+// (lxpanel, fbpanel) list toolbars that have no transient parent.
 #include <string>
 #include <vector>
 
@@ -26,8 +28,9 @@ const std::vector<std::string>& NoBorderIconWindowTypes();
 
 /// Takes the minimise and maximise buttons off window: its flags at once
 /// (call it after they are set), and on X11, for a window without a taskbar
-/// button of its own, its window type each time it is shown. The close
-/// button stays as the flags ask.
+/// button of its own or under a window manager that ignores the flags'
+/// Motif functions, its window type each time it is shown. The close button
+/// stays as the flags ask.
 void RemoveBorderIcons(QWidget* window, TTaskbarButton taskbar = TTaskbarButton::None);
 
 /// Whether RemoveBorderIcons was called for window.

@@ -18,3 +18,23 @@ xcb_atom_t X11Atom(xcb_connection_t* c, const char* name) {
   std::free(reply);
   return atom;
 }
+
+std::string X11WindowManagerName() {
+  xcb_connection_t* c = X11Connection();
+  if (!c) return {};
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* check = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, X11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  std::string name;
+  if (check && xcb_get_property_value_length(check) == 4) {
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check));
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, X11Atom(c, "_NET_WM_NAME"), X11Atom(c, "UTF8_STRING"), 0, 64), nullptr);
+    if (reply)
+      name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                  static_cast<size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+  }
+  std::free(check);
+  return name;
+}
