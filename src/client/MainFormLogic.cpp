@@ -548,9 +548,11 @@ void TMainFormLogic::KickOrBan(TUserAction action, const std::string& nick, cons
   if (!command.empty()) client_.QueueTextFirst(command, room);
 }
 
-void TMainFormLogic::RemoveBuddy(const std::string& nick) {
+bool TMainFormLogic::RemoveBuddy(const std::string& nick) {
+  if (nick.empty()) return false;
   // Buddy commands belong to no room.
-  if (!nick.empty()) client_.QueueText("/unbuddy " + nick, std::string());
+  client_.QueueText("/unbuddy " + nick, std::string());
+  return true;
 }
 
 void TMainFormLogic::UserButton(int tab, TUserAction action, const std::string& entry) {
@@ -570,6 +572,15 @@ void TMainFormLogic::ApplyTextStyle(int tab) {
 
 void TMainFormLogic::SystemPrivateWith(const std::string& entry) {
   if (systemInRoom_ && !entry.empty()) OpenPrivate(entry);
+}
+
+void TMainFormLogic::BuddyPrivateWith(const std::string& entry) {
+  if (!entry.empty()) OpenPrivate(entry);
+}
+
+std::string TMainFormLogic::SelectedUserOf(int tab, const std::string& entry) {
+  const TRoomTabLogic* t = Tab(tab);
+  return t && t->InRoom ? entry : std::string();
 }
 
 void TMainFormLogic::JoinBuddyRoom(const std::string& room) {

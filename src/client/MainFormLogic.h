@@ -205,6 +205,12 @@ class TMainFormLogic {
   /// A private conversation with a buddy of the System tab's list (its
   /// double click): only while connected and with an entry.
   void SystemPrivateWith(const std::string& entry);
+  /// "Rozmowa prywatna..." of the buddy list's menu: a private conversation
+  /// with the selected buddy, if any.
+  void BuddyPrivateWith(const std::string& entry);
+  /// The user the operator menu and the tools act on: the entry selected in
+  /// tab's list while that tab is a room the user is in, else none.
+  std::string SelectedUserOf(int tab, const std::string& entry);
   /// A room of the System tab's buddy list was double-clicked.
   void JoinBuddyRoom(const std::string& room);
   /// The user list of a room tab; it lives as long as the logic (tabs are
@@ -312,8 +318,9 @@ class TMainFormLogic {
   void ClearGuestColor(const std::string& nick, const std::string& room);
   /// Kick or Ban of nick, sent first to room; the own nick is never sent.
   void KickOrBan(TUserAction action, const std::string& nick, const std::string& room);
-  /// Takes nick off the server's buddy list (the view drops the entry).
-  void RemoveBuddy(const std::string& nick);
+  /// Takes nick off the server's buddy list; true when one was named, and
+  /// the view then drops its entry.
+  bool RemoveBuddy(const std::string& nick);
   /// A user or operator button of a room tab for the selected entry (empty
   /// when none): the model change the button makes (mute, buddy, ignore)
   /// and the line it sends. Nothing while the tab is not in its room.

@@ -630,8 +630,7 @@ void TMainForm::SaveWindow() {
 
 std::string TMainForm::ActiveSelectedUser() const {
   TMainFrame* f = ActiveFrame();
-  if (!f || !f->InRoom()) return {};
-  return f->SelectedEntry();
+  return f ? logic_->SelectedUserOf(TabOf(f), f->SelectedEntry()) : std::string();
 }
 
 void TMainForm::BuildPopupMenus() {
@@ -646,16 +645,13 @@ void TMainForm::BuildPopupMenus() {
   popupMenuOp_->addAction(QStringLiteral("Ban"), this, [kickOrBan] { kickOrBan(TUserAction::Ban); });
 
   popupMenuBuddy_ = new QMenu(this);
-  popupMenuBuddy_->addAction(QStringLiteral("Rozmowa prywatna..."), this, [this] {
-    std::string nick = mainFrame_->SelectedEntry();
-    if (!nick.empty()) logic_->OpenPrivate(nick);
-  });
+  popupMenuBuddy_->addAction(QStringLiteral("Rozmowa prywatna..."), this,
+                             [this] { logic_->BuddyPrivateWith(mainFrame_->SelectedEntry()); });
   popupMenuBuddy_->addAction(QStringLiteral("Usuń z listy znajomych"), this, [this] {
-    std::string nick = mainFrame_->SelectedEntry();
-    if (nick.empty()) return;
+    const std::string nick = mainFrame_->SelectedEntry();
+    if (!logic_->RemoveBuddy(nick)) return;
     mainFrame_->RemoveUser(nick);
     mainFrame_->UpdateCountLabel();
-    logic_->RemoveBuddy(nick);
   });
 }
 

@@ -1047,6 +1047,34 @@ TEST_F(MainFormLogicTest, TheSystemTabsBuddiesOpenAConversationOnlyWhileConnecte
   EXPECT_EQ(opened, std::vector<std::string>{"ewa"});
 }
 
+TEST_F(MainFormLogicTest, TheBuddyMenuAndTheOperatorToolsActOnlyOnASelectedUser) {
+  std::vector<std::string> opened;
+  logic.OpenPrivate.Add([&](const std::string& nick) { opened.push_back(nick); });
+  logic.BuddyPrivateWith("");
+  EXPECT_TRUE(opened.empty()) << "nothing selected";
+  logic.BuddyPrivateWith("ewa");
+  EXPECT_EQ(opened, std::vector<std::string>{"ewa"});
+  EXPECT_FALSE(logic.RemoveBuddy(""));
+  EXPECT_TRUE(logic.RemoveBuddy("ewa"));
+
+  RoomIn("Kuchnia");
+  const int kuchnia = logic.FindRoomTab("Kuchnia")->Id;
+  struct TCase {
+    const char* name;
+    int tab;
+    const char* entry;
+    const char* user;
+  } cases[] = {
+      {"a room the user is in", kuchnia, "ala", "ala"},
+      {"nothing selected", kuchnia, "", ""},
+      {"the System tab", SystemTab, "ala", ""},
+      {"no such tab", kuchnia + 40, "ala", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(logic.SelectedUserOf(c.tab, c.entry), c.user) << c.name;
+  RoomOut("Kuchnia");
+  EXPECT_EQ(logic.SelectedUserOf(kuchnia, "ala"), "") << "a room the user has left";
+}
+
 TEST(MenuItemCaption, AmpersandsStayVisible) {
   EXPECT_EQ(MenuItemCaption("r&b"), "r&&b");
   EXPECT_EQ(MenuItemCaption("&&"), "&&&&");
