@@ -55,6 +55,14 @@ std::vector<std::string> HighlightWordsFrom(std::string_view text) {
   return words;
 }
 
+bool TSettingsFormLogic::HighlightColorClick() {
+  if (!AskHighlightColor) return false;
+  const std::string chosen = AskHighlightColor(std::string(HighlightColorOf(ChatExtras.KolorPodswietlenia)));
+  if (!IsRgbColor(chosen)) return false;
+  ChatExtras.KolorPodswietlenia = UpperCaseAscii(chosen);
+  return true;
+}
+
 TChatEnabling ChatEnabling(const TChatExtrasSettings& s) { return {s.PodswietlanieNicka, s.PodswietlanieNicka}; }
 
 TGeneralEnabling GeneralEnabling(const TGeneralSettings& s) {

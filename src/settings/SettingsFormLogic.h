@@ -149,6 +149,15 @@ class TSettingsFormLogic {
   /// of the dialog, then the folder of the last file chosen.
   const std::string& SoundDialogFolder() const { return soundFolder_; }
 
+  // --- Czat frame ---
+  /// Asks for a colour, starting from initial ("#RRGGBB"); the choice as
+  /// "#RRGGBB", or empty when cancelled.
+  std::function<std::string(const std::string& initial)> AskHighlightColor;
+  /// "Wybierz ...": asks starting from the colour lines are marked with now;
+  /// a colour chosen goes into the copy in upper case. Returns true when the
+  /// copy changed.
+  bool HighlightColorClick();
+
   // --- Autochange frame ---
   /// The texts of "Zamień z :" and "Zamień na :"; the view keeps them
   /// up to date as the user types.

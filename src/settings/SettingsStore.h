@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/NickMentions.h"
+
 class TRegistry;
 
 /// Root key of every group.
@@ -198,7 +200,7 @@ struct TChatExtrasSettings {
   std::vector<std::string> SlowaPodswietlane;
   /// The background of a marked line, "#RRGGBB" (another value: the
   /// default), so that a dark colour scheme can pick its own.
-  std::string KolorPodswietlenia = "#FFE9A8";
+  std::string KolorPodswietlenia = std::string(kDefaultHighlightColor);
 
   bool operator==(const TChatExtrasSettings&) const = default;
 };

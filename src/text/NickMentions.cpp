@@ -98,8 +98,6 @@ bool LineMentions(std::string_view html, std::string_view nick, const std::vecto
   return false;
 }
 
-namespace {
-
 bool IsRgbColor(std::string_view color) {
   if (color.size() != 7 || color[0] != '#') return false;
   for (char c : color.substr(1))
@@ -107,11 +105,13 @@ bool IsRgbColor(std::string_view color) {
   return true;
 }
 
-}  // namespace
+std::string_view HighlightColorOf(std::string_view chosen) {
+  return IsRgbColor(chosen) ? chosen : kDefaultHighlightColor;
+}
 
 std::string HighlightedLineHtml(std::string_view html, std::string_view color) {
   std::string out = "<table width=\"100%\" border=0><tr><td bgcolor=\"";
-  out += IsRgbColor(color) ? color : kDefaultHighlightColor;
+  out += HighlightColorOf(color);
   out += "\">";
   out += CloseOpenTags(html);
   out += "</td></tr></table>";

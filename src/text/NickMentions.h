@@ -29,6 +29,12 @@ bool LineMentions(std::string_view html, std::string_view nick, const std::vecto
 /// The background a marked line gets unless the user chose another.
 inline constexpr std::string_view kDefaultHighlightColor = "#FFE9A8";
 
+/// True for "#RRGGBB" (hexadecimal digits in either case).
+bool IsRgbColor(std::string_view color);
+/// The background marked lines get for the colour the user chose: that
+/// colour when it is "#RRGGBB", else kDefaultHighlightColor.
+std::string_view HighlightColorOf(std::string_view chosen);
+
 /// The line drawn on a coloured background across the view; color is
 /// "#RRGGBB", anything else gives kDefaultHighlightColor.
 std::string HighlightedLineHtml(std::string_view html, std::string_view color = kDefaultHighlightColor);

@@ -342,3 +342,35 @@ TEST(SettingsForm, DodajNeedsBothFieldsAndEmptiesThemUsunEmptiesThem) {
   EXPECT_FALSE(logic.btnUsunClick(-1));
   EXPECT_EQ(logic.ReplaceFromField, "");
 }
+
+TEST(SettingsForm, TheMarkColourIsAskedFromTheOneInUseAndKeptInUpperCase) {
+  TRegistry reg(RegFile());
+  TSettingsOwner owner(reg, "/prog/");
+  TRecordingView view;
+  TSettingsFormLogic logic(owner, view);
+  struct TCase {
+    const char* stored;
+    const char* chosen;  // "" cancels
+    const char* offered;
+    const char* kept;
+    bool changed;
+  } cases[] = {
+      {"#112233", "#a0b0c0", "#112233", "#A0B0C0", true},
+      // A stored value that is no colour starts the dialog from the default.
+      {"czerwony", "#00ff00", "#FFE9A8", "#00FF00", true},
+      {"#112233", "", "#112233", "#112233", false},
+      {"#112233", "#12", "#112233", "#112233", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.stored + std::string(" -> ") + c.chosen);
+    logic.ChatExtras.KolorPodswietlenia = c.stored;
+    std::string offered;
+    logic.AskHighlightColor = [&](const std::string& initial) {
+      offered = initial;
+      return std::string(c.chosen);
+    };
+    EXPECT_EQ(logic.HighlightColorClick(), c.changed);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(logic.ChatExtras.KolorPodswietlenia, c.kept);
+  }
+}

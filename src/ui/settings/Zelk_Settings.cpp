@@ -146,6 +146,10 @@ TSettingsForm::TSettingsForm(TSettingsOwner& owner, std::string exeDir, QWidget*
   AskColor = [this](const QColor& initial) {
     return QColorDialog::getColor(initial, this, QStringLiteral("Kolor wyróżnienia"));
   };
+  Logic.AskHighlightColor = [this](const std::string& initial) {
+    const QColor chosen = AskColor ? AskColor(QColor(ToQ(initial))) : QColor();
+    return chosen.isValid() ? FromQ(chosen.name(QColor::HexRgb)) : std::string();
+  };
   Logic.AskSoundFile = [this](const std::string& folder) {
     return AskSoundFile ? FromQ(AskSoundFile(ToQ(folder))) : std::string();
   };
@@ -638,10 +642,7 @@ QWidget* TSettingsForm::BuildChat() {
   chatColorButton_->setObjectName(QStringLiteral("btnKolorPodswietlenia"));
   named_.push_back({f + QStringLiteral(".btnKolorPodswietlenia"), chatColorButton_});
   connect(chatColorButton_, &QPushButton::clicked, this, [this] {
-    const QColor was(ToQ(Logic.ChatExtras.KolorPodswietlenia));
-    const QColor chosen = AskColor ? AskColor(was.isValid() ? was : QColor(0xFF, 0xE9, 0xA8)) : QColor();
-    if (!chosen.isValid()) return;
-    Logic.ChatExtras.KolorPodswietlenia = FromQ(chosen.name(QColor::HexRgb).toUpper());
+    if (!Logic.HighlightColorClick()) return;
     QSignalBlocker b(chatColor_);
     chatColor_->setText(ToQ(Logic.ChatExtras.KolorPodswietlenia));
   });
