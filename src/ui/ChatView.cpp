@@ -1348,12 +1348,29 @@ void TChatView::ShowRange(const TChatRange& range) {
     y += piece->Paras[range.From.Para].Top;
     h = piece->Paras[range.From.Para].Height;
   }
+  ScrollToShow(y, h);
+  viewport()->update();
+}
+
+bool TChatView::ScrollToShow(int y, int h) {
   // Absolute y to scroll value: the same shift ViewTop() adds.
-  const int value = verticalScrollBar()->value();
   const int top = ViewTop();
   const int page = viewport()->height();
-  if (y < top || y + h > top + page) verticalScrollBar()->setValue(value + (y - top) - (page - h) / 2);
-  viewport()->update();
+  if (y >= top && y + h <= top + page) return false;
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + (y - top) - (page - h) / 2);
+  return true;
+}
+
+QRectF TChatView::DocTextRect(const TPiece& piece, int from, int to) const {
+  const QTextBlock block = piece.Doc->findBlock(from);
+  if (!block.isValid() || !block.layout()) return {};
+  const int start = from - block.position(), end = to - block.position();
+  const QTextLine line = block.layout()->lineForTextPosition(start);
+  if (!line.isValid()) return {};
+  const QRectF br = piece.Doc->documentLayout()->blockBoundingRect(block);
+  const qreal x1 = line.cursorToX(start), x2 = line.cursorToX(end);
+  return QRectF(QPointF(br.left() + std::min(x1, x2), br.top() + line.y()),
+                QPointF(br.left() + std::max(x1, x2), br.top() + line.y() + line.height()));
 }
 
 void TChatView::SetMarker(uint64_t serial) {
@@ -1458,12 +1475,7 @@ QRect TChatView::TextRect(const QString& text) const {
       QTextCursor c = piece.Doc->find(text);
       if (c.isNull()) continue;
       LayoutKeepingHeight(piece);
-      QTextBlock block = c.block();
-      QTextLine line = block.layout()->lineForTextPosition(c.selectionStart() - block.position());
-      QRectF br = piece.Doc->documentLayout()->blockBoundingRect(block);
-      qreal x1 = line.cursorToX(c.selectionStart() - block.position());
-      qreal x2 = line.cursorToX(c.selectionEnd() - block.position());
-      QRectF r(br.left() + x1, br.top() + line.y(), x2 - x1, line.height());
+      const QRectF r = DocTextRect(piece, c.selectionStart(), c.selectionEnd());
       return r.translated(Margin - horizontalScrollBar()->value(), piece.Top - top).toAlignedRect();
     }
     for (TPara& p : piece.Paras) {
@@ -1586,16 +1598,10 @@ QRect TChatView::PieceCharRect(int index, int offset) const {
   QRectF r;
   if (piece.Doc) {
     const int at = DocPosition(piece, pos);
+    // The end of a block is the break between two lines, drawn nowhere.
     const QTextBlock block = piece.Doc->findBlock(at);
-    if (!block.isValid() || !block.layout()) return {};
-    const int inBlock = at - block.position();
-    if (inBlock >= block.length() - 1) return {};
-    const QTextLine line = block.layout()->lineForTextPosition(inBlock);
-    if (!line.isValid()) return {};
-    const QRectF br = piece.Doc->documentLayout()->blockBoundingRect(block);
-    const qreal x1 = line.cursorToX(inBlock), x2 = line.cursorToX(inBlock + 1);
-    r = QRectF(QPointF(br.left() + std::min(x1, x2), br.top() + line.y()),
-               QPointF(br.left() + std::max(x1, x2), br.top() + line.y() + line.height()));
+    if (!block.isValid() || at - block.position() >= block.length() - 1) return {};
+    r = DocTextRect(piece, at, at + 1);
   } else {
     if (pos.Para < 0 || static_cast<size_t>(pos.Para) >= piece.Paras.size()) return {};
     const TPara& p = piece.Paras[static_cast<size_t>(pos.Para)];
@@ -1633,10 +1639,8 @@ void TChatView::ShowPieces(int fromPiece, int fromOffset, int toPiece, int toOff
   TPiece& end = *pieces_[static_cast<size_t>(toPiece)];
   const QRect stop = PieceCharRect(toPiece, std::max(0, toOffset - 1));
   const int bottom = stop.isNull() ? end.Top + end.Height : stop.bottom() + 1 + top;
-  if (y >= top && bottom <= top + page) return;
-  const int want = bottom - y <= page ? y - (page - (bottom - y)) / 2 : y;
-  verticalScrollBar()->setValue(verticalScrollBar()->value() + (want - top));
-  viewport()->update();
+  // What does not fit is shown from its start.
+  if (ScrollToShow(y, std::min(bottom - y, page))) viewport()->update();
 }
 
 QString TChatView::LinkAt(const QPoint& point) const {

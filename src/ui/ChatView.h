@@ -220,6 +220,12 @@ class TChatView : public QAbstractScrollArea {
   void EnsureLayout(TPiece& piece) const;
   /// Sets how far a piece reaches past the layout width, keeping the widest.
   void SetPieceWidth(TPiece& piece, int width) const;
+  // Scrolls absolute rows [y, y + h) into the middle of the view unless
+  // they are all on screen; true when it scrolled.
+  bool ScrollToShow(int y, int h);
+  // Where characters [from, to) of a table piece's document are drawn, in
+  // the piece's coordinates; empty where nothing is laid out.
+  QRectF DocTextRect(const TPiece& piece, int from, int to) const;
   /// EnsureLayout that keeps a measured height.
   void LayoutKeepingHeight(TPiece& piece) const;
   /// Drops every layout (the width or font changed); heights stay as
