@@ -7,6 +7,7 @@
 #   weston_demo.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work=$(mktemp -d /tmp/zelk-e2e-weston-XXXXXX)
 weston_pid=""
 zelk=""
@@ -22,12 +23,6 @@ fail() {
   echo "--- zelk"; cat "$work/zelk.out" 2>/dev/null
   echo "weston_demo: $*"; exit 1
 }
-wait_for() {  # wait_for TRIES COMMAND...: polls every 0.1 s
-  local tries=$1; shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
 
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
@@ -42,7 +37,6 @@ mkdir -p "$work/home"
 WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$build/src/app/zelk" --demo --home "$work/home" \
   >"$work/zelk.out" 2>&1 &
 zelk=$!
-log_has() { grep -q "$1" "$work"/home/LogMain/Demo_*.html 2>/dev/null; }
 wait_for 300 log_has "wchodzisz do pokoju <b>Demo</b>" || fail "zelk did not log into the demo room"
 wait_for 100 log_has "Ala</font></b>: " || fail "the demo users' talk did not reach the room log"
 gone "$zelk" && fail "zelk ended by itself"

@@ -10,6 +10,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 skip() { echo "xvfb_a11y: skipped: $*"; exit 77; }
 # The system's Python: the binding comes from Debian's python3-gi.
 py=/usr/bin/python3
@@ -37,11 +38,6 @@ trap cleanup EXIT
 fail() {
   echo "--- zelk"; cat "$work/zelk.out" 2>/dev/null
   echo "xvfb_a11y: $*"; exit 1
-}
-wait_for() {  # wait_for TRIES COMMAND...: polls every 0.1 s
-  local tries=$1; shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
 }
 bus_up() {
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1

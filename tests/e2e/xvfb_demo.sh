@@ -8,6 +8,7 @@
 #   xvfb_demo.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 if [ -z "${ZELK_E2E_INNER:-}" ]; then
   ZELK_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
@@ -24,13 +25,6 @@ fail() {
   echo "--- zelk"; cat "$work/zelk.out" 2>/dev/null
   echo "xvfb_demo: $*"; exit 1
 }
-wait_for() {  # wait_for TRIES COMMAND...: polls every 0.1 s
-  local tries=$1; shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-log_has() { grep -q "$1" "$work"/home/LogMain/Demo_*.html 2>/dev/null; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
 
 mkdir -p "$work/home"
 "$build/src/app/zelk" --demo --home "$work/home" >"$work/zelk.out" 2>&1 &

@@ -14,6 +14,7 @@
 #   xvfb_features.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 if [ -z "${ZELK_E2E_INNER:-}" ]; then
   ZELK_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
@@ -35,12 +36,6 @@ fail() {
   echo "--- zelk-cli"; tail -n 20 "$work/cli.out" 2>/dev/null
   echo "xvfb_features: $*"; exit 1
 }
-wait_for() {  # wait_for TRIES COMMAND...: polls every 0.1 s
-  local tries=$1; shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-log_has() { grep -q "$1" "$work"/home/LogMain/Demo_*.html 2>/dev/null; }
 cli_has() { grep -q "$1" "$work/cli.out" 2>/dev/null; }
 # Pixels of one exact colour in a screenshot of the main window.
 shot() { import -window "$main" "$work/$1.png" 2>/dev/null; }
@@ -79,16 +74,10 @@ start_zelk
 wait_for 300 log_has "wchodzisz do pokoju" || fail "zelk did not enter room Demo"
 server=$(pgrep -P "$zelk" -f tavolin-testserver)
 [ -n "$server" ] || fail "no test server runs under zelk"
-port=$(ss -ltnpH 2>/dev/null | grep "pid=$server," | sed 's/.*fd=\([0-9]*\)).*/\1 &/' | sort -n | head -n 1 |
-  awk '{print $5}' | sed 's/.*://')
+port=$(demo_server_port "$server")
 [ -n "$port" ] || fail "the demo server's port was not found"
 
-mkfifo "$work/cli.in"
-sleep 600 >"$work/cli.in" &
-holder=$!
-"$build/src/app/zelk-cli" --host 127.0.0.1 --port "$port" --nick ola --room Demo --home "$work/cli" \
-  <"$work/cli.in" >"$work/cli.out" 2>&1 &
-cli=$!
+start_demo_cli "$port" 600
 wait_for 100 cli_has '"event":"OnRoomIn"' || fail "zelk-cli did not enter the room"
 sleep 1  # zelk lists ola
 sleep 1

@@ -5,6 +5,7 @@
 #   xvfb_restart.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 if [ -z "${ZELK_E2E_INNER:-}" ]; then
   ZELK_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
@@ -23,7 +24,6 @@ fail() {
   echo "--- zelk"; cat "$work/zelk.out" 2>/dev/null
   echo "xvfb_restart: $*"; exit 1
 }
-gone() { ! kill -0 "$1" 2>/dev/null; }
 stored() { grep -E '^"(Left|Top|Width|Height)"=' "$work/home/zelk.reg" | tr '\n' ' '; }
 
 openbox >/dev/null 2>&1 &
