@@ -1,5 +1,7 @@
 #include "protocol/TavolinSocketThread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -198,6 +200,7 @@ void TClientThread::TryConnect() {
   }
   fd_ = fd;
   stream_.Reset();
+  nextReadAt_ = 0;
   writing_.clear();
   written_ = 0;
   {
@@ -232,8 +235,13 @@ void TClientThread::ServeOnce() {
     std::lock_guard<std::mutex> lock(mutex_);
     wantWrite = written_ < writing_.size() || !output_.empty();
   }
-  pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wakeFd_, POLLIN, 0}};
-  int r = poll(fds, 2, -1);
+  // Within the read gap only writes and requests wake the thread. A reset
+  // connection still reports POLLERR/POLLHUP then and is read at once.
+  const int64_t now = MonotonicMs();
+  const bool resting = nextReadAt_ > now;
+  const short events = static_cast<short>((resting ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0));
+  pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
+  int r = poll(fds, 2, resting ? static_cast<int>(std::min<int64_t>(nextReadAt_ - now, 60000)) : -1);
   if (r < 0 && errno != EINTR) {
     DropConnection(errno, ErrnoText(errno));
     return;
@@ -291,6 +299,8 @@ bool TClientThread::ReadAvailable() {
   // Handed over without waiting for it to be handled: the next read goes on
   // meanwhile, and the wait for the one before still keeps a server from
   // getting ahead of the program by more than one read.
+  // A read that stopped at the size cap leaves more waiting: no gap then.
+  if (!whole.empty()) nextReadAt_ = total >= MaxChunkRead ? 0 : MonotonicMs() + readGapMs_.load();
   if (!whole.empty() && !link_->HandOverAhead([this, whole = std::move(whole)] {
         try {
           if (OnBuffer) OnBuffer(whole);

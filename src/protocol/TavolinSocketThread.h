@@ -29,6 +29,12 @@ class TClientThread {
   /// lines: enough for the owner to take a flood in few hand-overs, small
   /// enough that a flood does not hold megabytes of text at once.
   static constexpr size_t MaxChunkRead = 128u << 10;
+  /// Least time from one hand-over of received packets to the next read.
+  /// A busy room then reaches the owner as a few reads a second carrying
+  /// several lines each rather than one wake-up of both threads per line;
+  /// the first packet after a quiet spell is read at once, and sending,
+  /// disconnecting and stopping never wait for it.
+  static constexpr int ReadGapMs = 100;
   /// Code of OnError for a stream that breaks the packet format.
   static constexpr int FramingErrorCode = 71;  // EPROTO
 
@@ -64,6 +70,8 @@ class TClientThread {
 
   /// Time allowed for a connect, proxy handshake included.
   void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
+  /// The read gap (ReadGapMs unless changed).
+  void SetReadGapMs(int ms) { readGapMs_ = ms; }
 
   /// Code and message of the last error reported (owner thread).
   int LastErrorCode() const { return lastErrorCode_; }
@@ -103,6 +111,7 @@ class TClientThread {
   std::shared_ptr<TOwnerLink> link_;
   int wakeFd_ = -1;
   std::atomic<int> connectTimeoutMs_{30000};
+  std::atomic<int> readGapMs_{ReadGapMs};
 
   mutable std::mutex mutex_;
   // Shared with the owner, under mutex_; the three flags change on the owner
@@ -123,6 +132,8 @@ class TClientThread {
   std::string writing_;
   size_t written_ = 0;
   TPacketStream stream_;
+  /// Monotonic ms before which the socket is not read again.
+  int64_t nextReadAt_ = 0;
 
   // Owner thread only.
   int lastErrorCode_ = 0;

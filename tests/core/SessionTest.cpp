@@ -5,7 +5,9 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "HandPacket.h"
 #include "NetTestSupport.h"
@@ -401,6 +403,49 @@ TEST_F(SessionTest, EveryChunkEndsWithOneAnnouncementAfterItsPackets) {
   tavolin->HandleChunk("");
   EXPECT_EQ(seen, (std::vector<std::string>{"a inside", "b inside", "end", "c inside", "end"}));
   EXPECT_FALSE(tavolin->HandlingChunk());
+}
+
+TEST_F(SessionTest, PacketsWithinTheReadGapReachTheOwnerTogether) {
+  tavolin->ClientThread->SetReadGapMs(3000);
+  size_t chunks = 0;
+  tavolin->OnChunkHandled = [&](TTavolin*) { ++chunks; };
+  TFakePeer peer;
+  ConnectTo(peer);
+  // The first packet after a quiet spell is not held back.
+  peer.Write(HandPacket(612, {}, {"a", ""}));
+  ASSERT_TRUE(WaitEvent("OnHTMLMain:a"));
+  const size_t before = chunks;
+  peer.Write(HandPacket(612, {}, {"b", ""}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  peer.Write(HandPacket(612, {}, {"c", ""}));
+  sync.DrainUntil([] { return false; }, 300);
+  EXPECT_EQ(log.Count("OnHTMLMain:b"), 0u) << "read again within the gap";
+  ASSERT_TRUE(WaitEvent("OnHTMLMain:c")) << log.Dump();
+  EXPECT_EQ(chunks, before + 1) << "b and c came in separate reads";
+  EXPECT_EQ(log.Find("OnHTMLMain:c"), log.Find("OnHTMLMain:b") + 1);
+}
+
+TEST_F(SessionTest, SendingDisconnectingAndStoppingDoNotWaitForTheReadGap) {
+  // Far longer than any wait below: each must end the rest at once.
+  tavolin->ClientThread->SetReadGapMs(600000);
+  TFakePeer peer;
+  ConnectTo(peer);
+  peer.Write(HandPacket(612, {}, {"a", ""}));
+  ASSERT_TRUE(WaitEvent("OnHTMLMain:a"));
+  tavolin->ClientThread->Send(Ping);
+  EXPECT_EQ(ToHex(peer.Read(Ping.size())), ToHex(Ping));
+  tavolin->Disconnect();
+  ASSERT_TRUE(WaitEvent("OnDisconnected")) << log.Dump();
+  EXPECT_TRUE(peer.WaitClosed());
+
+  tavolin->Reconnect();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitEvent("OnConnected", 2));
+  peer.Write(HandPacket(612, {}, {"b", ""}));
+  ASSERT_TRUE(WaitEvent("OnHTMLMain:b"));
+  const auto start = std::chrono::steady_clock::now();
+  tavolin.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WaitMs));
 }
 
 TEST_F(SessionTest, ReconnectUsesTheStoredData) {
