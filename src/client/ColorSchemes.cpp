@@ -1,6 +1,7 @@
 #include "client/ColorSchemes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -68,8 +69,17 @@ int ColorSchemeIndexOf(const TColorScheme& colors) {
 namespace {
 
 double Channel(uint32_t c, int shift) {
-  double v = static_cast<double>((c >> shift) & 0xFF) / 255.0;
-  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  // Painting a room tab asks for some hundred disabled shades; the 256
+  // linear values are worked out once.
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+      double v = static_cast<double>(i) / 255.0;
+      out[i] = v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return out;
+  }();
+  return linear[(c >> shift) & 0xFF];
 }
 
 /// Relative luminance; the channel order of a Windows colour value (red low).

@@ -413,8 +413,9 @@ TRoomTabView* TMainForm::CreateTab(int tab, const std::string& room) {
   pageControl_->setCurrentIndex(index);
   roomTabs_.push_back(frame);
   WriteToView(frame->WebBrowser, PageTemplate());
-  // Made inside a window already shown: the applier paints it here.
-  schemes_->Paint(frame);
+  // Made inside a window already shown: the applier paints it here, unless
+  // it did so already when the tab came to the front.
+  if (!shown_ || pageControl_->currentWidget() != frame) schemes_->Paint(frame);
   frame->UserText->setFocus();
   return frame;
 }

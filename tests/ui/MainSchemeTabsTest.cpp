@@ -223,6 +223,13 @@ TEST_F(TMainWindowLook, AStoredSchemePaintsEveryWindowWhenItFirstAppears) {
     EXPECT_EQ(Share(p.widget->grab().toImage(), form), 0.0);
   }
   main->Pictures().Images().hide();
+
+  // A room tab made while the window is shown, its chat view included.
+  main->ShowRoomText("hej", "Salon");
+  TMainFrame* salon = main->FindRoomTab("Salon");
+  ASSERT_NE(salon, nullptr);
+  EXPECT_GT(Share(salon->grab().toImage(), panel), 0.02);
+  EXPECT_EQ(salon->WebBrowser->palette().color(QPalette::Base), WinToQColor(red[CshBackground]));
 }
 
 TEST_F(TMainWindowLook, CloseBoxHidesARoomTabAtOnceWhileDisconnected) {
