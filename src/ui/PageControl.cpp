@@ -5,6 +5,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <optional>
 
 #include "ui/ArchiveGlyphs.h"
 #include "ui/ColorScheme.h"
@@ -59,23 +60,50 @@ int TPageTabBar::PageTabAt(const QPoint& pos) const {
   return -1;
 }
 
+void TPageTabBar::ForgetCaptions() const {
+  captionFonts_[0].reset();
+  captionFonts_[1].reset();
+  shownCaptions_[0].clear();
+  shownCaptions_[1].clear();
+}
+
 QFont TPageTabBar::CaptionFont(bool bold) const {
+  // Point sizes depend on the screen the strip is on.
+  if (logicalDpiY() != captionDpi_) {
+    ForgetCaptions();
+    captionDpi_ = logicalDpiY();
+  }
+  std::optional<QFont>& kept = captionFonts_[bold ? 1 : 0];
+  if (kept) return *kept;
   QFont f = font();
   // The strip's font is given in pixels; the caption is 5 points smaller.
   double points = f.pixelSize() > 0 ? f.pixelSize() * 72.0 / std::max(1, logicalDpiY()) : f.pointSizeF();
   f.setPointSizeF(std::max(4.0, points - kTabCaptionShrink));
   f.setBold(bold);
+  kept = f;
   return f;
 }
 
 QString TPageTabBar::ShownCaption(int index) const {
   TTabState state = StateOf ? StateOf(index) : TTabState{};
   TTabLook look = TabLook(scheme_, state.Highlighted, state.NotInRoom);
-  QFontMetrics metrics(CaptionFont(look.Bold));
-  std::string caption =
-      CutTabCaption(FromQ(tabText(index)), kTabWidth, kCloseImageSize,
-                    [&](std::string_view piece) { return metrics.horizontalAdvance(ToQ(piece)); });
-  return ToQ(caption);
+  // The strip is painted again for every line of a room in the background;
+  // cutting a caption measures each of its beginnings.
+  const QFont font = CaptionFont(look.Bold);
+  QHash<QString, QString>& cut = shownCaptions_[look.Bold ? 1 : 0];
+  const QString text = tabText(index);
+  if (auto at = cut.constFind(text); at != cut.constEnd()) return *at;
+  QFontMetrics metrics(font);
+  QString caption = ToQ(CutTabCaption(FromQ(text), kTabWidth, kCloseImageSize,
+                                      [&](std::string_view piece) { return metrics.horizontalAdvance(ToQ(piece)); }));
+  if (cut.size() >= 1024) cut.clear();
+  cut.insert(text, caption);
+  return caption;
+}
+
+void TPageTabBar::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) ForgetCaptions();
+  QTabBar::changeEvent(e);
 }
 
 QSize TPageTabBar::tabSizeHint(int) const { return QSize(kTabWidth, kTabHeight); }
@@ -91,8 +119,13 @@ void TPageTabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Window));
   static const QImage closeImage = CloseTabImage();
-  for (int i : VisibleTabs()) {
-    QRect r = PageTabRect(i);
+  // Laid out as PageTabRect does, from one list of the visible tabs.
+  const std::vector<int> tabs = VisibleTabs();
+  const int perLine = TabsPerLine();
+  for (size_t position = 0; position < tabs.size(); ++position) {
+    const int i = tabs[position];
+    const int at = static_cast<int>(position);
+    QRect r((at % perLine) * kTabWidth, (at / perLine) * kTabHeight, kTabWidth, kTabHeight);
     TTabState state = StateOf ? StateOf(i) : TTabState{};
     TTabLook look = TabLook(scheme_, state.Highlighted, state.NotInRoom);
     p.fillRect(r, WinToQColor(look.Background));

@@ -4,10 +4,12 @@
 // tab in the colours of its state with a close box at its right edge, and
 // reports a click on the active tab's close box. What closing means is the
 // window's decision (DecideTabClose); the strip only paints and reports.
+#include <QHash>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "client/TabStripLogic.h"
@@ -59,15 +61,22 @@ class TPageTabBar : public QTabBar {
   void tabInserted(int index) override;
   void tabRemoved(int index) override;
   void tabLayoutChange() override;
+  void changeEvent(QEvent* e) override;
 
  private:
   int TabsPerLine() const;
   QFont CaptionFont(bool bold) const;
+  void ForgetCaptions() const;
   /// Visible tabs in order.
   std::vector<int> VisibleTabs() const;
 
   TColorScheme scheme_ = DefaultColorScheme();
   int lastLines_ = 1;
+  /// Caption fonts, plain and bold, and the captions as cut for them; both
+  /// go when the strip's font changes.
+  mutable std::optional<QFont> captionFonts_[2];
+  mutable QHash<QString, QString> shownCaptions_[2];
+  mutable int captionDpi_ = 0;
 };
 
 class TPageControl : public QTabWidget {

@@ -122,4 +122,13 @@ TEST(PageControl, LongCaptionsAreCutWithDots) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Pokój"))) << shown.toStdString();
   EXPECT_EQ(s.Bar()->ShownCaption(0), QStringLiteral("System"));
+
+  // The cut follows a tab's new caption and the strip's font.
+  const QString before = s.Bar()->ShownCaption(1);
+  s.control.setTabText(0, s.control.tabText(1));
+  EXPECT_EQ(s.Bar()->ShownCaption(0), before);
+  QFont smaller = s.Bar()->font();
+  smaller.setPixelSize(12);
+  s.Bar()->setFont(smaller);
+  EXPECT_GT(s.Bar()->ShownCaption(1).size(), before.size()) << s.Bar()->ShownCaption(1).toStdString();
 }
