@@ -296,11 +296,11 @@ bool TClientThread::ReadAvailable() {
     break;
   }
   // Whole packets that arrived before a failure are still delivered.
+  // A read that stopped at the size cap leaves more waiting: no gap then.
+  if (!whole.empty()) nextReadAt_ = total >= MaxChunkRead ? 0 : MonotonicMs() + readGapMs_.load();
   // Handed over without waiting for it to be handled: the next read goes on
   // meanwhile, and the wait for the one before still keeps a server from
   // getting ahead of the program by more than one read.
-  // A read that stopped at the size cap leaves more waiting: no gap then.
-  if (!whole.empty()) nextReadAt_ = total >= MaxChunkRead ? 0 : MonotonicMs() + readGapMs_.load();
   if (!whole.empty() && !link_->HandOverAhead([this, whole = std::move(whole)] {
         try {
           if (OnBuffer) OnBuffer(whole);

@@ -48,8 +48,10 @@ QRect TPageTabBar::PageTabRect(int index) const {
   std::vector<int> tabs = VisibleTabs();
   auto it = std::find(tabs.begin(), tabs.end(), index);
   if (it == tabs.end()) return {};
-  int position = static_cast<int>(it - tabs.begin());
-  int perLine = TabsPerLine();
+  return RectAtPosition(static_cast<int>(it - tabs.begin()), TabsPerLine());
+}
+
+QRect TPageTabBar::RectAtPosition(int position, int perLine) {
   return QRect((position % perLine) * kTabWidth, (position / perLine) * kTabHeight, kTabWidth, kTabHeight);
 }
 
@@ -119,13 +121,12 @@ void TPageTabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Window));
   static const QImage closeImage = CloseTabImage();
-  // Laid out as PageTabRect does, from one list of the visible tabs.
+  // One list of the visible tabs for the whole strip.
   const std::vector<int> tabs = VisibleTabs();
   const int perLine = TabsPerLine();
   for (size_t position = 0; position < tabs.size(); ++position) {
     const int i = tabs[position];
-    const int at = static_cast<int>(position);
-    QRect r((at % perLine) * kTabWidth, (at / perLine) * kTabHeight, kTabWidth, kTabHeight);
+    const QRect r = RectAtPosition(static_cast<int>(position), perLine);
     TTabState state = StateOf ? StateOf(i) : TTabState{};
     TTabLook look = TabLook(scheme_, state.Highlighted, state.NotInRoom);
     p.fillRect(r, WinToQColor(look.Background));

@@ -65,6 +65,8 @@ class TPageTabBar : public QTabBar {
 
  private:
   int TabsPerLine() const;
+  /// Where the tab at a place among the visible tabs lies.
+  static QRect RectAtPosition(int position, int perLine);
   QFont CaptionFont(bool bold) const;
   void ForgetCaptions() const;
   /// Visible tabs in order.
